@@ -1,0 +1,46 @@
+# Replays every example of every built tool.  An example is
+# examples/<tool>-<case>.rpl; its files are written to OUT/<tool>-<case>/.
+# Called with -DTOOLS=<tool>=<path>;... -DEXAMPLES=<folder> -DOUT=<folder>.
+file(MAKE_DIRECTORY "${OUT}")
+set(failed "")
+foreach(entry ${TOOLS})
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 tool)
+  list(GET pair 1 exe)
+  file(GLOB replays "${EXAMPLES}/${tool}-*.rpl")
+  list(SORT replays)
+  foreach(replay ${replays})
+    get_filename_component(case "${replay}" NAME_WE)
+    set(dir "${OUT}/${case}")
+    file(REMOVE_RECURSE "${dir}")
+    file(MAKE_DIRECTORY "${dir}")
+    # Every other file of the example (a depth list, say) goes beside it.
+    file(GLOB extras "${EXAMPLES}/${case}.*")
+    foreach(extra ${extras})
+      get_filename_component(extra_name "${extra}" NAME)
+      file(COPY_FILE "${extra}" "${dir}/${extra_name}")
+    endforeach()
+    get_filename_component(replay_name "${replay}" NAME)
+    file(WRITE "${dir}/console.in" "y\n${replay_name}\n")
+    execute_process(COMMAND "${exe}"
+                    WORKING_DIRECTORY "${dir}"
+                    INPUT_FILE "${dir}/console.in"
+                    OUTPUT_FILE "${dir}/console.out"
+                    ERROR_VARIABLE errors
+                    RESULT_VARIABLE status)
+    file(REMOVE "${dir}/console.in")
+    if(NOT status EQUAL 0)
+      message(SEND_ERROR "${case}: exit status ${status} ${errors}")
+      list(APPEND failed ${case})
+    else()
+      file(GLOB made RELATIVE "${dir}" "${dir}/*")
+      list(REMOVE_ITEM made console.out ${replay_name})
+      string(REPLACE ";" ", " made "${made}")
+      message(STATUS "${case}: ${dir}  (console.out, ${made})")
+    endif()
+  endforeach()
+endforeach()
+if(failed)
+  message(FATAL_ERROR "examples that failed: ${failed}")
+endif()
+message(STATUS "Example output is in ${OUT}")

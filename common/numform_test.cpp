@@ -1,0 +1,100 @@
+#include "numform.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "run.hpp"
+
+namespace horn {
+namespace {
+
+struct FormCase {
+    char form;
+    double value;
+    int width;
+    int decimals;
+    const char* text;
+};
+
+TEST(NumberForms, FieldsAsWritten) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const FormCase cases[] = {
+        {'I', 5, 5, 0, "    5"},
+        {'I', -12, 3, 0, "-12"},
+        {'I', 100000, 5, 0, "*****"},
+        {'I', -1, 1, 0, "*"},
+        {'I', 0, 2, 0, " 0"},
+        {'F', 1.84935, 7, 4, " 1.8494"},
+        {'F', 0.5, 7, 4, " 0.5000"},
+        {'F', 0.5, 5, 4, ".5000"},     // no room for the leading 0
+        {'F', -0.5, 6, 4, "-.5000"},
+        {'F', -0.5, 7, 4, "-0.5000"},
+        {'F', -0.00001, 7, 4, " 0.0000"},  // rounds to zero: no minus sign
+        {'F', 15.2893, 8, 3, "  15.289"},
+        {'F', 123456.0, 7, 0, "123456."},
+        {'F', 12345.678, 6, 2, "******"},
+        {'F', inf, 6, 2, "******"},
+        {'E', 10, 13, 5, "  1.00000E+01"},
+        {'E', -0.75, 12, 5, "-7.50000E-01"},
+        {'E', 0.5, 12, 5, " 5.00000E-01"},
+        {'E', 0, 15, 5, "    0.00000E+00"},
+        {'E', -0.0, 12, 5, " 0.00000E+00"},
+        {'E', -2.5, 15, 5, "   -2.50000E+00"},
+        {'E', 209.9699859, 12, 5, " 2.09970E+02"},
+        {'E', 1.2345e-7, 12, 5, " 1.23450E-07"},
+        {'E', 9.999996, 12, 5, " 1.00000E+01"},
+        {'E', 3.0e38, 12, 5, " 3.00000E+38"},
+        {'E', -1.0, 11, 5, "***********"},
+        {'E', std::nan(""), 12, 5, "************"},
+    };
+    for (const FormCase& c : cases) {
+        std::string got = c.form == 'I'   ? formI(static_cast<int>(c.value), c.width)
+                          : c.form == 'F' ? formF(c.value, c.width, c.decimals)
+                                          : formE(c.value, c.width, c.decimals);
+        EXPECT_EQ(got, c.text) << c.form << c.width << "." << c.decimals << " of " << c.value;
+    }
+}
+
+TEST(NumberForms, TextAndBlanks) {
+    EXPECT_EQ(formX(3), "   ");
+    EXPECT_EQ(formA("TE11", 4), "TE11");
+    EXPECT_EQ(formA("TE", 4), "TE  ");
+    EXPECT_EQ(formA("TE115", 4), "TE11");
+}
+
+TEST(NumberForms, FileFormsRejectWhatCannotBeWritten) {
+    EXPECT_EQ(fileE(-0.75, 12, 5, "port position z"), "-7.50000E-01");
+    EXPECT_EQ(fileI(3, 5, "number of frequencies"), "    3");
+    try {
+        fileI(100000, 5, "number of frequencies");
+        FAIL();
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), "number of frequencies 100000 does not fit its 5-character field in the output file");
+    }
+    try {
+        fileE(std::numeric_limits<double>::infinity(), 15, 5, "profile node z");
+        FAIL();
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), "profile node z is not a finite number");
+    }
+    EXPECT_THROW(fileF(std::nan(""), 8, 3, "x"), RunError);
+    EXPECT_THROW(fileF(1e9, 8, 3, "x"), RunError);
+}
+
+TEST(NumberForms, EchoLayout) {
+    EXPECT_EQ(echoInt(3), "           3");
+    EXPECT_EQ(echoReal(10), "         10.0000");
+    EXPECT_EQ(echoReal(0.5), "        0.500000");
+    EXPECT_EQ(echoReal(0.1), "        0.100000");
+    EXPECT_EQ(echoReal(-11.5), "        -11.5000");
+    EXPECT_EQ(echoReal(999999.4), "         999999.");
+    EXPECT_EQ(echoReal(999999.6), "     1.00000E+06");
+    EXPECT_EQ(echoReal(0.02), "     2.00000E-02");
+    EXPECT_EQ(echoReal(0), "     0.00000E+00");
+    EXPECT_EQ(echoReal(static_cast<float>(29.9792)), "         29.9792");
+}
+
+}  // namespace
+}  // namespace horn

@@ -1,0 +1,45 @@
+// Output files (TOR, mesh, CHAMP): lines ending in CR LF, collected and
+// moved into place only when the file is complete, so that a run that ends
+// with an error leaves an existing file of that name untouched and no
+// partial file behind.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace horn {
+
+class OutputFile {
+public:
+    // Opens `name` (relative names in `dir`) for writing as file number
+    // `unit`.  A file that cannot be created, or an existing one that may
+    // not be written, ends the run with the open-failure report now.
+    OutputFile(const std::filesystem::path& dir, const std::string& name, int unit);
+    OutputFile(OutputFile&& other) noexcept;
+    OutputFile& operator=(OutputFile&&) = delete;
+    OutputFile(const OutputFile&) = delete;
+    ~OutputFile();
+
+    // One line of text followed by CR LF.
+    void line(std::string_view text);
+
+    // Writes the complete file and moves it into place under its name.
+    void commit();
+
+    int unit() const { return unit_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::filesystem::path target_;
+    std::filesystem::path temp_;
+    std::string name_;
+    int unit_;
+    std::string text_;
+    bool done_ = false;
+};
+
+// The report text of a file failure: "<cause>, unit <n>, file <name>".
+std::string fileReport(std::string_view cause, int unit, std::string_view name);
+
+}  // namespace horn

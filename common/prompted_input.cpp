@@ -1,0 +1,290 @@
+#include "prompted_input.hpp"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <istream>
+#include <ostream>
+#include <vector>
+
+#include "numform.hpp"
+
+namespace horn {
+
+// ---------------------------------------------------------------- values
+
+double ValueRef::getReal() const {
+    switch (kind_) {
+        case Kind::Float: return *static_cast<float*>(p_);
+        case Kind::Double: return *static_cast<double*>(p_);
+        case Kind::Int: break;
+    }
+    return getInt();
+}
+
+void ValueRef::setReal(float v) const {
+    if (kind_ == Kind::Float)
+        *static_cast<float*>(p_) = v;
+    else
+        *static_cast<double*>(p_) = v;
+}
+
+// ---------------------------------------------------------------- sources
+
+LineSource::LineSource(std::istream& stream, int unit, std::string name)
+    : stream_(&stream), unit_(unit), name_(std::move(name)) {}
+
+LineSource::LineSource(std::unique_ptr<std::ifstream> file, int unit, std::string name)
+    : owned_(std::move(file)), stream_(owned_.get()), unit_(unit), name_(std::move(name)) {}
+
+bool LineSource::nextLine(std::string& line) {
+    if (!std::getline(*stream_, line)) return false;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return true;
+}
+
+std::string LineSource::requireLine() {
+    std::string line;
+    if (!nextLine(line)) fail("end-of-file during read");
+    return line;
+}
+
+void LineSource::fail(std::string_view cause) const {
+    throw RunError(fileReport(cause, unit_, name_));
+}
+
+// ---------------------------------------------------------------- free form
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool endsValue(char c) { return isBlank(c) || c == ',' || c == '/'; }
+
+bool allDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+// A whole number: optional sign and digits, within 32 bits.
+bool parseInt(std::string_view s, int& out) {
+    std::string_view digits = s;
+    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+    if (!allDigits(digits)) return false;
+    errno = 0;
+    std::string text(s);
+    long long v = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// A real: optional sign, digits with an optional point (at least one
+// digit), optional exponent E or D (either case) with optional sign and
+// digits.  Read to the nearest single-precision value.
+bool parseReal(std::string_view s, float& out) {
+    std::size_t i = 0;
+    std::string text;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
+    std::size_t digits = 0;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { text += s[i++]; ++digits; }
+    if (i < s.size() && s[i] == '.') {
+        text += s[i++];
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { text += s[i++]; ++digits; }
+    }
+    if (digits == 0) return false;
+    if (i < s.size()) {
+        char e = s[i];
+        if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
+        text += 'e';
+        ++i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
+        if (!allDigits(s.substr(i))) return false;
+        text += s.substr(i);
+    }
+    errno = 0;
+    float v = std::strtof(text.c_str(), nullptr);
+    if (errno == ERANGE && (v > 1.0f || v < -1.0f)) return false;  // beyond single precision
+    out = v;
+    return true;
+}
+
+// The answer's characters: the lines of the source as they are needed,
+// each line end read as a blank.
+class AnswerCursor {
+public:
+    explicit AnswerCursor(LineSource& source) : source_(source) { line_ = source_.requireLine(); }
+
+    // Passes over blanks and line ends; the next line is read only when a
+    // further value is needed.
+    char peekNonBlank() {
+        for (;;) {
+            while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
+            if (pos_ < line_.size()) return line_[pos_];
+            line_ = source_.requireLine();
+            pos_ = 0;
+        }
+    }
+    // The separator after a value: blanks and at most one comma, not
+    // looking beyond the current line.
+    bool skipSeparatorOnLine() {
+        while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
+        if (pos_ < line_.size() && line_[pos_] == ',') { ++pos_; return true; }
+        return false;
+    }
+    void advance() { ++pos_; }
+    std::string_view token() {
+        std::size_t start = pos_;
+        while (pos_ < line_.size() && !endsValue(line_[pos_])) ++pos_;
+        return std::string_view(line_).substr(start, pos_ - start);
+    }
+    [[noreturn]] void conversionError() { source_.fail("input conversion error"); }
+
+private:
+    LineSource& source_;
+    std::string line_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+void readFreeForm(LineSource& source, std::initializer_list<ValueRef> vars) {
+    std::vector<ValueRef> v(vars);
+    if (v.empty()) return;
+    AnswerCursor cur(source);
+    std::size_t k = 0;
+    bool afterValue = false;  // a value (or r* group) was read and its separator not yet
+    while (k < v.size()) {
+        if (afterValue) {
+            // One comma after a value is its separator; a second one is an
+            // empty value.
+            if (!cur.skipSeparatorOnLine()) {
+                char c = cur.peekNonBlank();
+                if (c == ',') cur.advance();
+            }
+            afterValue = false;
+        }
+        char c = cur.peekNonBlank();
+        if (c == '/') return;
+        if (c == ',') {  // empty value
+            cur.advance();
+            ++k;
+            continue;
+        }
+        std::string_view tok = cur.token();
+        std::size_t star = tok.find('*');
+        long repeat = 1;
+        std::string_view value = tok;
+        if (star != std::string_view::npos) {
+            std::string_view count = tok.substr(0, star);
+            int r = 0;
+            if (!allDigits(count) || !parseInt(count, r) || r < 1) cur.conversionError();
+            repeat = r;
+            value = tok.substr(star + 1);
+        }
+        for (long n = 0; n < repeat && k < v.size(); ++n, ++k) {
+            if (value.empty()) continue;  // r*: empty values
+            if (v[k].isInt()) {
+                int i = 0;
+                if (!parseInt(value, i)) cur.conversionError();
+                v[k].setInt(i);
+            } else {
+                float x = 0;
+                if (!parseReal(value, x)) cur.conversionError();
+                v[k].setReal(x);
+            }
+        }
+        afterValue = true;
+    }
+}
+
+// ---------------------------------------------------------------- dialogue
+
+PromptedInput::PromptedInput(Io& io) : io_(io), console_(io.in, kConsoleUnit, "stdin") {}
+
+void PromptedInput::beginInput() {
+    inputl_ = kConsoleUnit;
+    writePrompt(" File input? ");
+    int yes = 0;
+    if (NYES(yes) != 1) return;
+    inputl_ = kReplayUnit;
+    writePrompt(" Enter input file ");
+    std::string name40 = readLine40(console_);
+    replay_ = std::make_unique<LineSource>(openInput(name40, kReplayUnit));
+    inputl_ = kReplayUnit;
+}
+
+void PromptedInput::writePrompt(std::string_view text) { io_.out << text << std::flush; }
+
+void PromptedInput::writeLine(std::string_view text) { io_.out << text << '\n'; }
+
+void PromptedInput::readList(std::initializer_list<ValueRef> vars) {
+    readFreeForm(source(), vars);
+    if (inputl_ != kReplayUnit) return;
+    std::string echo = " ";
+    for (const ValueRef& v : vars) echo += v.isInt() ? echoInt(v.getInt()) : echoReal(v.getReal());
+    writeLine(echo);
+}
+
+std::string PromptedInput::readLine40(LineSource& from) {
+    std::string line = from.requireLine();
+    return formA(line, kNameLength);
+}
+
+std::string PromptedInput::readName() {
+    std::string name = readLine40(source());
+    if (inputl_ == kReplayUnit) writeLine(name);
+    return name;
+}
+
+int PromptedInput::NYES(int& answer) {
+    std::string buffer = formA(source().requireLine(), 20);
+    if (inputl_ == kReplayUnit) writeLine(buffer);
+    answer = 0;
+    for (char c : buffer) {
+        if (std::string_view("yYsSdDjJ").find(c) != std::string_view::npos) { answer = 1; break; }
+        if (c == 'n' || c == 'N') { answer = -1; break; }
+    }
+    return answer;
+}
+
+std::string PromptedInput::fileName(const std::string& name40, int unit) {
+    std::string name = name40;
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    if (name.find_first_not_of(" \t") != std::string::npos) return name;
+    while (nextArg_ < io_.args.size()) {
+        std::string arg = io_.args[nextArg_++];
+        std::size_t first = arg.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        std::size_t last = arg.find_last_not_of(" \t");
+        return arg.substr(first, last - first + 1);
+    }
+    writeLine("File name missing or blank - please enter file name");
+    writePrompt("UNIT " + std::to_string(unit) + "? ");
+    std::string typed = formA(console_.requireLine(), kNameLength);
+    std::size_t first = typed.find_first_not_of(" \t");
+    if (first == std::string::npos) throw RunError(fileReport("file name missing or blank", unit, ""));
+    std::size_t last = typed.find_last_not_of(" \t");
+    return typed.substr(first, last - first + 1);
+}
+
+OutputFile PromptedInput::openOutput(const std::string& name40, int unit) {
+    return OutputFile(io_.dir, fileName(name40, unit), unit);
+}
+
+LineSource PromptedInput::openInput(const std::string& name40, int unit) {
+    namespace fs = std::filesystem;
+    std::string name = fileName(name40, unit);
+    fs::path path = io_.dir / name;
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (!fs::exists(st)) throw RunError(fileReport("file not found", unit, name));
+    if (fs::is_directory(st)) throw RunError(fileReport("open failure (is a directory)", unit, name));
+    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
+    if (!*file) throw RunError(fileReport("open failure", unit, name));
+    return LineSource(std::move(file), unit, name);
+}
+
+}  // namespace horn

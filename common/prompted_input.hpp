@@ -1,0 +1,130 @@
+// The question-and-answer layer of every tool: prompts, answers in the
+// free-form syntax from the console or a replay file, the echo of replayed
+// answers, file names and their completion from the command line.
+#pragma once
+
+#include <fstream>
+#include <initializer_list>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "output_file.hpp"
+#include "run.hpp"
+
+namespace horn {
+
+// File numbers, as they appear in the error reports.
+inline constexpr int kConsoleUnit = 5;
+inline constexpr int kReplayUnit = 50;
+inline constexpr int kTorUnit = 25;
+inline constexpr int kListUnit = 26;
+inline constexpr int kMeshUnit = 40;
+
+// File names are 40-character texts.
+inline constexpr int kNameLength = 40;
+
+// One variable of an answer: a 32-bit whole number or a real.  A real is
+// read as a single-precision value; a double variable receives that value.
+class ValueRef {
+public:
+    ValueRef(int& v) : kind_(Kind::Int), p_(&v) {}
+    ValueRef(float& v) : kind_(Kind::Float), p_(&v) {}
+    ValueRef(double& v) : kind_(Kind::Double), p_(&v) {}
+    bool isInt() const { return kind_ == Kind::Int; }
+    int getInt() const { return *static_cast<int*>(p_); }
+    double getReal() const;
+    void setInt(int v) const { *static_cast<int*>(p_) = v; }
+    void setReal(float v) const;
+
+private:
+    enum class Kind { Int, Float, Double };
+    Kind kind_;
+    void* p_;
+};
+
+// A text source read line by line (console, replay file, depth list file),
+// known by its file number and name in error reports.  A CR before the
+// line end is not part of the line.
+class LineSource {
+public:
+    LineSource(std::istream& stream, int unit, std::string name);
+    LineSource(std::unique_ptr<std::ifstream> file, int unit, std::string name);
+    // False at the end of the source.
+    bool nextLine(std::string& line);
+    // Reads a line; at the end of the source the run ends with the
+    // end-of-file report.
+    std::string requireLine();
+    [[noreturn]] void fail(std::string_view cause) const;
+    int unit() const { return unit_; }
+    const std::string& name() const { return name_; }
+
+private:
+    std::unique_ptr<std::ifstream> owned_;
+    std::istream* stream_;
+    int unit_;
+    std::string name_;
+};
+
+// Reads one answer in the free-form syntax from the start of the next line
+// of `source` into `vars`, in order: values separated by commas, blanks or
+// line ends; blank lines passed over; the rest of the last line discarded;
+// a slash ends the answer early; an empty value between commas leaves its
+// variable unchanged; r*v repeats v r times and r* stands for r empty
+// values.  An unreadable value ends the run with the conversion report, the
+// end of the source with the end-of-file report.
+void readFreeForm(LineSource& source, std::initializer_list<ValueRef> vars);
+
+class PromptedInput {
+public:
+    explicit PromptedInput(Io& io);
+
+    // " File input? ": on yes, the replay file named on the console becomes
+    // the source of every further answer.
+    void beginInput();
+
+    // A prompt: written as it is, the cursor stays on its line.
+    void writePrompt(std::string_view text);
+    // A console line that is not a prompt.
+    void writeLine(std::string_view text);
+
+    // One answer into the variables; echoed when replayed.
+    template <class... T>
+    void readValues(T&... vars) { readList({ValueRef(vars)...}); }
+    void readList(std::initializer_list<ValueRef> vars);
+
+    // One line as a 40-character text (cut or padded); echoed when replayed.
+    std::string readName();
+
+    // The yes/no answer: 1 yes, -1 no, 0 neither, also stored in `answer`.
+    int NYES(int& answer);
+
+    // The current input source: 5 console, 50 replay file.
+    int INPUTL() const { return inputl_; }
+
+    // The name under which a 40-character name is opened: trailing blanks
+    // removed; a blank name is completed from the next unused command-line
+    // argument or, when none is left, asked for on the console.
+    std::string fileName(const std::string& name40, int unit);
+
+    // Opens an output file (created or replaced when complete).
+    OutputFile openOutput(const std::string& name40, int unit);
+    // Opens an existing text file for reading; a name that names no file
+    // ends the run with a report and creates nothing.
+    LineSource openInput(const std::string& name40, int unit);
+
+    Io& io() { return io_; }
+
+private:
+    LineSource& source() { return inputl_ == kReplayUnit ? *replay_ : console_; }
+    std::string readLine40(LineSource& from);
+
+    Io& io_;
+    LineSource console_;
+    std::unique_ptr<LineSource> replay_;
+    int inputl_ = kConsoleUnit;
+    std::size_t nextArg_ = 0;
+};
+
+}  // namespace horn

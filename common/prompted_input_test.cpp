@@ -1,0 +1,224 @@
+#include "prompted_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "numform.hpp"
+#include "whole_run.hpp"
+
+namespace horn {
+namespace {
+
+// Reads one answer of an int, two reals and an int from `text`, starting
+// from the values 7, 8, 9, 10; gives the values and the first line left.
+struct Read {
+    int i1 = 7;
+    float r1 = 8, r2 = 9;
+    int i2 = 10;
+    std::string next;
+};
+
+Read readAnswer(const std::string& text) {
+    std::istringstream s(text);
+    LineSource src(s, kReplayUnit, "horn.rpl");
+    Read r;
+    readFreeForm(src, {r.i1, r.r1, r.r2, r.i2});
+    src.nextLine(r.next);
+    return r;
+}
+
+TEST(FreeForm, AnswerSyntax) {
+    struct Case {
+        const char* text;
+        int i1;
+        float r1, r2;
+        int i2;
+        const char* next;
+    } cases[] = {
+        {"1, 2.5, 3, 4\nnext", 1, 2.5f, 3, 4, "next"},
+        {"1 2.5 3 4", 1, 2.5f, 3, 4, ""},
+        {"  1 ,  2.5 ,3,4   ", 1, 2.5f, 3, 4, ""},
+        {"1\t2.5\t3\t4", 1, 2.5f, 3, 4, ""},
+        {"1, 2.5\n3 4\nnext", 1, 2.5f, 3, 4, "next"},          // spread over lines
+        {"1,\n2.5,\n3,\n4\nnext", 1, 2.5f, 3, 4, "next"},      // comma at a line end: one separator
+        {"\n   \n1 2 3 4\nnext", 1, 2, 3, 4, "next"},          // blank lines passed over
+        {"1 2 3 4 5 6 junk\nnext", 1, 2, 3, 4, "next"},        // rest of the line discarded
+        {"1 2 /\nnext", 1, 2, 9, 10, "next"},                  // slash: the rest keep their values
+        {"1,,,4", 1, 8, 9, 4, ""},                             // empty values
+        {",2,3,4", 7, 2, 3, 4, ""},
+        {"1 , , 3 4", 1, 8, 3, 4, ""},
+        {"1, 2*5.5, 4", 1, 5.5f, 5.5f, 4, ""},                // r*v
+        {"1, 2*, 4", 1, 8, 9, 4, ""},                          // r*
+        {"4*3", 3, 3, 3, 3, ""},
+        {"-1 +2.5E1 .5 +6", -1, 25, 0.5f, 6, ""},
+        {"1 5. 1d2 2", 1, 5, 100, 2, ""},
+        {"1 1e-2 1D+1 2", 1, 0.01f, 10, 2, ""},
+        {"1 2 3 4\r\nnext\r", 1, 2, 3, 4, "next"},             // CR LF line ends
+    };
+    for (const Case& c : cases) {
+        Read r = readAnswer(c.text);
+        EXPECT_EQ(r.i1, c.i1) << c.text;
+        EXPECT_EQ(r.r1, c.r1) << c.text;
+        EXPECT_EQ(r.r2, c.r2) << c.text;
+        EXPECT_EQ(r.i2, c.i2) << c.text;
+        EXPECT_EQ(r.next, c.next) << c.text;
+    }
+}
+
+TEST(FreeForm, Reports) {
+    struct Case {
+        const char* text;
+        const char* report;
+    } cases[] = {
+        {"1.5 2 3 4", "input conversion error, unit 50, file horn.rpl"},  // real for a whole number
+        {"1 abc 3 4", "input conversion error, unit 50, file horn.rpl"},
+        {"1 2x 3 4", "input conversion error, unit 50, file horn.rpl"},
+        {"1 1e 3 4", "input conversion error, unit 50, file horn.rpl"},
+        {"1 . 3 4", "input conversion error, unit 50, file horn.rpl"},
+        {"1 1e39 3 4", "input conversion error, unit 50, file horn.rpl"},
+        {"0*1 2 3 4", "input conversion error, unit 50, file horn.rpl"},
+        {"99999999999 2 3 4", "input conversion error, unit 50, file horn.rpl"},
+        {"1 2 3", "end-of-file during read, unit 50, file horn.rpl"},
+        {"", "end-of-file during read, unit 50, file horn.rpl"},
+    };
+    for (const Case& c : cases) {
+        try {
+            readAnswer(c.text);
+            ADD_FAILURE() << "no report for " << c.text;
+        } catch (const RunError& e) {
+            EXPECT_STREQ(e.what(), c.report) << c.text;
+        }
+    }
+}
+
+int yesNo(const std::string& line) {
+    std::istringstream in(line + "\n");
+    std::ostringstream out, err;
+    Io io{in, out, err, {}, "."};
+    PromptedInput p(io);
+    int answer = 99;
+    int result = p.NYES(answer);
+    EXPECT_EQ(answer, result);
+    return result;
+}
+
+TEST(YesNo, FirstDecidingLetter) {
+    struct Case {
+        const char* line;
+        int result;
+    } cases[] = {
+        {"yes", 1}, {"Yes", 1}, {"si", 1}, {"ja", 1}, {"da", 1}, {" y", 1}, {"xyz", 1}, {"maybe", 1},
+        {"no", -1}, {"nein", -1}, {"   N", -1}, {"ok", 0}, {"1", 0}, {"", 0},
+        {"12345678901234567890y", 0},  // beyond position 20
+        {"1234567890123456789y", 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(yesNo(c.line), c.result) << '"' << c.line << '"';
+}
+
+struct Dialogue {
+    std::istringstream in;
+    std::ostringstream out, err;
+    Io io;
+    Dialogue(const std::string& console, std::vector<std::string> args, const std::filesystem::path& dir)
+        : in(console), io{in, out, err, std::move(args), dir} {}
+};
+
+TEST(PromptedInput, ReplayEchoesEveryAnswer) {
+    auto dir = testing::scratchDir("replay-echo");
+    testing::writeFile(dir / "a.rpl", "3, 0.5\r\nhorn.tor\n10\n");
+    Dialogue d("y\na.rpl\n", {}, dir);
+    PromptedInput p(d.io);
+    p.beginInput();
+    EXPECT_EQ(p.INPUTL(), kReplayUnit);
+    int unit = 0;
+    double x = 0;
+    p.writePrompt(" Q1 ");
+    p.readValues(unit, x);
+    p.writePrompt(" Q2 ");
+    std::string name = p.readName();
+    EXPECT_EQ(name, formA("horn.tor", 40));
+    p.writePrompt(" Q3 ");
+    p.readValues(x);
+    EXPECT_EQ(d.out.str(),
+              " File input?  Enter input file  Q1             3        0.500000\n"
+              " Q2 horn.tor                                \n"
+              " Q3           10.0000\n");
+}
+
+TEST(PromptedInput, ConsoleRunDoesNotEcho) {
+    Dialogue d("n\n4\n", {}, ".");
+    PromptedInput p(d.io);
+    p.beginInput();
+    EXPECT_EQ(p.INPUTL(), kConsoleUnit);
+    int v = 0;
+    p.writePrompt(" Q ");
+    p.readValues(v);
+    EXPECT_EQ(v, 4);
+    EXPECT_EQ(d.out.str(), " File input?  Q ");
+    try {
+        p.readValues(v);
+        FAIL();
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), "end-of-file during read, unit 5, file stdin");
+    }
+}
+
+TEST(PromptedInput, MissingReplayFileCreatesNothing) {
+    auto dir = testing::scratchDir("replay-missing");
+    Dialogue d("y\nnone.rpl\n", {}, dir);
+    PromptedInput p(d.io);
+    try {
+        p.beginInput();
+        FAIL();
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), "file not found, unit 50, file none.rpl");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "none.rpl"));
+}
+
+TEST(PromptedInput, NamesAreFortyCharacters) {
+    auto dir = testing::scratchDir("names");
+    testing::writeFile(dir / "a.rpl", std::string(45, 'x') + "\n");
+    Dialogue d("y\na.rpl\n", {}, dir);
+    PromptedInput p(d.io);
+    p.beginInput();
+    EXPECT_EQ(p.fileName(p.readName(), kTorUnit), std::string(40, 'x'));
+}
+
+TEST(PromptedInput, BlankNamesCompletedFromArgumentsThenConsole) {
+    Dialogue d("n\n  typed.tor  \n", {"  first.tor ", "second.tor"}, ".");
+    PromptedInput p(d.io);
+    p.beginInput();
+    const std::string blank(40, ' ');
+    EXPECT_EQ(p.fileName(blank, kTorUnit), "first.tor");
+    EXPECT_EQ(p.fileName("given.tor", kTorUnit), "given.tor");
+    EXPECT_EQ(p.fileName(blank, kTorUnit), "second.tor");
+    EXPECT_EQ(p.fileName(blank, kTorUnit), "typed.tor");
+    EXPECT_EQ(d.out.str(), " File input? File name missing or blank - please enter file name\nUNIT 25? ");
+}
+
+TEST(OutputFile, CompleteFileReplacesTheOldOneOnlyWhenCommitted) {
+    auto dir = testing::scratchDir("output-file");
+    testing::writeFile(dir / "h.tor", "old\n");
+    {
+        OutputFile f(dir, "h.tor", kTorUnit);
+        f.line("new");
+    }  // an error ended the run: nothing replaced, nothing left over
+    EXPECT_EQ(testing::readFile(dir / "h.tor"), "old\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    OutputFile f(dir, "h.tor", kTorUnit);
+    f.line("new");
+    f.line("");
+    f.commit();
+    EXPECT_EQ(testing::readFile(dir / "h.tor"), "new\r\n\r\n");
+    try {
+        OutputFile g(dir, "no/such/folder.tor", kTorUnit);
+        FAIL();
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), "open failure, unit 25, file no/such/folder.tor");
+    }
+}
+
+}  // namespace
+}  // namespace horn

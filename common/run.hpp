@@ -1,0 +1,49 @@
+// The frame of one tool run: its console streams, arguments and working
+// folder, and the three ways a run can end.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace horn {
+
+// Everything a run touches outside itself.  `main` wires it to the real
+// console; tests drive whole dialogues through string streams and a
+// scratch folder.
+struct Io {
+    std::istream& in;                 // console input
+    std::ostream& out;                // console output (prompts, echoes, results)
+    std::ostream& err;                // error reports
+    std::vector<std::string> args;    // command-line arguments after the program name
+    std::filesystem::path dir;        // folder in which relative file names are opened
+};
+
+// An error report: the run ends with exit status 1 after the one line
+// "<program>: <text>" on the error stream.
+class RunError : public std::runtime_error {
+public:
+    explicit RunError(const std::string& text) : std::runtime_error(text) {}
+};
+
+// The design stop: the console shows "Stop - Program terminated." and the
+// run ends with exit status 2.
+class RunStop : public std::exception {
+public:
+    const char* what() const noexcept override { return "Stop - Program terminated."; }
+};
+
+enum ExitStatus { kExitNormal = 0, kExitError = 1, kExitStop = 2 };
+
+// Runs one tool's main flow and turns its ending into the exit status.
+int runTool(std::string_view program, Io& io, const std::function<void(Io&)>& flow);
+
+// `main` of every tool: the real console, the arguments, the current folder.
+int runMain(std::string_view program, int argc, char** argv,
+            const std::function<void(Io&)>& flow);
+
+}  // namespace horn

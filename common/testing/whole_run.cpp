@@ -1,0 +1,129 @@
+#include "whole_run.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include <unistd.h>
+
+namespace horn::testing {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+fs::path scratchDir(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("horn-test-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+RunResult runInProcess(const std::string& program, const std::function<void(Io&)>& flow,
+                       const std::string& consoleInput, const std::vector<std::string>& args,
+                       const fs::path& dir) {
+    std::istringstream in(consoleInput);
+    std::ostringstream out, err;
+    Io io{in, out, err, args, dir};
+    RunResult r;
+    r.status = runTool(program, io, flow);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+}
+
+std::vector<std::string> caseNames(const fs::path& root) {
+    std::vector<std::string> names;
+    if (fs::is_directory(root))
+        for (const auto& e : fs::directory_iterator(root))
+            if (e.is_directory()) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+std::map<std::string, std::string> filesIn(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path());
+    return files;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream s(text);
+    for (std::string l; std::getline(s, l);) out.push_back(l);
+    return out;
+}
+
+}  // namespace
+
+void checkCase(const std::string& program, const std::function<void(Io&)>& flow, const fs::path& caseDir) {
+    const fs::path expectedDir = caseDir / "expected";
+    const fs::path work = scratchDir(program + "-" + caseDir.filename().string());
+
+    std::map<std::string, std::string> inputs;
+    for (auto& [name, text] : filesIn(caseDir)) {
+        if (name == "console.in" || name == "args") continue;
+        inputs[name] = text;
+        writeFile(work / name, text);
+    }
+    const std::vector<std::string> args =
+        fs::exists(caseDir / "args") ? lines(readFile(caseDir / "args")) : std::vector<std::string>{};
+
+    RunResult r = runInProcess(program, flow, readFile(caseDir / "console.in"), args, work);
+    std::map<std::string, std::string> after = filesIn(work);
+
+    if (std::getenv("HORN_REBASELINE")) {
+        fs::remove_all(expectedDir);
+        fs::create_directories(expectedDir);
+        writeFile(expectedDir / "console.out", r.out);
+        if (!r.err.empty()) writeFile(expectedDir / "stderr", r.err);
+        writeFile(expectedDir / "status", std::to_string(r.status) + "\n");
+        for (auto& [name, text] : after)
+            if (!inputs.count(name) || inputs[name] != text) writeFile(expectedDir / name, text);
+        fs::remove_all(work);
+        return;
+    }
+
+    const std::map<std::string, std::string> expected = filesIn(expectedDir);
+    auto want = [&](const std::string& name) {
+        auto it = expected.find(name);
+        return it == expected.end() ? std::string() : it->second;
+    };
+    EXPECT_EQ(std::to_string(r.status) + "\n", want("status")) << "exit status";
+    EXPECT_EQ(r.out, want("console.out")) << "console transcript";
+    EXPECT_EQ(r.err, want("stderr")) << "error report";
+
+    std::map<std::string, std::string> mustHave = inputs;
+    for (auto& [name, text] : expected)
+        if (name != "console.out" && name != "stderr" && name != "status") mustHave[name] = text;
+    for (auto& [name, text] : mustHave) {
+        auto it = after.find(name);
+        if (it == after.end()) {
+            ADD_FAILURE() << "missing file " << name;
+            continue;
+        }
+        EXPECT_EQ(it->second, text) << "file " << name;
+    }
+    for (auto& [name, text] : after)
+        if (!mustHave.count(name)) ADD_FAILURE() << "unexpected file " << name;
+    fs::remove_all(work);
+}
+
+}  // namespace horn::testing

@@ -1,0 +1,54 @@
+// Whole-run tests: a tool's main flow driven in-process over a case folder.
+//
+// A case folder holds the run's inputs and what it must produce:
+//   console.in        the lines typed on the console (usually "y" and the
+//                     replay file's name)
+//   args              optional: command-line arguments, one per line
+//   *                 every other file (replay file, depth list, an existing
+//                     output file) is copied into a scratch folder first
+//   expected/console.out   the console transcript, byte for byte
+//   expected/stderr        optional: the error report (empty when absent)
+//   expected/status        the exit status
+//   expected/<file>        each file the run must leave, byte for byte
+// After the run the scratch folder must hold exactly the input files (each
+// unchanged unless expected/ has a new text for it) and the expected files.
+//
+// HORN_REBASELINE=1 rewrites expected/ from the actual run.  Use it only
+// after a deliberate change, and check the new figures against the worked
+// designs before committing them.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "run.hpp"
+
+namespace horn::testing {
+
+struct RunResult {
+    int status = 0;
+    std::string out;
+    std::string err;
+};
+
+// Runs `flow` with the given console input and arguments in `dir`.
+RunResult runInProcess(const std::string& program, const std::function<void(Io&)>& flow,
+                       const std::string& consoleInput, const std::vector<std::string>& args,
+                       const std::filesystem::path& dir);
+
+// The case folders below `root`, sorted by name.
+std::vector<std::string> caseNames(const std::filesystem::path& root);
+
+// Runs one case folder and checks everything it expects (gtest assertions).
+void checkCase(const std::string& program, const std::function<void(Io&)>& flow,
+               const std::filesystem::path& caseDir);
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& text);
+
+// A fresh empty scratch folder for one test.
+std::filesystem::path scratchDir(const std::string& name);
+
+}  // namespace horn::testing

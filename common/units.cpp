@@ -1,0 +1,52 @@
+#include "units.hpp"
+
+#include <cmath>
+
+#include "prompted_input.hpp"
+
+namespace horn {
+
+namespace {
+
+const LengthUnit kUnits[5] = {
+    {sp(0.0254), " in"}, {sp(0.3048), " ft"}, {sp(0.001), " mm"}, {sp(0.01), " cm"}, {sp(1.0), " m "},
+};
+
+}  // namespace
+
+void rejectAnswer(std::string_view what, std::string_view value, std::string_view reason) {
+    throw RunError(std::string(what) + " " + std::string(value) + " " + std::string(reason));
+}
+
+const LengthUnit& lengthUnit(int index) {
+    if (index < 1 || index > 5)
+        rejectAnswer("length units answer", std::to_string(index), "is not one of 1 to 5");
+    return kUnits[index - 1];
+}
+
+std::string_view unitText(int index) { return lengthUnit(index).text; }
+
+double wavelength(double frequencyGHz, int unitIndex) {
+    return sp(kLightSpeed / frequencyGHz / lengthUnit(unitIndex).factor);
+}
+
+double wavelengthInches(double frequencyGHz) { return sp(kLightSpeedInches / frequencyGHz); }
+
+int askLengthUnit(PromptedInput& in) {
+    int unit = 0;
+    in.writePrompt(" Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ");
+    in.readValues(unit);
+    lengthUnit(unit);
+    return unit;
+}
+
+double askDesignFrequency(PromptedInput& in) {
+    double f = 0;
+    in.writePrompt(" Enter design frequency (GHz) ");
+    in.readValues(f);
+    if (!(f > 0) || !std::isfinite(f))
+        rejectAnswer("design frequency", plainReal(f) + " GHz", "is not above 0");
+    return f;
+}
+
+}  // namespace horn

@@ -1,0 +1,36 @@
+// Design numerics of the smooth conical horn: the gain-loss table, the
+// aperture and slant length for a gain (HCRGN) and the seven-node outline.
+#pragma once
+
+#include <array>
+#include <utility>
+
+namespace horn::cone {
+
+// Gain reduction (dB) against the uniformly illuminated aperture at
+// S = 0, 0.02, ... 0.80.
+extern const std::array<double, 41> ConeGainLoss;
+
+// Aperture radius a and slant length L (inches) of a cone of gain G (dB) at
+// f (GHz) with quadratic phase factor S.  For S above 0.8 a and L are left
+// as they are.
+void HCRGN(double f, double G, double S, double& a, double& L);
+
+// The gain reduction V that HCRGN interpolates at S (0 <= S <= 0.8).
+double coneGainReduction(double S);
+
+struct ConeNode {
+    double z;
+    double rho;
+};
+
+// The outline of the horn: input waveguide of radius r0 and length w0, cone
+// to the aperture radius Ra with flare angle theta (degrees), wall
+// thickness t.  Also gives the port position -Z.
+struct ConeOutline {
+    std::array<ConeNode, 7> nodes;
+    double portZ;
+};
+ConeOutline coneOutline(double r0, double w0, double Ra, double thetaDeg, double t);
+
+}  // namespace horn::cone

@@ -1,0 +1,90 @@
+#include "coneflare.hpp"
+
+#include <cmath>
+
+#include "cone_design.hpp"
+#include "numform.hpp"
+#include "prompted_input.hpp"
+#include "tor_writer.hpp"
+#include "units.hpp"
+
+namespace horn {
+
+namespace {
+
+struct ConeAperture {
+    double ra = 0;     // aperture radius, wavelengths
+    double theta = 0;  // flare angle, degrees
+};
+
+// The design step: aperture and flare angle typed, or computed from a gain
+// and the quadratic phase factor S.
+ConeAperture designStep(PromptedInput& in, double f) {
+    ConeAperture d;
+    int kind = 0;
+    in.writePrompt(" Enter input: 1 aperture (wavelengths), 2 Gain dB ");
+    in.readValues(kind);
+    if (kind == 1) {
+        in.writePrompt(" Enter aperture radius (wavelengths) ");
+        in.readValues(d.ra);
+        in.writePrompt(" Enter horn bell flare angle ");
+        in.readValues(d.theta);
+        if (!(d.theta > 0 && d.theta < 90))
+            rejectAnswer("horn bell flare angle", plainReal(d.theta) + " degrees",
+                         "is not between 0 and 90 degrees");
+    } else if (kind == 2) {
+        double G = 0, S = 0;
+        in.writePrompt(" Enter design frequency gain (dB) ");
+        in.readValues(G);
+        in.writePrompt(" Enter quadratic factor S ");
+        in.readValues(S);
+        if (!(S > 0)) rejectAnswer("quadratic factor S", plainReal(S), "is not above 0");
+        double a = 0, L = 0;
+        cone::HCRGN(f, G, S, a, L);
+        d.theta = sp(std::asin(a / L) / kDegToRad);
+        const double lambdaIn = wavelengthInches(f);
+        d.ra = sp(a / lambdaIn);
+        in.writeLine(" Aperture radius (wavelengths) = " + formF(d.ra, 7, 4));
+        if (d.ra <= 0.4) throw RunStop();
+        if (2 * S / d.ra > 1)
+            rejectAnswer("quadratic factor S", plainReal(S),
+                         "gives no cone for this aperture (2 S / aperture radius above 1)");
+    } else {
+        rejectAnswer("design input", std::to_string(kind), "is not 1 (aperture) or 2 (gain)");
+    }
+    return d;
+}
+
+}  // namespace
+
+void coneflareFlow(Io& io) {
+    PromptedInput in(io);
+    in.beginInput();
+
+    double r0 = 0, w0 = 0;
+    in.writeLine(" Circular Smooth Horn GRASP BOR-MoM geometry");
+    in.writePrompt(" Enter input waveguide radius, length ");
+    in.readValues(r0, w0);
+    const int unit = askLengthUnit(in);
+    const double f = askDesignFrequency(in);
+    const double lambda = wavelength(f, unit);
+    double t = 0;
+    in.writePrompt(" Enter wall thickness ");
+    in.readValues(t);
+
+    const ConeAperture design = designStep(in, f);
+    const double Ra = sp(design.ra * lambda);
+
+    TorWriter tor(in);
+    tor.openTorFile();
+    const cone::ConeOutline outline = cone::coneOutline(r0, w0, Ra, design.theta, t);
+    tor.beginProfile("smooth_cir_horn");
+    for (const cone::ConeNode& n : outline.nodes) tor.writeProfileNode(n.z, n.rho);
+    tor.endProfile(unitText(unit));
+    tor.writeCoorSysHorn();
+    tor.writeCircularTail(r0, unitText(unit), "circ_horn.cut", "circ_horn.par", "smooth_cir_horn",
+                          outline.portZ);
+    tor.close();
+}
+
+}  // namespace horn
