@@ -51,4 +51,22 @@ void writeFile(const std::filesystem::path& path, const std::string& text);
 // A fresh empty scratch folder for one test.
 std::filesystem::path scratchDir(const std::string& name);
 
+// A gtest name for a case folder ("gain-10ghz" becomes "gain_10ghz").
+std::string caseTestName(const std::string& caseName);
+
 }  // namespace horn::testing
+
+// One test per case folder of <source>/<tool>/testdata, each checked with
+// checkCase: HORN_WHOLE_RUN_TESTS(ConeflareRun, "coneflare", coneflareFlow).
+#define HORN_WHOLE_RUN_TESTS(Suite, tool, flow)                                                   \
+    class Suite : public ::testing::TestWithParam<std::string> {};                                \
+    TEST_P(Suite, MatchesFixture) {                                                               \
+        ::horn::testing::checkCase(tool, flow,                                                    \
+                                   std::filesystem::path(HORN_SOURCE_DIR) / tool / "testdata" /   \
+                                       GetParam());                                               \
+    }                                                                                             \
+    INSTANTIATE_TEST_SUITE_P(                                                                     \
+        Cases, Suite,                                                                             \
+        ::testing::ValuesIn(::horn::testing::caseNames(std::filesystem::path(HORN_SOURCE_DIR) /   \
+                                                       tool / "testdata")),                       \
+        [](const auto& info) { return ::horn::testing::caseTestName(info.param); })
