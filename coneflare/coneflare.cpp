@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cone_design.hpp"
+#include "design_input.hpp"
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "tor_writer.hpp"
@@ -21,21 +22,16 @@ struct ConeAperture {
 // and the quadratic phase factor S.
 ConeAperture designStep(PromptedInput& in, double f) {
     ConeAperture d;
-    int kind = 0;
-    in.writePrompt(" Enter input: 1 aperture (wavelengths), 2 Gain dB ");
-    in.readValues(kind);
-    if (kind == 1) {
-        in.writePrompt(" Enter aperture radius (wavelengths) ");
-        in.readValues(d.ra);
+    if (askDesignInput(in) == DesignInput::Aperture) {
+        d.ra = askApertureRadius(in);
         in.writePrompt(" Enter horn bell flare angle ");
         in.readValues(d.theta);
         if (!(d.theta > 0 && d.theta < 90))
             rejectAnswer("horn bell flare angle", plainReal(d.theta) + " degrees",
                          "is not between 0 and 90 degrees");
-    } else if (kind == 2) {
-        double G = 0, S = 0;
-        in.writePrompt(" Enter design frequency gain (dB) ");
-        in.readValues(G);
+    } else {
+        const double G = askDesignGain(in);
+        double S = 0;
         in.writePrompt(" Enter quadratic factor S ");
         in.readValues(S);
         if (!(S > 0)) rejectAnswer("quadratic factor S", plainReal(S), "is not above 0");
@@ -49,8 +45,6 @@ ConeAperture designStep(PromptedInput& in, double f) {
         if (2 * S / d.ra > 1)
             rejectAnswer("quadratic factor S", plainReal(S),
                          "gives no cone for this aperture (2 S / aperture radius above 1)");
-    } else {
-        rejectAnswer("design input", std::to_string(kind), "is not 1 (aperture) or 2 (gain)");
     }
     return d;
 }
