@@ -1,5 +1,6 @@
 #include "numform.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,9 +22,10 @@ std::string rightAlign(std::string text, int width) {
 // the F form writes only when there is room for it.  A value that rounds to
 // zero is written without a minus sign.
 std::string fixedText(double value, int decimals, int width) {
-    char buf[512];
-    std::snprintf(buf, sizeof buf, "%#.*f", decimals, value);
-    std::string text = buf;
+    char buf[400];
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    std::string text(buf, res.ptr);
+    if (decimals == 0) text += '.';  // the F form always writes its point
     bool allZero = text.find_first_of("123456789") == std::string::npos;
     if (allZero && text[0] == '-') text.erase(0, 1);
     if (static_cast<int>(text.size()) > width) {
@@ -35,11 +37,17 @@ std::string fixedText(double value, int decimals, int width) {
     return text;
 }
 
+// d + 1 significant digits, "E", the exponent's sign and at least two
+// digits.  std::to_chars rounds the exact binary value correctly, as the
+// C library does, at a fraction of its cost.
 std::string exponentText(double value, int decimals) {
     if (value == 0.0) value = 0.0;  // no minus sign on a zero
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*E", decimals, value);
-    return buf;
+    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, decimals);
+    std::string text(buf, res.ptr);
+    std::size_t e = text.find('e');
+    if (e != std::string::npos) text[e] = 'E';
+    return text;
 }
 
 }  // namespace

@@ -1,11 +1,30 @@
 #include "output_file.hpp"
 
-#include <fstream>
+#include <cstdio>
 #include <system_error>
 
 #include "run.hpp"
 
 namespace horn {
+
+namespace {
+
+// The text of a file is kept and written in one go when it is complete; a
+// file larger than this (a long corrugated profile) is written on to the
+// temporary file in pieces of this size, so that a run's memory does not
+// grow with the length of its output.
+constexpr std::size_t kWriteChunk = 32 * 1024;
+
+// Appends `text` to the file at `path`; false when it could not be written.
+bool appendToFile(const std::filesystem::path& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "ab");
+    if (!f) return false;
+    bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0) written = false;
+    return written;
+}
+
+}  // namespace
 
 std::string fileReport(std::string_view cause, int unit, std::string_view name) {
     return std::string(cause) + ", unit " + std::to_string(unit) + ", file " + std::string(name);
@@ -20,13 +39,15 @@ OutputFile::OutputFile(const std::filesystem::path& dir, const std::string& name
     if (fs::exists(st)) {
         // May the existing file be written?  Opened for appending, so that
         // nothing of it is lost by the test.
-        std::ofstream probe(target_, std::ios::app);
+        std::FILE* probe = std::fopen(target_.c_str(), "ab");
         if (!probe) throw RunError(fileReport("permission to access file denied", unit, name));
+        std::fclose(probe);
     }
     temp_ = target_;
     temp_ += ".part";
-    std::ofstream create(temp_, std::ios::binary | std::ios::trunc);
+    std::FILE* create = std::fopen(temp_.c_str(), "wb");
     if (!create) throw RunError(fileReport("open failure", unit, name));
+    std::fclose(create);
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept
@@ -49,16 +70,16 @@ OutputFile::~OutputFile() {
 void OutputFile::line(std::string_view text) {
     text_.append(text);
     text_.append("\r\n");
+    if (text_.size() >= kWriteChunk) {
+        if (!appendToFile(temp_, text_)) throw RunError(fileReport("write failure", unit_, name_));
+        text_.clear();
+    }
 }
 
 void OutputFile::commit() {
     if (done_) return;
-    {
-        std::ofstream out(temp_, std::ios::binary | std::ios::trunc);
-        out.write(text_.data(), static_cast<std::streamsize>(text_.size()));
-        out.close();
-        if (!out) throw RunError(fileReport("write failure", unit_, name_));
-    }
+    if (!appendToFile(temp_, text_)) throw RunError(fileReport("write failure", unit_, name_));
+    text_.clear();
     std::error_code ec;
     std::filesystem::rename(temp_, target_, ec);
     if (ec) throw RunError(fileReport("write failure (" + ec.message() + ")", unit_, name_));

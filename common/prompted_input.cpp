@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <istream>
 #include <ostream>
-#include <vector>
 
 #include "numform.hpp"
 
@@ -151,12 +150,13 @@ private:
 }  // namespace
 
 void readFreeForm(LineSource& source, std::initializer_list<ValueRef> vars) {
-    std::vector<ValueRef> v(vars);
-    if (v.empty()) return;
+    const ValueRef* v = vars.begin();
+    const std::size_t nVars = vars.size();
+    if (nVars == 0) return;
     AnswerCursor cur(source);
     std::size_t k = 0;
     bool afterValue = false;  // a value (or r* group) was read and its separator not yet
-    while (k < v.size()) {
+    while (k < nVars) {
         if (afterValue) {
             // One comma after a value is its separator; a second one is an
             // empty value.
@@ -184,7 +184,7 @@ void readFreeForm(LineSource& source, std::initializer_list<ValueRef> vars) {
             repeat = r;
             value = tok.substr(star + 1);
         }
-        for (long n = 0; n < repeat && k < v.size(); ++n, ++k) {
+        for (long n = 0; n < repeat && k < nVars; ++n, ++k) {
             if (value.empty()) continue;  // r*: empty values
             if (v[k].isInt()) {
                 int i = 0;
@@ -216,11 +216,15 @@ void PromptedInput::beginInput() {
     inputl_ = kReplayUnit;
 }
 
-void PromptedInput::writePrompt(std::string_view text) { io_.out << text << std::flush; }
+// The console is written in one piece at the end of a replayed run: a
+// prompt is sent on only when its answer is to be typed, just before the
+// console is read.
+void PromptedInput::writePrompt(std::string_view text) { io_.out << text; }
 
 void PromptedInput::writeLine(std::string_view text) { io_.out << text << '\n'; }
 
 void PromptedInput::readList(std::initializer_list<ValueRef> vars) {
+    if (inputl_ == kConsoleUnit) io_.out.flush();
     readFreeForm(source(), vars);
     if (inputl_ != kReplayUnit) return;
     std::string echo = " ";
@@ -229,6 +233,7 @@ void PromptedInput::readList(std::initializer_list<ValueRef> vars) {
 }
 
 std::string PromptedInput::readLine40(LineSource& from) {
+    if (&from == &console_) io_.out.flush();
     std::string line = from.requireLine();
     return formA(line, kNameLength);
 }
@@ -240,6 +245,7 @@ std::string PromptedInput::readName() {
 }
 
 int PromptedInput::NYES(int& answer) {
+    if (inputl_ == kConsoleUnit) io_.out.flush();
     std::string buffer = formA(source().requireLine(), 20);
     if (inputl_ == kReplayUnit) writeLine(buffer);
     answer = 0;
@@ -263,6 +269,7 @@ std::string PromptedInput::fileName(const std::string& name40, int unit) {
     }
     writeLine("File name missing or blank - please enter file name");
     writePrompt("UNIT " + std::to_string(unit) + "? ");
+    io_.out.flush();
     std::string typed = formA(console_.requireLine(), kNameLength);
     std::size_t first = typed.find_first_not_of(" \t");
     if (first == std::string::npos) throw RunError(fileReport("file name missing or blank", unit, ""));
