@@ -2,7 +2,9 @@
 
 #include <string>
 
+#include "numform.hpp"
 #include "prompted_input.hpp"
+#include "run.hpp"
 #include "units.hpp"
 
 namespace horn {
@@ -28,6 +30,37 @@ double askDesignGain(PromptedInput& in) {
     in.writePrompt(" Enter design frequency gain (dB) ");
     in.readValues(G);
     return G;
+}
+
+double askFlareAngle(PromptedInput& in) {
+    double theta = 0;
+    in.writePrompt(" Enter horn bell flare angle ");
+    in.readValues(theta);
+    return theta;
+}
+
+void requireConeFlareAngle(double thetaDeg) {
+    if (!(thetaDeg > 0 && thetaDeg < 90))
+        rejectAnswer("horn bell flare angle", plainReal(thetaDeg) + " degrees",
+                     "is not between 0 and 90 degrees");
+}
+
+double askQuadraticFactor(PromptedInput& in) {
+    double S = 0;
+    in.writePrompt(" Enter quadratic factor S ");
+    in.readValues(S);
+    if (!(S > 0)) rejectAnswer("quadratic factor S", plainReal(S), "is not above 0");
+    return S;
+}
+
+void reportDesignedAperture(PromptedInput& in, double ra) {
+    in.writeLine(" Aperture radius (wavelengths) = " + formF(ra, 7, 4));
+    if (ra <= sp(0.4)) throw RunStop();
+}
+
+void rejectNoCone(double S) {
+    rejectAnswer("quadratic factor S", plainReal(S),
+                 "gives no cone for this aperture (2 S / aperture radius above 1)");
 }
 
 }  // namespace horn

@@ -57,6 +57,20 @@ TEST(NumberForms, FieldsAsWritten) {
     }
 }
 
+struct Pair {
+    double a, b;
+};
+
+// Two neighbouring stores of rounded values, the shape of every design
+// record: the compiler must keep both roundings.
+__attribute__((noinline)) Pair roundedPair(double x, double y, double z) { return {sp(x / z), sp(y / z)}; }
+
+TEST(SinglePrecision, NeighbouringStoresKeepTheirRounding) {
+    const Pair p = roundedPair(2.0, 1.0, 3.0);
+    EXPECT_EQ(p.a, static_cast<double>(2.0f / 3.0f));
+    EXPECT_EQ(p.b, static_cast<double>(1.0f / 3.0f));
+}
+
 TEST(NumberForms, TextAndBlanks) {
     EXPECT_EQ(formX(3), "   ");
     EXPECT_EQ(formA("TE11", 4), "TE11");

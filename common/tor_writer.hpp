@@ -11,6 +11,11 @@
 
 namespace horn {
 
+// The cut and s-parameter files that GRASP writes for the smooth,
+// corrugated and Potter horns.
+inline constexpr const char* kCircularCutFile = "circ_horn.cut";
+inline constexpr const char* kCircularParameterFile = "circ_horn.par";
+
 // One row of a profile table (and of the CHAMP exterior file): two blanks,
 // then z and rho as 1P,E15.5.
 std::string profileRow(double z, double rho);

@@ -24,27 +24,18 @@ ConeAperture designStep(PromptedInput& in, double f) {
     ConeAperture d;
     if (askDesignInput(in) == DesignInput::Aperture) {
         d.ra = askApertureRadius(in);
-        in.writePrompt(" Enter horn bell flare angle ");
-        in.readValues(d.theta);
-        if (!(d.theta > 0 && d.theta < 90))
-            rejectAnswer("horn bell flare angle", plainReal(d.theta) + " degrees",
-                         "is not between 0 and 90 degrees");
+        d.theta = askFlareAngle(in);
+        requireConeFlareAngle(d.theta);
     } else {
         const double G = askDesignGain(in);
-        double S = 0;
-        in.writePrompt(" Enter quadratic factor S ");
-        in.readValues(S);
-        if (!(S > 0)) rejectAnswer("quadratic factor S", plainReal(S), "is not above 0");
+        const double S = askQuadraticFactor(in);
         double a = 0, L = 0;
         cone::HCRGN(f, G, S, a, L);
         d.theta = sp(std::asin(a / L) / kDegToRad);
         const double lambdaIn = wavelengthInches(f);
         d.ra = sp(a / lambdaIn);
-        in.writeLine(" Aperture radius (wavelengths) = " + formF(d.ra, 7, 4));
-        if (d.ra <= 0.4) throw RunStop();
-        if (2 * S / d.ra > 1)
-            rejectAnswer("quadratic factor S", plainReal(S),
-                         "gives no cone for this aperture (2 S / aperture radius above 1)");
+        reportDesignedAperture(in, d.ra);
+        if (2 * S / d.ra > 1) rejectNoCone(S);
     }
     return d;
 }
@@ -76,7 +67,7 @@ void coneflareFlow(Io& io) {
     for (const cone::ConeNode& n : outline.nodes) tor.writeProfileNode(n.z, n.rho);
     tor.endProfile(unitText(unit));
     tor.writeCoorSysHorn();
-    tor.writeCircularTail(r0, unitText(unit), "circ_horn.cut", "circ_horn.par", "smooth_cir_horn",
+    tor.writeCircularTail(r0, unitText(unit), kCircularCutFile, kCircularParameterFile, "smooth_cir_horn",
                           outline.portZ);
     tor.close();
 }

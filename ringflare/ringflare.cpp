@@ -27,25 +27,16 @@ BellAperture designStep(PromptedInput& in, double F) {
     BellAperture d;
     if (askDesignInput(in) == DesignInput::Aperture) {
         d.AW = askApertureRadius(in);
-        in.writePrompt(" Enter horn bell flare angle ");
-        in.readValues(d.theta);
-        if (!(d.theta > 0 && d.theta < 90))
-            rejectAnswer("horn bell flare angle", plainReal(d.theta) + " degrees",
-                         "is not between 0 and 90 degrees");
+        d.theta = askFlareAngle(in);
+        requireConeFlareAngle(d.theta);
     } else {
         const double G = askDesignGain(in);
-        double S = 0;
-        in.writePrompt(" Enter quadratic factor S ");
-        in.readValues(S);
-        if (!(S > 0)) rejectAnswer("quadratic factor S", plainReal(S), "is not above 0");
+        const double S = askQuadraticFactor(in);
         const ring::GainCone cone = ring::gainCone(F, G, S);
         d.AW = cone.AW;
         d.theta = cone.theta;
-        in.writeLine(" Aperture radius (wavelengths) = " + formF(d.AW, 7, 4));
-        if (d.AW <= sp(0.4)) throw RunStop();
-        if (!(cone.sine <= 1))
-            rejectAnswer("quadratic factor S", plainReal(S),
-                         "gives no cone for this aperture (2 S / aperture radius above 1)");
+        reportDesignedAperture(in, d.AW);
+        if (!(cone.sine <= 1)) rejectNoCone(S);
     }
     return d;
 }
@@ -124,7 +115,7 @@ void ringflareFlow(Io& io) {
         for (const ring::ProfileNode& n : rows) tor.writeProfileNode(n.z, n.rho);
         tor.endProfile(unitText(unit));
         tor.writeCoorSysHorn();
-        tor.writeCircularTail(h.a0, unitText(unit), "circ_horn.cut", "circ_horn.par", kProfileName,
+        tor.writeCircularTail(h.a0, unitText(unit), kCircularCutFile, kCircularParameterFile, kProfileName,
                               -sp(h.L0 + h.LZ));
     } else {
         // The CHAMP exterior file (and any other output kind): the rows and

@@ -67,7 +67,7 @@ void stepflareFlow(Io& io) {
     for (const potter::PotterNode& n : outline.nodes) tor.writeProfileNode(n.z, n.rho);
     tor.endProfile(unitText(unit));
     tor.writeCoorSysHorn();
-    tor.writeCircularTail(a, unitText(unit), "circ_horn.cut", "circ_horn.par", kProfileName, -outline.L);
+    tor.writeCircularTail(a, unitText(unit), kCircularCutFile, kCircularParameterFile, kProfileName, -outline.L);
     tor.close();
 }
 

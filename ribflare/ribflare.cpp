@@ -1,0 +1,113 @@
+#include "ribflare.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "design_input.hpp"
+#include "numform.hpp"
+#include "prompted_input.hpp"
+#include "rib_design.hpp"
+#include "tor_writer.hpp"
+#include "units.hpp"
+
+namespace horn {
+
+namespace {
+
+const char* const kProfileName = "Axially_corr_horn";
+
+// The flare angle must give a cone: below 90 degrees for either input, and
+// above 0 for the aperture input (with the gain input an angle of 0 or less
+// gives no aperture and the run stops).
+void checkFlareBelow90(double theta) {
+    if (!(theta < 90))
+        rejectAnswer("horn bell flare angle", plainReal(theta) + " degrees", "is not below 90 degrees");
+}
+
+// The design step: the aperture radius in wavelengths, typed or taken from
+// the design curves for a gain.
+double apertureStep(PromptedInput& in, double theta) {
+    if (askDesignInput(in) == DesignInput::Aperture) {
+        requireConeFlareAngle(theta);
+        return askApertureRadius(in);
+    }
+    const double G = askDesignGain(in);
+    rib::ApertureCurves curves;
+    curves.OUTRAD(0.0, G);
+    const rib::OutradResult r = curves.OUTRAD(theta, G);
+    if (r.showsTable) {
+        in.writeLine("");
+        in.writeLine(" Flare    Radius");
+        for (const rib::OutradRow& row : r.rows)
+            in.writeLine(formF(row.key, 5, 1) + formF(row.radius, 11, 5));
+    }
+    reportDesignedAperture(in, r.radius);
+    return r.radius;
+}
+
+// The number of corrugations from the aperture, the waveguide and c per
+// wavelength: 1 to 100.
+int corrugationCount(double Ra, double a, int c, double lambda) {
+    if (c <= 0) rejectAnswer("number of corrugations per wavelength", std::to_string(c), "is not above 0");
+    const double value = rib::corrugationCountValue(Ra, a, c, lambda);
+    if (!(value >= 1 && value < rib::kMaxCorrugations + 1)) {
+        const double N = std::isfinite(value) ? std::trunc(value) + 0.0 : value;
+        rejectAnswer("number of corrugations", plainReal(N),
+                     "is not between 1 and 100 (aperture radius " + plainReal(Ra) +
+                         ", input waveguide radius " + plainReal(a) + ", " + std::to_string(c) +
+                         " per wavelength)");
+    }
+    return static_cast<int>(value);
+}
+
+// Every slot needs a width, and the back cone two points at different radii.
+void checkRidgeThickness(const rib::AxialCorrugationDesign& d, double a, double Lw, double t) {
+    if (!(t < d.dr))
+        rejectAnswer("ridge thickness", plainReal(t),
+                     "is not below the radial pitch " + plainReal(d.dr) + " of the corrugations");
+    const rib::BackCone b = rib::backCone(d, a, Lw, t);
+    if (b.r2 == b.r1)
+        rejectAnswer("ridge thickness", plainReal(t),
+                     "leaves the back cone undefined (its two points lie at the same radius)");
+}
+
+}  // namespace
+
+void ribflareFlow(Io& io) {
+    PromptedInput in(io);
+    in.beginInput();
+
+    double a = 0, Lw = 0;
+    in.writeLine(" Axial Corrugated Horn GRASP BOR-MoM geometry");
+    in.writePrompt(" Enter input waveguide radius, length ");
+    in.readValues(a, Lw);
+    const int unit = askLengthUnit(in);
+    const double f = askDesignFrequency(in);
+    const double lambda = wavelength(f, unit);
+    double t = 0;
+    in.writePrompt(" Enter ridge thickness ");
+    in.readValues(t);
+    const double theta = askFlareAngle(in);
+    checkFlareBelow90(theta);
+
+    const double ar = apertureStep(in, theta);
+    const double Ra = sp(ar * lambda);
+
+    int c = 0;
+    in.writePrompt(" Enter number of corrugations per wavelength ");
+    in.readValues(c);
+    const int N = corrugationCount(Ra, a, c, lambda);
+    const rib::AxialCorrugationDesign design = rib::corrugationLayout(Ra, a, Lw, lambda, theta, N);
+    checkRidgeThickness(design, a, Lw, t);
+
+    TorWriter tor(in);
+    tor.openTorFile();
+    tor.beginProfile(kProfileName);
+    for (const rib::RibNode& n : rib::axialProfile(design, a, Lw, t)) tor.writeProfileNode(n.z, n.rho);
+    tor.endProfile(unitText(unit));
+    tor.writeCoorSysHorn();
+    tor.writeCircularTail(a, unitText(unit), "axial_corr.cut", "axial_horn.par", kProfileName, -design.L);
+    tor.close();
+}
+
+}  // namespace horn
