@@ -63,6 +63,9 @@ public:
 
     PromptedInput& input() { return in_; }
 
+    // The name under which the TOR file was opened.
+    const std::string& fileName() { return file().name(); }
+
 private:
     OutputFile& file();
 
