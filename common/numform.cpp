@@ -13,14 +13,20 @@ namespace {
 
 std::string stars(int width) { return std::string(static_cast<std::size_t>(width), '*'); }
 
-std::string rightAlign(std::string text, int width) {
+// A field of `width` characters holding `text` right-aligned, or asterisks
+// when it does not fit.
+std::string rightAlign(std::string_view text, int width) {
     if (static_cast<int>(text.size()) > width) return stars(width);
-    return std::string(static_cast<std::size_t>(width) - text.size(), ' ') + text;
+    std::string field(static_cast<std::size_t>(width), ' ');
+    field.replace(field.size() - text.size(), text.size(), text);
+    return field;
 }
 
 // The fixed text of a value rounded to d decimals, with the leading 0 that
 // the F form writes only when there is room for it.  A value that rounds to
-// zero is written without a minus sign.
+// zero is written without a minus sign.  std::to_chars rounds the exact
+// binary value correctly (ties to even), as the C library does, at a
+// fraction of its cost.
 std::string fixedText(double value, int decimals, int width) {
     char buf[400];
     auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
@@ -38,8 +44,7 @@ std::string fixedText(double value, int decimals, int width) {
 }
 
 // d + 1 significant digits, "E", the exponent's sign and at least two
-// digits.  std::to_chars rounds the exact binary value correctly, as the
-// C library does, at a fraction of its cost.
+// digits.
 std::string exponentText(double value, int decimals) {
     if (value == 0.0) value = 0.0;  // no minus sign on a zero
     char buf[64];
@@ -52,7 +57,11 @@ std::string exponentText(double value, int decimals) {
 
 }  // namespace
 
-std::string formI(int value, int width) { return rightAlign(std::to_string(value), width); }
+std::string formI(int value, int width) {
+    char buf[16];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return rightAlign(std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), width);
+}
 
 std::string formF(double value, int width, int decimals) {
     if (!std::isfinite(value)) return stars(width);

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
 #include <limits>
 
 #include "run.hpp"
@@ -69,6 +73,51 @@ TEST(SinglePrecision, NeighbouringStoresKeepTheirRounding) {
     const Pair p = roundedPair(2.0, 1.0, 3.0);
     EXPECT_EQ(p.a, static_cast<double>(2.0f / 3.0f));
     EXPECT_EQ(p.b, static_cast<double>(1.0f / 3.0f));
+}
+
+// The C library's rounding of the exact binary value, as the reference of
+// the fields' own digit generation.
+std::string referenceE(double v, int w, int d) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%*.*E", w, d, v == 0 ? 0.0 : v);
+    return static_cast<int>(std::strlen(buf)) > w ? std::string(static_cast<std::size_t>(w), '*') : buf;
+}
+std::string referenceF(double v, int w, int d) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, "%.*f", d, v);
+    std::string t = buf;
+    if (d == 0) t += '.';
+    if (t.find_first_of("123456789") == std::string::npos && t[0] == '-') t.erase(0, 1);
+    if (static_cast<int>(t.size()) > w) {
+        std::size_t z = t[0] == '-' ? 1 : 0;
+        if (t[z] == '0' && t[z + 1] == '.') t.erase(z, 1);
+    }
+    if (static_cast<int>(t.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+}
+
+TEST(NumberForms, DigitsAgreeWithTheCLibraryForEverySinglePrecisionMagnitude) {
+    std::mt19937 gen(20261220);
+    std::vector<double> values = {100000.5, 100001.5, 0.125, 2.5, 3.5, 0.0625, 999999.5, 9.999995, 1e-45, 3.4e38};
+    for (int i = 0; i < 30000; ++i) {
+        std::uint32_t bits = gen();
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f)) values.push_back(f);
+        // and values of the size of horn dimensions
+        values.push_back(static_cast<float>(std::ldexp(static_cast<double>(gen() % 16777216), -20 + static_cast<int>(gen() % 40))));
+    }
+    for (double v : values) {
+        for (double x : {v, -v}) {
+            ASSERT_EQ(formE(x, 15, 5), referenceE(x, 15, 5)) << x;
+            ASSERT_EQ(formE(x, 12, 5), referenceE(x, 12, 5)) << x;
+            if (std::fabs(x) < 1e12) {
+                const int d = static_cast<int>(gen() % 7);
+                ASSERT_EQ(formF(x, 12, d), referenceF(x, 12, d)) << x << " F12." << d;
+                ASSERT_EQ(formF(x, 7, 4), referenceF(x, 7, 4)) << x;
+            }
+        }
+    }
 }
 
 TEST(NumberForms, TextAndBlanks) {
