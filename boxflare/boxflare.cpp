@@ -142,9 +142,11 @@ void boxflareFlow(Io& io) {
         rejectAnswer("bell mesh file", meshName, "is the TOR output file of this run");
     OutputFile mesh(io.dir, meshName, kMeshUnit);
     box::writeMeshFile(mesh, box::hornMesh({d.B, d.A, d.b, d.a, d.L, d.wgLength, backwall, t}));
-    mesh.commit();
 
-    // The mesh file is complete: now the TOR objects that refer to it.
+    // The mesh file is complete: now the TOR objects that refer to it.  Both
+    // files are moved into place together when the run has ended normally,
+    // so that an error in the questions below leaves the files of an
+    // earlier run as a matching pair.
     const std::string_view unitTxt = unitText(unit);
     tor.writeCoorSysHorn();
     box::writeTabulatedMesh(tor, mesh.name(), unitTxt);
@@ -156,6 +158,7 @@ void boxflareFlow(Io& io) {
     tor.writeMomCut(box::kCutFile);
     tor.writeMomWaveguideExcitation(modeName, box::kParameterFile);
     tor.writeMom(box::kScatterer, box::portPlaneZ(d.L, d.wgLength), unitTxt);
+    mesh.commit();
     tor.close();
 }
 

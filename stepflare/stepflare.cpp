@@ -1,5 +1,6 @@
 #include "stepflare.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "design_input.hpp"
@@ -24,6 +25,9 @@ potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
     } else {
         const double G = askDesignGain(in);
         d = potter::designFromGain(lambda, G);
+        // Far beyond the table the extrapolated aperture overflows.
+        if (!std::isfinite(d.ar) || !std::isfinite(d.Lf))
+            rejectAnswer("design frequency gain", plainReal(G) + " dB", "gives no finite aperture radius");
         in.writeLine(" raw,wavel:" + echoReal(d.ar) + echoReal(lambda));
         source = " (from gain " + plainReal(G) + " dB)";
     }
@@ -32,6 +36,8 @@ potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
     if (!potter::flareRunsOutward(d))
         rejectAnswer("aperture radius", plainReal(d.ar) + " wavelengths" + source,
                      "is not above the step outer radius of 0.65 wavelengths");
+    if (!std::isfinite(d.Ra) || !std::isfinite(d.Lf) || !std::isfinite(d.Ls))
+        rejectAnswer("aperture radius", plainReal(d.ar) + " wavelengths" + source, "gives no finite horn");
     return d;
 }
 
