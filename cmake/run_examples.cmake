@@ -1,6 +1,8 @@
 # Replays every example of every built tool.  An example is
 # examples/<tool>-<case>.rpl; its files are written to OUT/<tool>-<case>/.
-# Called with -DTOOLS=<tool>=<path>;... -DEXAMPLES=<folder> -DOUT=<folder>.
+# Called with -DTOOLS=<tool>=<path>;... -DEXAMPLES=<folder> -DOUT=<folder>
+# and, to draw every file a run wrote as <file>.svg beside it, -DVIEWER=<path
+# of flareview> (a mesh file is drawn through the TOR file that names it).
 file(MAKE_DIRECTORY "${OUT}")
 set(failed "")
 foreach(entry ${TOOLS})
@@ -21,6 +23,7 @@ foreach(entry ${TOOLS})
       file(COPY_FILE "${extra}" "${dir}/${extra_name}")
     endforeach()
     get_filename_component(replay_name "${replay}" NAME)
+    file(GLOB inputs RELATIVE "${dir}" "${dir}/*")
     file(WRITE "${dir}/console.in" "y\n${replay_name}\n")
     execute_process(COMMAND "${exe}"
                     WORKING_DIRECTORY "${dir}"
@@ -33,6 +36,24 @@ foreach(entry ${TOOLS})
       message(SEND_ERROR "${case}: exit status ${status} ${errors}")
       list(APPEND failed ${case})
     else()
+      if(VIEWER)
+        file(GLOB written RELATIVE "${dir}" "${dir}/*")
+        list(REMOVE_ITEM written console.out ${inputs})
+        foreach(output ${written})
+          file(STRINGS "${dir}/${output}" first LIMIT_COUNT 1)
+          if(first MATCHES "^\\[version\\]")
+            continue()
+          endif()
+          execute_process(COMMAND "${VIEWER}" "${output}"
+                          WORKING_DIRECTORY "${dir}"
+                          ERROR_VARIABLE errors
+                          RESULT_VARIABLE status)
+          if(NOT status EQUAL 0)
+            message(SEND_ERROR "${case}: no picture of ${output}: ${errors}")
+            list(APPEND failed ${case})
+          endif()
+        endforeach()
+      endif()
       file(GLOB made RELATIVE "${dir}" "${dir}/*")
       list(REMOVE_ITEM made console.out ${replay_name})
       string(REPLACE ";" ", " made "${made}")

@@ -30,9 +30,17 @@ std::string fileReport(std::string_view cause, int unit, std::string_view name) 
     return std::string(cause) + ", unit " + std::to_string(unit) + ", file " + std::string(name);
 }
 
+void checkFileName(const std::string& name, int unit) {
+    if (name.find('\0') == std::string::npos) return;
+    std::string shown;
+    for (char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    throw RunError(fileReport("open failure (NUL character in the file name)", unit, shown));
+}
+
 OutputFile::OutputFile(const std::filesystem::path& dir, const std::string& name, int unit)
     : target_(dir / name), name_(name), unit_(unit) {
     namespace fs = std::filesystem;
+    checkFileName(name, unit);
     std::error_code ec;
     fs::file_status st = fs::status(target_, ec);
     if (fs::is_directory(st)) throw RunError(fileReport("open failure (is a directory)", unit, name));

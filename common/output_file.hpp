@@ -42,4 +42,9 @@ private:
 // The report text of a file failure: "<cause>, unit <n>, file <name>".
 std::string fileReport(std::string_view cause, int unit, std::string_view name);
 
+// A name that no file can have (one holding a NUL character, which would
+// cut the name short and open another file) ends the run with the
+// open-failure report; the NUL is shown as \0.
+void checkFileName(const std::string& name, int unit);
+
 }  // namespace horn

@@ -284,6 +284,7 @@ OutputFile PromptedInput::openOutput(const std::string& name40, int unit) {
 LineSource PromptedInput::openInput(const std::string& name40, int unit) {
     namespace fs = std::filesystem;
     std::string name = fileName(name40, unit);
+    checkFileName(name, unit);
     fs::path path = io_.dir / name;
     std::error_code ec;
     fs::file_status st = fs::status(path, ec);

@@ -11,6 +11,8 @@
 
 #include <unistd.h>
 
+#include "structure_check.hpp"
+
 namespace horn::testing {
 
 namespace fs = std::filesystem;
@@ -96,6 +98,12 @@ void checkCase(const std::string& program, const std::function<void(Io&)>& flow,
 
     RunResult r = runInProcess(program, flow, readFile(caseDir / "console.in"), args, work);
     std::map<std::string, std::string> after = filesIn(work);
+
+    // Every file the run wrote must be well formed, whatever the fixture says.
+    std::map<std::string, std::string> written;
+    for (auto& [name, text] : after)
+        if (!inputs.count(name) || inputs[name] != text) written[name] = text;
+    for (const std::string& fault : checkOutputFiles(written)) ADD_FAILURE() << "malformed output: " << fault;
 
     if (std::getenv("HORN_REBASELINE")) {
         fs::remove_all(expectedDir);

@@ -11,7 +11,9 @@
 //   expected/status        the exit status
 //   expected/<file>        each file the run must leave, byte for byte
 // After the run the scratch folder must hold exactly the input files (each
-// unchanged unless expected/ has a new text for it) and the expected files.
+// unchanged unless expected/ has a new text for it) and the expected files,
+// and every file the run wrote must pass the structural check of its kind
+// (structure_check.hpp), also when re-baselining.
 //
 // HORN_REBASELINE=1 rewrites expected/ from the actual run.  Use it only
 // after a deliberate change, and check the new figures against the worked

@@ -1,0 +1,673 @@
+#include "flareview.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
+
+#include "tor_reader.hpp"
+#include "whole_run.hpp"
+
+#if HORN_WITH_CONEFLARE
+#include "coneflare.hpp"
+#endif
+#if HORN_WITH_BOXFLARE
+#include "boxflare.hpp"
+#endif
+#if HORN_WITH_RINGFLARE
+#include "ringflare.hpp"
+#endif
+#if HORN_WITH_RIBFLARE
+#include "ribflare.hpp"
+#endif
+#if HORN_WITH_STEPFLARE
+#include "stepflare.hpp"
+#endif
+
+namespace horn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::runInProcess;
+using testing::scratchDir;
+using testing::writeFile;
+
+const fs::path kSource = HORN_SOURCE_DIR;
+
+// ------------------------------------------------------------ XML
+
+// An element of a well-formed XML text.
+struct Element {
+    std::string name;
+    std::map<std::string, std::string> attrs;
+    std::vector<std::unique_ptr<Element>> children;
+    std::string text;
+
+    std::string attr(const std::string& n) const {
+        auto it = attrs.find(n);
+        return it == attrs.end() ? std::string() : it->second;
+    }
+    // Every element below this one (and itself) that satisfies `pick`.
+    void collect(const std::function<bool(const Element&)>& pick, std::vector<const Element*>& out) const {
+        if (pick(*this)) out.push_back(this);
+        for (const auto& c : children) c->collect(pick, out);
+    }
+};
+
+// A strict reader of XML 1.0 as far as an SVG picture uses it: the
+// declaration, elements, attributes in quotes, text, comments, the five
+// named entities and character references.  Any fault throws its reason.
+class XmlReader {
+public:
+    explicit XmlReader(const std::string& text) : s_(text) {}
+
+    std::unique_ptr<Element> document() {
+        if (s_.compare(0, 5, "<?xml") == 0) {
+            const std::size_t end = s_.find("?>");
+            if (end == std::string::npos) fail("unterminated declaration");
+            p_ = end + 2;
+        }
+        skipMisc();
+        if (p_ >= s_.size() || s_[p_] != '<') fail("no root element");
+        auto root = element();
+        skipMisc();
+        if (p_ != s_.size()) fail("content after the root element");
+        return root;
+    }
+
+private:
+    [[noreturn]] void fail(const std::string& why) const {
+        throw std::runtime_error("offset " + std::to_string(p_) + ": " + why);
+    }
+    static bool nameStart(char c) {
+        return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':';
+    }
+    static bool nameChar(char c) {
+        return nameStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.';
+    }
+    void skipBlanks() {
+        while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) ++p_;
+    }
+    void skipMisc() {
+        for (;;) {
+            skipBlanks();
+            if (s_.compare(p_, 4, "<!--") != 0) return;
+            const std::size_t end = s_.find("-->", p_ + 4);
+            if (end == std::string::npos) fail("unterminated comment");
+            p_ = end + 3;
+        }
+    }
+    std::string name() {
+        if (p_ >= s_.size() || !nameStart(s_[p_])) fail("expected a name");
+        const std::size_t start = p_;
+        while (p_ < s_.size() && nameChar(s_[p_])) ++p_;
+        return s_.substr(start, p_ - start);
+    }
+    // Character data up to `stop`, with its references resolved.
+    std::string chars(char stop) {
+        std::string out;
+        while (p_ < s_.size() && s_[p_] != stop) {
+            const char c = s_[p_];
+            if (c == '<') fail("'<' in character data");
+            if (c == '&') {
+                const std::size_t end = s_.find(';', p_);
+                if (end == std::string::npos) fail("unterminated reference");
+                const std::string ref = s_.substr(p_ + 1, end - p_ - 1);
+                static const std::map<std::string, char> named = {
+                    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
+                if (named.count(ref))
+                    out += named.at(ref);
+                else if (ref.size() > 1 && ref[0] == '#')
+                    out += '?';
+                else
+                    fail("unknown entity &" + ref + ";");
+                p_ = end + 1;
+            } else {
+                out += c;
+                ++p_;
+            }
+        }
+        return out;
+    }
+    std::unique_ptr<Element> element() {
+        ++p_;  // '<'
+        auto e = std::make_unique<Element>();
+        e->name = name();
+        for (;;) {
+            const std::size_t before = p_;
+            skipBlanks();
+            if (p_ >= s_.size()) fail("unterminated tag <" + e->name);
+            if (s_.compare(p_, 2, "/>") == 0) {
+                p_ += 2;
+                return e;
+            }
+            if (s_[p_] == '>') {
+                ++p_;
+                break;
+            }
+            if (p_ == before) fail("no blank before an attribute of <" + e->name);
+            const std::string n = name();
+            skipBlanks();
+            if (p_ >= s_.size() || s_[p_] != '=') fail("attribute " + n + " without '='");
+            ++p_;
+            skipBlanks();
+            if (p_ >= s_.size() || (s_[p_] != '"' && s_[p_] != '\'')) fail("attribute " + n + " not quoted");
+            const char q = s_[p_++];
+            std::string v = chars(q);
+            if (p_ >= s_.size()) fail("unterminated attribute " + n);
+            ++p_;
+            if (!e->attrs.emplace(n, v).second) fail("attribute " + n + " twice in <" + e->name);
+        }
+        for (;;) {
+            e->text += chars('<');
+            if (p_ >= s_.size()) fail("element <" + e->name + "> not closed");
+            if (s_.compare(p_, 4, "<!--") == 0) {
+                skipMisc();
+                continue;
+            }
+            if (s_.compare(p_, 2, "</") == 0) {
+                p_ += 2;
+                const std::string closing = name();
+                skipBlanks();
+                if (closing != e->name) fail("<" + e->name + "> closed by </" + closing + ">");
+                if (p_ >= s_.size() || s_[p_] != '>') fail("unterminated closing tag");
+                ++p_;
+                return e;
+            }
+            e->children.push_back(element());
+        }
+    }
+
+    const std::string& s_;
+    std::size_t p_ = 0;
+};
+
+// ------------------------------------------------------------ horn files
+
+// The nodes of a horn file, read here on their own (the TOR reader is the
+// project's one reader of that format; the rows, meshes and mappings are
+// taken apart without the viewer's code).
+struct Nodes {
+    bool mesh = false;
+    std::vector<std::pair<double, double>> outline;  // (z, rho)
+    std::map<int, std::array<double, 3>> meshNodes;  // number -> x, y, z
+    std::map<int, std::array<int, 4>> patches;       // number -> node numbers
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream s(text);
+    for (std::string l; std::getline(s, l);) {
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        out.push_back(l);
+    }
+    return out;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::istringstream s(line);
+    std::vector<std::string> out;
+    for (std::string w; s >> w;) out.push_back(w);
+    return out;
+}
+
+void readMeshNodes(const std::string& text, Nodes& n) {
+    n.mesh = true;
+    const std::vector<std::string> l = lines(text);
+    for (std::size_t i = 0; i < l.size(); ++i) {
+        const std::vector<std::string> w = words(l[i]);
+        if (w.size() == 2 && w[0] == "[node]") {
+            const std::vector<std::string> xyz = words(l[i + 1]);
+            n.meshNodes[std::stoi(w[1])] = {std::stod(xyz[0]), std::stod(xyz[1]), std::stod(xyz[2])};
+        } else if (w.size() == 2 && w[0] == "[patch]") {
+            const std::vector<std::string> k = words(l[i + 2]);
+            n.patches[std::stoi(w[1])] = {std::stoi(k[0]), std::stoi(k[1]), std::stoi(k[2]), std::stoi(k[3])};
+        }
+    }
+}
+
+Nodes readNodes(const fs::path& file) {
+    Nodes n;
+    const std::string text = readFile(file);
+    const std::vector<std::string> first = words(lines(text).at(0));
+    if (first.size() == 1 && first[0] == "[version]") {
+        readMeshNodes(text, n);
+    } else if (first.size() == 2 && tor::number(first[0])) {
+        for (const std::string& l : lines(text)) {
+            const std::vector<std::string> w = words(l);
+            if (w.size() == 2) n.outline.emplace_back(std::stod(w[0]), std::stod(w[1]));
+        }
+    } else {
+        const tor::Document doc = tor::readTor(text);
+        for (const tor::Object& o : doc.objects) {
+            if (o.type == "piecewise_linear_bor") {
+                for (const auto& row : tor::member(o, "nodes")->rows)
+                    n.outline.emplace_back(*tor::number(row.at(0)), *tor::number(row.at(1)));
+                break;
+            }
+            if (o.type == "tabulated_mesh") {
+                readMeshNodes(readFile(file.parent_path() / tor::member(o, "file_name")->text), n);
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+// ------------------------------------------------------------ the check
+
+std::vector<std::pair<double, double>> points(const std::string& list) {
+    std::vector<std::pair<double, double>> out;
+    for (const std::string& p : words(list)) {
+        const std::size_t comma = p.find(',');
+        out.emplace_back(std::stod(p.substr(0, comma)), std::stod(p.substr(comma + 1)));
+    }
+    return out;
+}
+
+double attrNumber(const Element& e, const std::string& n) {
+    const std::string v = e.attr(n);
+    EXPECT_FALSE(v.empty()) << "<" << e.name << "> has no " << n;
+    return std::strtod(v.c_str(), nullptr);
+}
+
+// One view's mapping, as the picture states it.
+struct ViewMap {
+    double scale, x0, y0;
+    char h, v;
+    // Picture point back to the horn's coordinates.
+    std::pair<double, double> back(std::pair<double, double> p) const {
+        return {(p.first - x0) / scale, (y0 - p.second) / scale};
+    }
+};
+
+ViewMap viewMap(const Element& g) {
+    const std::string axes = g.attr("data-axes");
+    ViewMap m{attrNumber(g, "data-scale"), attrNumber(g, "data-x0"), attrNumber(g, "data-y0"), axes.at(0),
+              axes.substr(axes.find(' ') + 1) == "rho" ? 'r' : axes.back()};
+    EXPECT_GT(m.scale, 0);
+    return m;
+}
+
+std::vector<const Element*> find(const Element& root, const std::string& name, const std::string& cls) {
+    std::vector<const Element*> out;
+    root.collect([&](const Element& e) { return e.name == name && (cls.empty() || e.attr("class") == cls); },
+                 out);
+    return out;
+}
+
+// The drawing's rounding (0.01 pixel, half of it either way) in the horn's
+// length unit, with room for the six digits of the written scale.
+double tolerance(const ViewMap& m, double size) { return 0.0051 / m.scale + 2e-6 * size; }
+
+// Checks one picture against the horn file it was drawn from: well-formed
+// XML, an <svg> root with its size, every drawn outline point (or patch
+// corner) inside the picture and on its node, to within the rounding.
+void checkPicture(const fs::path& svgFile, const fs::path& hornFile) {
+    SCOPED_TRACE(svgFile.string());
+    const std::string text = readFile(svgFile);
+    std::unique_ptr<Element> root;
+    try {
+        root = XmlReader(text).document();
+    } catch (const std::exception& e) {
+        FAIL() << "not well-formed XML: " << e.what();
+    }
+    ASSERT_EQ(root->name, "svg");
+    EXPECT_EQ(root->attr("xmlns"), "http://www.w3.org/2000/svg");
+    const double width = attrNumber(*root, "width"), height = attrNumber(*root, "height");
+    auto inside = [&](std::pair<double, double> p) {
+        return p.first >= 0 && p.first <= width && p.second >= 0 && p.second <= height;
+    };
+
+    const Nodes nodes = readNodes(hornFile);
+    const std::vector<const Element*> views = find(*root, "g", "view");
+    if (!nodes.mesh) {
+        ASSERT_EQ(views.size(), 1u);
+        const ViewMap m = viewMap(*views[0]);
+        double size = 0;
+        for (auto [z, rho] : nodes.outline) size = std::max({size, std::abs(z), std::abs(rho)});
+        const double tol = tolerance(m, size);
+        for (const auto& [cls, side] :
+             {std::pair<std::string, double>{"outline", 1}, {"outline-mirror", -1}}) {
+            const std::vector<const Element*> line = find(*views[0], "polyline", cls);
+            ASSERT_EQ(line.size(), 1u) << cls;
+            const auto pts = points(line[0]->attr("points"));
+            ASSERT_EQ(pts.size(), nodes.outline.size()) << cls;
+            for (std::size_t i = 0; i < pts.size(); ++i) {
+                EXPECT_TRUE(inside(pts[i])) << cls << " point " << i + 1 << " outside the picture";
+                const auto [z, rho] = m.back(pts[i]);
+                EXPECT_NEAR(z, nodes.outline[i].first, tol) << cls << " node " << i + 1;
+                EXPECT_NEAR(rho, side * nodes.outline[i].second, tol) << cls << " node " << i + 1;
+            }
+        }
+        EXPECT_EQ(find(*views[0], "circle", "").size(), nodes.outline.size()) << "node marks";
+        return;
+    }
+    ASSERT_EQ(views.size(), 3u);
+    std::set<std::string> axes;
+    double size = 0;
+    for (const auto& [k, xyz] : nodes.meshNodes)
+        for (double c : xyz) size = std::max(size, std::abs(c));
+    for (const Element* g : views) {
+        const ViewMap m = viewMap(*g);
+        axes.insert(g->attr("data-axes"));
+        const double tol = tolerance(m, size);
+        const std::vector<const Element*> polys = find(*g, "polygon", "patch");
+        ASSERT_EQ(polys.size(), nodes.patches.size()) << g->attr("id");
+        auto coord = [](const std::array<double, 3>& n, char c) {
+            return c == 'x' ? n[0] : c == 'y' ? n[1] : n[2];
+        };
+        for (const Element* poly : polys) {
+            const int number = std::stoi(poly->attr("data-patch"));
+            const auto pts = points(poly->attr("points"));
+            ASSERT_EQ(pts.size(), 4u) << "patch " << number;
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_TRUE(inside(pts[c])) << g->attr("id") << " patch " << number << " outside the picture";
+                const auto& n = nodes.meshNodes.at(nodes.patches.at(number)[c]);
+                const auto [h, v] = m.back(pts[c]);
+                EXPECT_NEAR(h, coord(n, m.h), tol)
+                    << g->attr("id") << " patch " << number << " corner " << c + 1;
+                EXPECT_NEAR(v, coord(n, m.v), tol)
+                    << g->attr("id") << " patch " << number << " corner " << c + 1;
+            }
+        }
+    }
+    EXPECT_EQ(axes, (std::set<std::string>{"z x", "z y", "y x"}));
+}
+
+testing::RunResult view(const fs::path& dir, const std::vector<std::string>& args) {
+    return runInProcess(kFlareview, flareviewFlow, "", args, dir);
+}
+
+std::set<std::string> filesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+bool isHornFile(const fs::path& file) {
+    const std::string n = file.filename().string();
+    return n != "console.out" && n != "stderr" && n != "status" && n != "console.in" && n != "args";
+}
+
+// ------------------------------------------------------------ example outputs
+
+// The tools built with this tree, for their examples.
+const std::map<std::string, std::function<void(Io&)>>& tools() {
+    static const std::map<std::string, std::function<void(Io&)>> flows = {
+#if HORN_WITH_CONEFLARE
+        {kConeflare, coneflareFlow},
+#endif
+#if HORN_WITH_BOXFLARE
+        {kBoxflare, boxflareFlow},
+#endif
+#if HORN_WITH_RINGFLARE
+        {kRingflare, ringflareFlow},
+#endif
+#if HORN_WITH_RIBFLARE
+        {kRibflare, ribflareFlow},
+#endif
+#if HORN_WITH_STEPFLARE
+        {kStepflare, stepflareFlow},
+#endif
+    };
+    return flows;
+}
+
+// examples/<tool>-<case>.rpl of every tool built.
+std::vector<std::string> exampleCases() {
+    std::vector<std::string> cases;
+    for (const auto& e : fs::directory_iterator(kSource / "examples")) {
+        const std::string stem = e.path().stem().string();
+        if (e.path().extension() == ".rpl" && tools().count(stem.substr(0, stem.find('-'))))
+            cases.push_back(stem);
+    }
+    std::sort(cases.begin(), cases.end());
+    return cases;
+}
+
+class ExamplePicture : public ::testing::TestWithParam<std::string> {};
+
+// Every example replayed as the examples workflow does, and every file it
+// wrote drawn (the mesh file of a rectangular horn both through its TOR
+// file and on its own).
+TEST_P(ExamplePicture, EveryFileItWroteIsDrawnOnItsNodes) {
+    const std::string c = GetParam();
+    const fs::path dir = scratchDir("flareview-example-" + c);
+    for (const auto& e : fs::directory_iterator(kSource / "examples"))
+        if (e.path().stem() == c) fs::copy_file(e.path(), dir / e.path().filename());
+    const std::set<std::string> inputs = filesIn(dir);
+    const testing::RunResult run = runInProcess(
+        c.substr(0, c.find('-')), tools().at(c.substr(0, c.find('-'))), "y\n" + c + ".rpl\n", {}, dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+    int drawn = 0;
+    for (const std::string& f : filesIn(dir)) {
+        if (inputs.count(f)) continue;
+        const testing::RunResult r = view(dir, {f, "-o", f + ".svg"});
+        ASSERT_EQ(r.status, 0) << f << ": " << r.err;
+        checkPicture(dir / (f + ".svg"), dir / f);
+        ++drawn;
+    }
+    EXPECT_GT(drawn, 0) << "the example wrote no file";
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExamplePicture, ::testing::ValuesIn(exampleCases()),
+                         [](const auto& info) { return testing::caseTestName(info.param); });
+
+// ------------------------------------------------------------ fixtures
+
+// The checked output files of the tools' whole-run fixtures and the small
+// hand-made files of flareview/testdata: profiles, CHAMP rows and meshes in
+// every unit and shape the fixtures hold.
+std::vector<std::string> fixtureFiles() {
+    std::vector<std::string> files;
+    for (const char* tool : {"coneflare", "boxflare", "ringflare", "ribflare", "stepflare"}) {
+        const fs::path root = kSource / tool / "testdata";
+        for (const std::string& c : testing::caseNames(root)) {
+            const fs::path expected = root / c / "expected";
+            if (!fs::is_directory(expected)) continue;
+            for (const auto& e : fs::directory_iterator(expected))
+                if (isHornFile(e.path())) files.push_back(fs::relative(e.path(), kSource).string());
+        }
+    }
+    for (const char* f : {"small-horn.tor", "small-horn.msh", "sheet-horn.tor"})
+        files.push_back((fs::path("flareview/testdata") / f).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+class FixturePicture : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FixturePicture, IsDrawnOnItsNodes) {
+    const fs::path file = kSource / GetParam();
+    const fs::path dir = scratchDir("flareview-fixture");
+    for (const auto& e : fs::directory_iterator(file.parent_path()))
+        if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+    // Without -o the picture goes beside the file under its name with .svg.
+    const fs::path svg = dir / fs::path(file.filename()).replace_extension(".svg");
+    const testing::RunResult r = view(dir, {file.filename().string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "");
+    checkPicture(svg, dir / file.filename());
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, FixturePicture, ::testing::ValuesIn(fixtureFiles()),
+                         [](const auto& info) { return testing::caseTestName(info.param); });
+
+// What the labels say and how the metal is shown, for files whose figures
+// are known: the conical horn of 2 inch aperture radius (2.5 inch to the
+// port, 0.1 inch back plate), the small rectangular horn (40 by 60 mm,
+// 50 + 20 + 5 mm long, port 70 mm behind the aperture), the sheet without
+// wall thickness, the CHAMP rows of the slant corrugated example (aperture
+// radius 1.5, from z = -1 to the rim at 1.7321).
+TEST(FlareviewLabels, GiveNameApertureLengthAndPlanes) {
+    struct Case {
+        std::string file;
+        std::vector<std::string> texts;
+        bool metal;  // a filled metal path
+        bool port;   // a port plane
+    } cases[] = {
+        {"coneflare/testdata/aperture-inches/expected/horn.tor",
+         {"smooth_cir_horn", "aperture radius 2.0000 in", "overall length 2.6000 in", ">1 in<"},
+         true,
+         true},
+        {"flareview/testdata/small-horn.tor",
+         {"rect_horn", "aperture 40.000 \u00d7 60.000 mm", "overall length 75.000 mm",
+          "mesh file small-horn.msh", ">10 mm<"},
+         false,
+         true},
+        {"flareview/testdata/sheet-horn.tor",
+         {"sheet_horn", "aperture radius 2.0000 cm", "overall length 2.0000 cm", "a wall without thickness"},
+         false,
+         false},
+        {"ringflare/testdata/champ-slant/expected/horn.champ",
+         {"aperture radius 1.5000", "overall length 2.7321", "records no length unit"},
+         true,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        if (!fs::exists(kSource / c.file)) continue;  // a tool not in this tree
+        const fs::path dir = scratchDir("flareview-labels");
+        for (const auto& e : fs::directory_iterator((kSource / c.file).parent_path()))
+            if (e.is_regular_file()) fs::copy_file(e.path(), dir / e.path().filename());
+        const std::string name = fs::path(c.file).filename().string();
+        ASSERT_EQ(view(dir, {name, "-o", "picture.svg"}).status, 0);
+        const std::string svg = readFile(dir / "picture.svg");
+        for (const std::string& t : c.texts) EXPECT_NE(svg.find(t), std::string::npos) << t;
+        EXPECT_EQ(svg.find("class=\"metal\"") != std::string::npos, c.metal);
+        EXPECT_EQ(svg.find("class=\"port-plane\"") != std::string::npos, c.port);
+        EXPECT_NE(svg.find("class=\"aperture-plane\""), std::string::npos);
+        EXPECT_NE(svg.find("class=\"axis\""), std::string::npos);
+        fs::remove_all(dir);
+    }
+}
+
+// ------------------------------------------------------------ refusals
+
+const std::string kObjectHead =
+    "coor_sys_horn  coor_sys\r\n(\r\n  x_axis : struct(x: 1.0, y: 0.0, z: 0.0)\r\n)\r\n\r\n";
+
+std::string profile(const std::string& rows) {
+    return "horn   piecewise_linear_bor\r\n(\r\n  nodes            : table\r\n    (\r\n" + rows +
+           "    ),\r\n  coor_sys         : ref(coor_sys_horn),\r\n  length_unit      : mm\r\n)\r\n\r\n";
+}
+
+// Each refusal names the file and the reason in one line, ends with status
+// 1 and writes nothing: no picture, no temporary file, an existing picture
+// of that name untouched.
+TEST(FlareviewRefuses, EachFaultWithItsReasonAndNoFile) {
+    const std::string meshObject =
+        "rect_horn  tabulated_mesh\r\n(\r\n  coor_sys        : ref(coor_sys_horn),\r\n"
+        "  file_name       : gone.msh,\r\n  unit            :  mm\r\n)\r\n";
+    struct Case {
+        std::string what;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> args;
+        std::string report;
+    } cases[] = {
+        {"not a horn file",
+         {{"notes.txt", "a list of horns\n"}},
+         {"notes.txt"},
+         "flareview: notes.txt: is not a TOR, mesh or CHAMP file (line 1: expected an object's name and "
+         "type, "
+         "found \"a list of horns\")\n"},
+        {"an empty file", {{"empty.tor", ""}}, {"empty.tor"}, "flareview: empty.tor: is empty\n"},
+        {"no profile object",
+         {{"tail.tor", kObjectHead}},
+         {"tail.tor"},
+         "flareview: tail.tor: holds no horn: neither a piecewise_linear_bor nor a tabulated_mesh object\n"},
+        {"a profile without nodes",
+         {{"bare.tor", profile("")}},
+         {"bare.tor"},
+         "flareview: bare.tor: line 1: profile horn has no nodes\n"},
+        {"a missing mesh file",
+         {{"box.tor", kObjectHead + meshObject}},
+         {"box.tor"},
+         "flareview: box.tor: mesh file gone.msh (named in rect_horn): cannot be read (No such file or "
+         "directory)\n"},
+        {"a malformed number in a profile",
+         {{"bad.tor", profile("     -2.50000E+00    5.00000E-01\r\n      0.00000E+00    1.0.0\r\n")}},
+         {"bad.tor"},
+         "flareview: bad.tor: line 6: profile row holds 1.0.0, which is not a number\n"},
+        {"a profile row of one number",
+         {{"short.tor", profile("     -2.50000E+00\r\n")}},
+         {"short.tor"},
+         "flareview: short.tor: line 5: profile row \"-2.50000E+00\" is not two numbers (z, rho)\n"},
+        {"a malformed CHAMP row",
+         {{"horn.dat", "     4.33013E-01    7.50000E-01\r\n     2.83E-01    1.0O98\r\n"}},
+         {"horn.dat"},
+         "flareview: horn.dat: line 2: row holds 1.0O98, which is not a number\n"},
+        {"a malformed mesh coordinate",
+         {{"horn.msh",
+           "[version]\r\nTICRA Mesh File, Version 1.0\r\n[node] 1\r\n  1.0E+00  2.0E+00  NaN\r\n"}},
+         {"horn.msh"},
+         "flareview: horn.msh: line 4: node 1 coordinate NaN is not a number\n"},
+        {"a patch of a node the mesh lacks",
+         {{"horn.msh",
+           "[version]\r\nTICRA Mesh File, Version 1.0\r\n[node] 1\r\n  1.0E+00  2.0E+00  3.0E+00\r\n"
+           "[patch]   1\r\n 4    0   0  0.0000  0.0000\r\n     1     1     2     1\r\n"}},
+         {"horn.msh"},
+         "flareview: horn.msh: line 7: patch 1 names node 2, which the file does not hold\n"},
+        {"a file that is not there",
+         {},
+         {"none.tor"},
+         "flareview: none.tor: cannot be read (No such file or directory)\n"},
+        {"the picture would replace the file",
+         {{"horn.svg", profile("  0.0  1.0\r\n")}},
+         {"horn.svg"},
+         "flareview: horn.svg: the picture would replace the file itself; name another with -o\n"},
+        {"no file named",
+         {},
+         {"-o", "x.svg"},
+         "flareview: no FILE to draw (flareview --help shows the usage)\n"},
+        {"an unknown option",
+         {{"horn.tor", profile("  0.0  1.0\r\n")}},
+         {"--scale", "2", "horn.tor"},
+         "flareview: unknown option --scale (flareview --help shows the usage)\n"},
+        {"two files",
+         {},
+         {"a.tor", "b.tor"},
+         "flareview: more than one FILE: a.tor and b.tor (flareview --help shows the usage)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = scratchDir("flareview-refusal");
+        for (const auto& [name, text] : c.files) writeFile(dir / name, text);
+        writeFile(dir / "x.svg", "an older picture");
+        const std::set<std::string> before = filesIn(dir);
+        const testing::RunResult r = view(dir, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.report);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(filesIn(dir), before);
+        EXPECT_EQ(readFile(dir / "x.svg"), "an older picture");
+        fs::remove_all(dir);
+    }
+}
+
+TEST(FlareviewOptions, HelpAndVersionWriteNoFile) {
+    const fs::path dir = scratchDir("flareview-options");
+    const testing::RunResult help = view(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: flareview FILE [-o OUT.svg]\n", 0), 0u) << help.out;
+    const testing::RunResult version = view(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("flareview 1.", 0), 0u) << version.out;
+    EXPECT_TRUE(filesIn(dir).empty());
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace horn

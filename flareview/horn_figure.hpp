@@ -1,0 +1,61 @@
+// What flareview draws: the horn as one of the files of the horn tools
+// describes it.
+//
+//   TOR file, piecewise_linear_bor object: the outline of the horn in a half
+//     plane through the axis, nodes (z, rho) in polyline order, with the
+//     length unit of the object and the port position of mom_horn.
+//   TOR file, tabulated_mesh object: the surface mesh in the mesh file the
+//     object names (found beside the TOR file), with the object's unit and
+//     the port position of mom_horn.
+//   Mesh file: the same mesh, read directly (the unit is not in the file).
+//   CHAMP exterior file: the outline rows (z, rho) alone, z = 0 at the
+//     throat; neither unit nor port is in the file.
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace horn::view {
+
+enum class FigureKind { Profile, Champ, Mesh };
+
+struct OutlineNode {
+    double z = 0;
+    double rho = 0;
+};
+
+struct MeshNode {
+    double x = 0, y = 0, z = 0;
+};
+
+struct MeshPatch {
+    int number = 0;              // as numbered in the mesh file
+    std::array<int, 4> nodes{};  // indices into HornFigure::meshNodes, in the patch's order
+};
+
+struct HornFigure {
+    FigureKind kind = FigureKind::Profile;
+    std::string source;                // the file as named on the command line
+    std::string name;                  // the object's name; for a CHAMP or mesh file its file name
+    std::string unit;                  // "in", "ft", "mm", "cm", "m"; empty when the file records none
+    std::vector<OutlineNode> outline;  // Profile, Champ
+    std::vector<MeshNode> meshNodes;   // Mesh
+    std::vector<MeshPatch> patches;    // Mesh
+    std::string meshFile;              // Mesh read through a TOR file: the mesh file's name
+    std::optional<double> portZ;       // the port plane, from mom_horn, in `unit`
+};
+
+// Reads `name` (relative names in `dir`).  A file that is none of the four
+// kinds above, or that holds a malformed number, ends the run with a
+// RunError "<name>: <reason>".
+HornFigure readHornFile(const std::filesystem::path& dir, const std::string& name);
+
+// The same from the text of the file; `folder` is where a mesh file named
+// by a tabulated_mesh object is looked for.
+HornFigure readHornText(const std::string& text, const std::string& name,
+                        const std::filesystem::path& folder);
+
+}  // namespace horn::view
