@@ -4,8 +4,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <istream>
-#include <ostream>
 
 #include "numform.hpp"
 
@@ -31,14 +29,14 @@ void ValueRef::setReal(float v) const {
 
 // ---------------------------------------------------------------- sources
 
-LineSource::LineSource(std::istream& stream, int unit, std::string name)
-    : stream_(&stream), unit_(unit), name_(std::move(name)) {}
+LineSource::LineSource(TextIn& in, int unit, std::string name)
+    : in_(&in), unit_(unit), name_(std::move(name)) {}
 
-LineSource::LineSource(std::unique_ptr<std::ifstream> file, int unit, std::string name)
-    : owned_(std::move(file)), stream_(owned_.get()), unit_(unit), name_(std::move(name)) {}
+LineSource::LineSource(std::unique_ptr<TextIn> in, int unit, std::string name)
+    : owned_(std::move(in)), in_(owned_.get()), unit_(unit), name_(std::move(name)) {}
 
 bool LineSource::nextLine(std::string& line) {
-    if (!std::getline(*stream_, line)) return false;
+    if (!in_->readLine(line)) return false;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
@@ -219,9 +217,12 @@ void PromptedInput::beginInput() {
 // The console is written in one piece at the end of a replayed run: a
 // prompt is sent on only when its answer is to be typed, just before the
 // console is read.
-void PromptedInput::writePrompt(std::string_view text) { io_.out << text; }
+void PromptedInput::writePrompt(std::string_view text) { io_.out.write(text); }
 
-void PromptedInput::writeLine(std::string_view text) { io_.out << text << '\n'; }
+void PromptedInput::writeLine(std::string_view text) {
+    io_.out.write(text);
+    io_.out.write("\n");
+}
 
 void PromptedInput::readList(std::initializer_list<ValueRef> vars) {
     if (inputl_ == kConsoleUnit) io_.out.flush();
@@ -290,8 +291,8 @@ LineSource PromptedInput::openInput(const std::string& name40, int unit) {
     fs::file_status st = fs::status(path, ec);
     if (!fs::exists(st)) throw RunError(fileReport("file not found", unit, name));
     if (fs::is_directory(st)) throw RunError(fileReport("open failure (is a directory)", unit, name));
-    auto file = std::make_unique<std::ifstream>(path, std::ios::binary);
-    if (!*file) throw RunError(fileReport("open failure", unit, name));
+    std::unique_ptr<FdIn> file = FdIn::open(path.string());
+    if (!file) throw RunError(fileReport("open failure", unit, name));
     return LineSource(std::move(file), unit, name);
 }
 

@@ -3,7 +3,6 @@
 // answers, file names and their completion from the command line.
 #pragma once
 
-#include <fstream>
 #include <initializer_list>
 #include <iosfwd>
 #include <memory>
@@ -12,6 +11,7 @@
 
 #include "output_file.hpp"
 #include "run.hpp"
+#include "text_io.hpp"
 
 namespace horn {
 
@@ -49,8 +49,9 @@ private:
 // line end is not part of the line.
 class LineSource {
 public:
+    LineSource(TextIn& in, int unit, std::string name);
+    LineSource(std::unique_ptr<TextIn> in, int unit, std::string name);
     LineSource(std::istream& stream, int unit, std::string name);
-    LineSource(std::unique_ptr<std::ifstream> file, int unit, std::string name);
     // False at the end of the source.
     bool nextLine(std::string& line);
     // Reads a line; at the end of the source the run ends with the
@@ -61,8 +62,8 @@ public:
     const std::string& name() const { return name_; }
 
 private:
-    std::unique_ptr<std::ifstream> owned_;
-    std::istream* stream_;
+    std::unique_ptr<TextIn> owned_;
+    TextIn* in_;
     int unit_;
     std::string name_;
 };

@@ -1,25 +1,36 @@
 #include "run.hpp"
 
 #include <exception>
-#include <iostream>
-#include <ostream>
 
 namespace horn {
+
+namespace {
+
+void writeReport(TextOut& err, std::string_view program, std::string_view text) {
+    std::string line(program);
+    line += ": ";
+    line += text;
+    line += '\n';
+    err.write(line);
+}
+
+}  // namespace
 
 int runTool(std::string_view program, Io& io, const std::function<void(Io&)>& flow) {
     int status = kExitNormal;
     try {
         flow(io);
     } catch (const RunStop& stop) {
-        io.out << stop.what() << '\n';
+        io.out.write(stop.what());
+        io.out.write("\n");
         status = kExitStop;
     } catch (const RunError& error) {
         io.out.flush();
-        io.err << program << ": " << error.what() << '\n';
+        writeReport(io.err, program, error.what());
         status = kExitError;
     } catch (const std::exception& error) {
         io.out.flush();
-        io.err << program << ": internal error: " << error.what() << '\n';
+        writeReport(io.err, program, std::string("internal error: ") + error.what());
         status = kExitError;
     }
     io.out.flush();
@@ -29,8 +40,9 @@ int runTool(std::string_view program, Io& io, const std::function<void(Io&)>& fl
 
 int runMain(std::string_view program, int argc, char** argv,
             const std::function<void(Io&)>& flow) {
-    std::ios::sync_with_stdio(false);
-    Io io{std::cin, std::cout, std::cerr, {}, std::filesystem::path(".")};
+    FdIn console(0);
+    FdOut out(1), err(2);
+    Io io{console, out, err, {}, std::filesystem::path(".")};
     for (int i = 1; i < argc; ++i) io.args.emplace_back(argv[i]);
     return runTool(program, io, flow);
 }

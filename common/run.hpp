@@ -5,20 +5,36 @@
 #include <filesystem>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "text_io.hpp"
 
 namespace horn {
 
 // Everything a run touches outside itself.  `main` wires it to the real
 // console; tests drive whole dialogues through string streams and a
 // scratch folder.
-struct Io {
-    std::istream& in;                 // console input
-    std::ostream& out;                // console output (prompts, echoes, results)
-    std::ostream& err;                // error reports
+class Io {
+private:
+    // Adapters owned when the run is given standard library streams.
+    std::unique_ptr<TextIn> ownedIn_;
+    std::unique_ptr<TextOut> ownedOut_, ownedErr_;
+
+public:
+    Io(TextIn& in, TextOut& out, TextOut& err, std::vector<std::string> args, std::filesystem::path dir)
+        : in(in), out(out), err(err), args(std::move(args)), dir(std::move(dir)) {}
+    Io(std::istream& in, std::ostream& out, std::ostream& err, std::vector<std::string> args,
+       std::filesystem::path dir);
+    Io(const Io&) = delete;
+    Io& operator=(const Io&) = delete;
+
+    TextIn& in;                       // console input
+    TextOut& out;                     // console output (prompts, echoes, results)
+    TextOut& err;                     // error reports
     std::vector<std::string> args;    // command-line arguments after the program name
     std::filesystem::path dir;        // folder in which relative file names are opened
 };

@@ -81,11 +81,11 @@ bool sameFile(const fs::path& a, const fs::path& b) {
 void flareviewFlow(Io& io) {
     const Options o = parseOptions(io.args);
     if (o.help) {
-        io.out << kUsage;
+        io.out.write(kUsage);
         return;
     }
     if (o.version) {
-        io.out << "flareview " << HORN_VERSION << '\n';
+        io.out.write(std::string("flareview ") + HORN_VERSION + "\n");
         return;
     }
     if (o.file.empty()) usageError("no FILE to draw");

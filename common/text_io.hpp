@@ -1,0 +1,84 @@
+// The console and text input files as plain line sources and text sinks,
+// on the operating system's file descriptors: a run needs no stream
+// library, whose start-up would cost more than the whole horn design.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace horn {
+
+// Lines of text, read one after another.
+class TextIn {
+public:
+    virtual ~TextIn() = default;
+    // The next line without its line end; false at the end of the input.
+    virtual bool readLine(std::string& line) = 0;
+};
+
+// Text written in order; `flush` hands what is buffered to its destination.
+class TextOut {
+public:
+    virtual ~TextOut() = default;
+    virtual void write(std::string_view text) = 0;
+    virtual void flush() {}
+};
+
+// Input from a file descriptor, read in blocks as far as it is available
+// (a console line, a pipe's contents, a file).
+class FdIn : public TextIn {
+public:
+    explicit FdIn(int fd, bool owned = false) : fd_(fd), owned_(owned) {}
+    ~FdIn() override;
+    FdIn(const FdIn&) = delete;
+    FdIn& operator=(const FdIn&) = delete;
+    bool readLine(std::string& line) override;
+    // Opens a file for reading; null when it cannot be opened.
+    static std::unique_ptr<FdIn> open(const std::string& path);
+
+private:
+    int fd_;
+    bool owned_;
+    std::string buffer_;
+    std::size_t pos_ = 0;
+    bool end_ = false;
+};
+
+// Output to a file descriptor, buffered until `flush` (and the end).
+class FdOut : public TextOut {
+public:
+    explicit FdOut(int fd) : fd_(fd) {}
+    ~FdOut() override { flush(); }
+    FdOut(const FdOut&) = delete;
+    FdOut& operator=(const FdOut&) = delete;
+    void write(std::string_view text) override { buffer_.append(text); }
+    void flush() override;
+
+private:
+    int fd_;
+    std::string buffer_;
+};
+
+// The same over the standard library's streams, for tests and fuzzing.
+class StreamIn : public TextIn {
+public:
+    explicit StreamIn(std::istream& in) : in_(in) {}
+    bool readLine(std::string& line) override;
+
+private:
+    std::istream& in_;
+};
+
+class StreamOut : public TextOut {
+public:
+    explicit StreamOut(std::ostream& out) : out_(out) {}
+    void write(std::string_view text) override;
+    void flush() override;
+
+private:
+    std::ostream& out_;
+};
+
+}  // namespace horn
