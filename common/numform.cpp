@@ -1,9 +1,12 @@
 #include "numform.hpp"
 
+#include <array>
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "run.hpp"
 
@@ -43,16 +46,169 @@ std::string fixedText(double value, int decimals, int width) {
     return text;
 }
 
-// d + 1 significant digits, "E", the exponent's sign and at least two
-// digits.
-std::string exponentText(double value, int decimals) {
+// 1P,E digits by integer arithmetic.  The fields round the exact binary
+// value of a number to the nearest decimal (ties to even), as the C library
+// does; for the magnitudes of horn dimensions a 64-bit integer holds the
+// scaled value exactly, which is several times cheaper than the general
+// conversion that the rest goes through.
+
+constexpr std::array<std::uint64_t, 28> kPow5 = [] {
+    std::array<std::uint64_t, 28> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 5;
+    return p;
+}();
+constexpr std::array<std::uint64_t, 20> kPow10 = [] {
+    std::array<std::uint64_t, 20> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
+
+int bitLength(std::uint64_t x) { return x ? 64 - __builtin_clzll(x) : 0; }
+
+// A finite av > 0 as m * 2^e with m odd.
+struct Binary {
+    std::uint64_t m;
+    int e;
+};
+
+Binary binaryOf(double av) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &av, sizeof bits);
+    const int biased = static_cast<int>(bits >> 52) & 0x7ff;
+    Binary b{bits & ((std::uint64_t{1} << 52) - 1), -1074};
+    if (biased != 0) {
+        b.m |= std::uint64_t{1} << 52;
+        b.e = biased - 1075;
+    }
+    const int tz = __builtin_ctzll(b.m);
+    b.m >>= tz;
+    b.e += tz;
+    return b;
+}
+
+// N = av * 10^scale rounded to an integer, ties to even; false when the
+// numbers do not fit 64 bits.
+bool roundScaled(Binary b, int scale, std::uint64_t& N) {
+    const std::uint64_t m = b.m;
+    const int e = b.e;
+    std::uint64_t q = 0, rem = 0, den = 1;  // av * 10^scale = q + rem / den
+    if (scale >= 0) {
+        if (scale >= static_cast<int>(kPow5.size())) return false;
+        const std::uint64_t p = kPow5[static_cast<std::size_t>(scale)];
+        if (bitLength(m) + bitLength(p) > 63) return false;
+        const std::uint64_t num = m * p;
+        const int t = e + scale;
+        if (t >= 0) {
+            if (bitLength(num) + t > 63) return false;
+            q = num << t;
+        } else {
+            const int sh = -t;
+            if (sh > 62) return false;
+            q = num >> sh;
+            den = std::uint64_t{1} << sh;
+            rem = num & (den - 1);
+        }
+    } else {
+        const int qd = -scale;
+        if (qd >= static_cast<int>(kPow10.size())) return false;
+        std::uint64_t num = m;
+        den = kPow10[static_cast<std::size_t>(qd)];
+        if (e >= 0) {
+            if (bitLength(num) + e > 63) return false;
+            num <<= e;
+        } else {
+            if (bitLength(den) - e > 63) return false;
+            den <<= -e;
+        }
+        q = num / den;
+        rem = num % den;
+    }
+    N = q;
+    if (rem > den - rem || (rem == den - rem && (N & 1))) ++N;
+    return true;
+}
+
+// 10^-45 .. 10^38 as doubles (near enough), to place a value between two
+// powers of ten.
+constexpr int kLowestPower = -45;
+constexpr std::array<double, 84> kPowersOfTen = [] {
+    std::array<double, 84> p{};
+    for (int i = 0; i < 84; ++i) {
+        const int n = i + kLowestPower;
+        double v = 1;
+        for (int j = 0; j < (n < 0 ? -n : n); ++j) v *= 10;
+        p[static_cast<std::size_t>(i)] = n < 0 ? 1 / v : v;
+    }
+    return p;
+}();
+
+// The 1P,E text of a finite value with d decimals (d + 1 significant
+// digits, "E", the exponent's sign and at least two digits) into `out`,
+// which has room for 40 characters; gives its length.
+int exponentChars(double value, int decimals, char* out) {
+    if (value != 0 && decimals <= 17) {
+        const double av = std::fabs(value);
+        const Binary b = binaryOf(av);
+        // 10^k <= av < 10^(k+1), first from the binary exponent, then by
+        // comparison; the range test on N below settles the last doubt (a
+        // value next to a power of ten, or one that rounds up to it).
+        const int log2 = b.e + bitLength(b.m) - 1;
+        int k = (log2 * 78913) >> 18;
+        const int next = k + 1 - kLowestPower;
+        if (next >= 0 && next < static_cast<int>(kPowersOfTen.size()) &&
+            av >= kPowersOfTen[static_cast<std::size_t>(next)])
+            ++k;
+        const std::uint64_t low = kPow10[static_cast<std::size_t>(decimals)];
+        std::uint64_t N = 0;
+        bool ok = false;
+        for (int tries = 0; tries < 3 && !ok; ++tries) {
+            if (!roundScaled(b, decimals - k, N)) break;
+            if (N >= low * 10)
+                ++k;
+            else if (N < low)
+                --k;
+            else
+                ok = true;
+        }
+        if (ok) {
+            int n = 0;
+            if (value < 0) out[n++] = '-';
+            char digits[20] = {};
+            for (int i = decimals; i >= 0; --i) {
+                digits[i] = static_cast<char>('0' + N % 10);
+                N /= 10;
+            }
+            out[n++] = digits[0];
+            out[n++] = '.';
+            for (int i = 1; i <= decimals; ++i) out[n++] = digits[i];
+            out[n++] = 'E';
+            out[n++] = k < 0 ? '-' : '+';
+            const int ak = k < 0 ? -k : k;
+            if (ak >= 100) out[n++] = static_cast<char>('0' + ak / 100);
+            out[n++] = static_cast<char>('0' + ak / 10 % 10);
+            out[n++] = static_cast<char>('0' + ak % 10);
+            return n;
+        }
+    }
     if (value == 0.0) value = 0.0;  // no minus sign on a zero
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, decimals);
-    std::string text(buf, res.ptr);
-    std::size_t e = text.find('e');
-    if (e != std::string::npos) text[e] = 'E';
-    return text;
+    auto res = std::to_chars(out, out + 40, value, std::chars_format::scientific, decimals);
+    const int n = static_cast<int>(res.ptr - out);
+    for (int i = 0; i < n; ++i)
+        if (out[i] == 'e') out[i] = 'E';
+    return n;
+}
+
+// Appends the 1P,Ew.d field of a finite value; false (and nothing appended)
+// when it does not fit.
+bool appendExponentField(std::string& line, double value, int width, int decimals) {
+    char text[48];
+    const int n = exponentChars(value, decimals, text);
+    if (n > width) return false;
+    line.append(static_cast<std::size_t>(width - n), ' ');
+    line.append(text, static_cast<std::size_t>(n));
+    return true;
 }
 
 }  // namespace
@@ -69,8 +225,9 @@ std::string formF(double value, int width, int decimals) {
 }
 
 std::string formE(double value, int width, int decimals) {
-    if (!std::isfinite(value)) return stars(width);
-    return rightAlign(exponentText(value, decimals), width);
+    std::string field;
+    if (!std::isfinite(value) || !appendExponentField(field, value, width, decimals)) return stars(width);
+    return field;
 }
 
 std::string formX(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
@@ -98,13 +255,17 @@ std::string fileF(double value, int width, int decimals, std::string_view what) 
     return s;
 }
 
-std::string fileE(double value, int width, int decimals, std::string_view what) {
+void appendFileE(std::string& line, double value, int width, int decimals, std::string_view what) {
     if (!std::isfinite(value)) throw RunError(std::string(what) + " is not a finite number");
-    std::string s = formE(value, width, decimals);
-    if (s[0] == '*')
+    if (!appendExponentField(line, value, width, decimals))
         throw RunError(std::string(what) + " " + plainReal(value) + " does not fit its " +
                        std::to_string(width) + "-character field in the output file");
-    return s;
+}
+
+std::string fileE(double value, int width, int decimals, std::string_view what) {
+    std::string field;
+    appendFileE(field, value, width, decimals, what);
+    return field;
 }
 
 std::string echoInt(int value) { return formI(value, 12); }
@@ -112,7 +273,8 @@ std::string echoInt(int value) { return formI(value, 12); }
 std::string echoReal(double value) {
     if (!std::isfinite(value)) return stars(16);
     // Six significant digits; the rounded value decides between the layouts.
-    std::string e = exponentText(value, 5);
+    char text[48];
+    const std::string e(text, static_cast<std::size_t>(exponentChars(value, 5, text)));
     int exponent = std::atoi(e.c_str() + e.find('E') + 1);
     if (value != 0.0 && exponent >= -1 && exponent < 6)
         return rightAlign(fixedText(value, 5 - exponent, 64), 16);

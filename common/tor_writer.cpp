@@ -6,7 +6,12 @@
 namespace horn {
 
 std::string profileRow(double z, double rho) {
-    return "  " + fileE(sp(z), 15, 5, "profile node z") + fileE(sp(rho), 15, 5, "profile node radius");
+    std::string row;
+    row.reserve(32);
+    row.append("  ");
+    appendFileE(row, sp(z), 15, 5, "profile node z");
+    appendFileE(row, sp(rho), 15, 5, "profile node radius");
+    return row;
 }
 
 OutputFile& TorWriter::file() {

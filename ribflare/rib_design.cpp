@@ -1,8 +1,6 @@
 #include "rib_design.hpp"
 
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "algip.hpp"
@@ -49,12 +47,9 @@ const float kGain55[16] = {
 // clang-format on
 
 // An aperture radius given in hundredths of a wavelength, as the
-// single-precision value of its decimal text (0.55, 0.6, 0.65, ...).
-double radiusInHundredths(int hundredths) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%d.%02d", hundredths / 100, hundredths % 100);
-    return static_cast<double>(std::strtof(text, nullptr));
-}
+// single-precision value of its decimal text (0.55, 0.6, 0.65, ...): the
+// quotient in double, rounded once, is that value for every such text.
+double radiusInHundredths(int hundredths) { return sp(hundredths / 100.0); }
 
 FlareGainTable makeTable(double key, double gainLimit, const float* gains, int count, int firstRadius,
                          int skippedRadius) {
