@@ -175,11 +175,20 @@ int exponentChars(double value, int decimals, char* out) {
         if (ok) {
             int n = 0;
             if (value < 0) out[n++] = '-';
+            // The d + 1 digits of N, two at a time.
+            static constexpr char kPairs[] =
+                "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                "8081828384858687888990919293949596979899";
             char digits[20] = {};
-            for (int i = decimals; i >= 0; --i) {
-                digits[i] = static_cast<char>('0' + N % 10);
-                N /= 10;
+            int i = decimals;
+            for (; i >= 1; i -= 2) {
+                const std::size_t pair = static_cast<std::size_t>(N % 100) * 2;
+                N /= 100;
+                digits[i] = kPairs[pair + 1];
+                digits[i - 1] = kPairs[pair];
             }
+            if (i == 0) digits[0] = static_cast<char>('0' + N);
             out[n++] = digits[0];
             out[n++] = '.';
             for (int i = 1; i <= decimals; ++i) out[n++] = digits[i];

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 
 #include "numform.hpp"
@@ -84,12 +85,30 @@ bool parseInt(std::string_view s, int& out) {
 bool parseReal(std::string_view s, float& out) {
     std::size_t i = 0;
     std::string text;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        negative = s[i] == '-';
+        text += s[i++];
+    }
+    // The digits as a whole number and the power of ten that scales it.
+    std::uint64_t mantissa = 0;
+    int scale = 0;
+    bool exact = true;  // the mantissa holds every digit
     std::size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { text += s[i++]; ++digits; }
+    auto digit = [&](bool fraction) {
+        const char c = s[i++];
+        text += c;
+        ++digits;
+        if (mantissa < 100000000000000000ull)
+            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        else
+            exact = false;
+        if (fraction) --scale;
+    };
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) digit(false);
     if (i < s.size() && s[i] == '.') {
         text += s[i++];
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) { text += s[i++]; ++digits; }
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) digit(true);
     }
     if (digits == 0) return false;
     if (i < s.size()) {
@@ -97,9 +116,23 @@ bool parseReal(std::string_view s, float& out) {
         if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
         text += 'e';
         ++i;
+        std::size_t start = i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
         if (!allDigits(s.substr(i))) return false;
         text += s.substr(i);
+        if (s.size() - i > 4)
+            exact = false;
+        else
+            scale += std::atoi(std::string(s.substr(start)).c_str());
+    }
+    // A mantissa and a power of ten that single precision holds exactly
+    // give the nearest single-precision value with one rounding.
+    static constexpr float kTens[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    if (exact && mantissa <= (1u << 24) && scale >= -10 && scale <= 10) {
+        float v = static_cast<float>(mantissa);
+        v = scale < 0 ? v / kTens[-scale] : v * kTens[scale];
+        out = negative ? -v : v;
+        return true;
     }
     errno = 0;
     float v = std::strtof(text.c_str(), nullptr);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <random>
 #include <sstream>
 
 #include "numform.hpp"
@@ -63,6 +65,28 @@ TEST(FreeForm, AnswerSyntax) {
         EXPECT_EQ(r.r2, c.r2) << c.text;
         EXPECT_EQ(r.i2, c.i2) << c.text;
         EXPECT_EQ(r.next, c.next) << c.text;
+    }
+}
+
+TEST(FreeForm, RealsAreTheNearestSinglePrecisionValue) {
+    std::mt19937 gen(7);
+    for (int n = 0; n < 20000; ++n) {
+        std::string digits = std::to_string(gen() % 100000000);
+        if (gen() % 3) digits.insert(gen() % (digits.size() + 1), 1, '.');
+        std::string text = gen() % 2 ? "-" : "";
+        text += digits;
+        if (gen() % 2) {
+            text += 'E';
+            text += std::to_string(static_cast<int>(gen() % 25) - 12);
+        }
+        std::istringstream s(text + "\n");
+        LineSource src(s, kReplayUnit, "horn.rpl");
+        float v = 0;
+        readFreeForm(src, {v});
+        std::string c = text;
+        for (char& ch : c)
+            if (ch == 'D') ch = 'E';
+        ASSERT_EQ(v, std::strtof(c.c_str(), nullptr)) << text;
     }
 }
 

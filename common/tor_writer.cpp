@@ -5,12 +5,15 @@
 
 namespace horn {
 
+void appendProfileRow(std::string& line, double z, double rho) {
+    line.append("  ");
+    appendFileE(line, sp(z), 15, 5, "profile node z");
+    appendFileE(line, sp(rho), 15, 5, "profile node radius");
+}
+
 std::string profileRow(double z, double rho) {
     std::string row;
-    row.reserve(32);
-    row.append("  ");
-    appendFileE(row, sp(z), 15, 5, "profile node z");
-    appendFileE(row, sp(rho), 15, 5, "profile node radius");
+    appendProfileRow(row, z, rho);
     return row;
 }
 
@@ -38,7 +41,11 @@ void TorWriter::beginProfile(std::string_view objectName) {
     line("    (");
 }
 
-void TorWriter::writeProfileNode(double z, double rho) { line(profileRow(z, rho)); }
+void TorWriter::writeProfileNode(double z, double rho) {
+    row_.clear();
+    appendProfileRow(row_, z, rho);
+    line(row_);
+}
 
 void TorWriter::endProfile(std::string_view unitText) {
     line("    ),");

@@ -19,6 +19,7 @@ inline constexpr const char* kCircularParameterFile = "circ_horn.par";
 // One row of a profile table (and of the CHAMP exterior file): two blanks,
 // then z and rho as 1P,E15.5.
 std::string profileRow(double z, double rho);
+void appendProfileRow(std::string& line, double z, double rho);
 
 class TorWriter {
 public:
@@ -71,6 +72,7 @@ private:
 
     PromptedInput& in_;
     std::optional<OutputFile> file_;
+    std::string row_;  // the profile row being built, kept for the next one
 };
 
 }  // namespace horn
