@@ -140,6 +140,11 @@ void boxflareFlow(Io& io) {
     if (std::filesystem::path(meshName).lexically_normal() ==
         std::filesystem::path(tor.fileName()).lexically_normal())
         rejectAnswer("bell mesh file", meshName, "is the TOR output file of this run");
+    // The TOR file names the mesh as a bare word: a leading blank or a
+    // character of the object syntax would change what it says.
+    if (meshName.front() == ' ' || meshName.find_first_of(",():\"") != std::string::npos)
+        rejectAnswer("bell mesh file", "\"" + meshName + "\"",
+                     "cannot be named in the TOR file (a leading blank or one of , ( ) : \")");
     OutputFile mesh(io.dir, meshName, kMeshUnit);
     box::writeMeshFile(mesh, box::hornMesh({d.B, d.A, d.b, d.a, d.L, d.wgLength, backwall, t}));
 
