@@ -58,6 +58,9 @@ private:
     int line_;
 };
 
+// The lines of a text, without their line ends (LF or CR LF).
+std::vector<std::string> splitLines(std::string_view text);
+
 // Reads the objects of a TOR text; lines may end in CR LF or LF.  Throws
 // SyntaxError at the first line that breaks the object structure.
 Document readTor(std::string_view text);

@@ -49,19 +49,7 @@ std::string readWholeFile(const fs::path& path, const std::string& shownName) {
     return s.str();
 }
 
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view l = text.substr(start, end - start);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        lines.emplace_back(l);
-        start = end + 1;
-    }
-    return lines;
-}
+using tor::splitLines;
 
 std::vector<std::string> words(std::string_view line) {
     std::vector<std::string> out;

@@ -29,6 +29,7 @@
 #include HORN_TOOL_HEADER
 #include "run.hpp"
 #include "structure_check.hpp"
+#include "tor_reader.hpp"
 
 namespace {
 
@@ -50,19 +51,7 @@ void writeFile(const fs::path& path, const std::string& text) {
     out << text;
 }
 
-std::vector<std::string> lines(std::string_view text) {
-    std::vector<std::string> out;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view l = text.substr(start, end - start);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        out.emplace_back(l);
-        start = end + 1;
-    }
-    return out;
-}
+std::vector<std::string> lines(std::string_view text) { return horn::tor::splitLines(text); }
 
 // A replay line that names a file: letters, digits, '_', '-' and '.', with
 // an extension of letters.

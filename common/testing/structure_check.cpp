@@ -15,19 +15,7 @@ using Faults = std::vector<std::string>;
 
 std::string at(int line) { return "line " + std::to_string(line) + ": "; }
 
-std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view l = text.substr(start, end - start);
-        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-        lines.emplace_back(l);
-        start = end + 1;
-    }
-    return lines;
-}
+using tor::splitLines;
 
 // Every line ends in CR LF, including the last; no other CR.
 void checkLineEnds(std::string_view text, Faults& faults) {
