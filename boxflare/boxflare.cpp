@@ -6,6 +6,7 @@
 
 #include "box_design.hpp"
 #include "box_mesh.hpp"
+#include "design_input.hpp"
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "rect_port.hpp"
@@ -55,10 +56,9 @@ void bellStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d) {
 
 // The design for a gain: phase errors, length fixer, the horn of SSHRN.
 void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d) {
-    double gain = 0, sE = 0, sH = 0;
+    const double gain = askDesignGain(in);
+    double sE = 0, sH = 0;
     int fixer = 0;
-    in.writePrompt(" Enter design frequency gain (dB) ");
-    in.readValues(gain);
     in.writePrompt(" Enter S for E Plane, H Plane (0 Terminates) (0.26,0.4 opt) ");
     in.readValues(sE, sH);
     if (sE == 0 && sH == 0) throw RunStop();

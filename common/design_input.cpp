@@ -9,6 +9,18 @@
 
 namespace horn {
 
+void askInputWaveguide(PromptedInput& in, double& radius, double& length) {
+    in.writePrompt(" Enter input waveguide radius, length ");
+    in.readValues(radius, length);
+}
+
+double askWallThickness(PromptedInput& in) {
+    double t = 0;
+    in.writePrompt(" Enter wall thickness ");
+    in.readValues(t);
+    return t;
+}
+
 DesignInput askDesignInput(PromptedInput& in) {
     int kind = 0;
     in.writePrompt(" Enter input: 1 aperture (wavelengths), 2 Gain dB ");

@@ -6,6 +6,12 @@ namespace horn {
 
 class PromptedInput;
 
+// " Enter input waveguide radius, length ": the circular input waveguide.
+void askInputWaveguide(PromptedInput& in, double& radius, double& length);
+
+// " Enter wall thickness " and one real.
+double askWallThickness(PromptedInput& in);
+
 enum class DesignInput { Aperture = 1, Gain = 2 };
 
 // " Enter input: 1 aperture (wavelengths), 2 Gain dB " and one whole

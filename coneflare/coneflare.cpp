@@ -48,14 +48,11 @@ void coneflareFlow(Io& io) {
 
     double r0 = 0, w0 = 0;
     in.writeLine(" Circular Smooth Horn GRASP BOR-MoM geometry");
-    in.writePrompt(" Enter input waveguide radius, length ");
-    in.readValues(r0, w0);
+    askInputWaveguide(in, r0, w0);
     const int unit = askLengthUnit(in);
     const double f = askDesignFrequency(in);
     const double lambda = wavelength(f, unit);
-    double t = 0;
-    in.writePrompt(" Enter wall thickness ");
-    in.readValues(t);
+    const double t = askWallThickness(in);
 
     const ConeAperture design = designStep(in, f);
     const double Ra = sp(design.ra * lambda);

@@ -79,8 +79,7 @@ void ribflareFlow(Io& io) {
 
     double a = 0, Lw = 0;
     in.writeLine(" Axial Corrugated Horn GRASP BOR-MoM geometry");
-    in.writePrompt(" Enter input waveguide radius, length ");
-    in.readValues(a, Lw);
+    askInputWaveguide(in, a, Lw);
     const int unit = askLengthUnit(in);
     const double f = askDesignFrequency(in);
     const double lambda = wavelength(f, unit);

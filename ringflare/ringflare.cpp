@@ -70,8 +70,7 @@ void ringflareFlow(Io& io) {
 
     ring::CorrugatedHorn h;
     in.writeLine(" Corrugated Horn GRASP BOR-MoM geometry");
-    in.writePrompt(" Enter input waveguide radius, length ");
-    in.readValues(h.a0, h.L0);
+    askInputWaveguide(in, h.a0, h.L0);
     const int unit = askLengthUnit(in);
     const double F = askDesignFrequency(in);
     const double lambda = wavelength(F, unit);

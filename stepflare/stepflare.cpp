@@ -54,11 +54,8 @@ void stepflareFlow(Io& io) {
     in.writeLine(" Inner Step radius: " + formF(potter::innerStepRadius(lambda), 8, 3) +
                  std::string(unitText(unit)));
     double a = 0, Lw = 0;
-    in.writePrompt(" Enter input waveguide radius, length ");
-    in.readValues(a, Lw);
-    double t = 0;
-    in.writePrompt(" Enter wall thickness ");
-    in.readValues(t);
+    askInputWaveguide(in, a, Lw);
+    const double t = askWallThickness(in);
 
     const potter::PotterHornDesign d = designStep(in, lambda);
     in.writeLine(" Step outer radius:   " + formF(d.Rs, 8, 3));
