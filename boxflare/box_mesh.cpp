@@ -72,18 +72,29 @@ void writeMeshHeader(OutputFile& file) {
 void WRNODE(OutputFile& file, int node, double x, double y, double z) {
     if (node < 0 || node >= 100000) return;
     const int width = static_cast<int>(std::to_string(node).size()) + 1;
-    file.line("[node]" + fileI(node, width, "mesh node number"));
-    file.line(fileE(sp(x), 15, 7, "mesh node x") + fileE(sp(y), 15, 7, "mesh node y") +
-              fileE(sp(z), 15, 7, "mesh node z"));
+    std::string line = "[node]";
+    appendFileI(line, node, width, "mesh node number");
+    file.line(line);
+    line.clear();
+    appendFileE(line, sp(x), 15, 7, "mesh node x");
+    appendFileE(line, sp(y), 15, 7, "mesh node y");
+    appendFileE(line, sp(z), 15, 7, "mesh node z");
+    file.line(line);
 }
 
 void PATCH4(OutputFile& file, int patch, const std::array<int, 4>& nodes, int attr1, int attr2,
             double attr3, double attr4) {
-    file.line("[patch] " + fileI(patch, 3, "mesh patch number"));
-    file.line(" 4 " + fileI(attr1, 4, "patch attribute") + fileI(attr2, 4, "patch attribute") +
-              fileF(attr3, 8, 4, "patch attribute") + fileF(attr4, 8, 4, "patch attribute"));
-    std::string line;
-    for (int n : nodes) line += fileI(n, 6, "patch node number");
+    std::string line = "[patch] ";
+    appendFileI(line, patch, 3, "mesh patch number");
+    file.line(line);
+    line = " 4 ";
+    appendFileI(line, attr1, 4, "patch attribute");
+    appendFileI(line, attr2, 4, "patch attribute");
+    appendFileF(line, attr3, 8, 4, "patch attribute");
+    appendFileF(line, attr4, 8, 4, "patch attribute");
+    file.line(line);
+    line.clear();
+    for (int n : nodes) appendFileI(line, n, 6, "patch node number");
     file.line(line);
 }
 

@@ -173,32 +173,32 @@ int exponentChars(double value, int decimals, char* out) {
                 ok = true;
         }
         if (ok) {
-            int n = 0;
-            if (value < 0) out[n++] = '-';
-            // The d + 1 digits of N, two at a time.
-            static constexpr char kPairs[] =
-                "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                "8081828384858687888990919293949596979899";
-            char digits[20] = {};
-            int i = decimals;
-            for (; i >= 1; i -= 2) {
-                const std::size_t pair = static_cast<std::size_t>(N % 100) * 2;
-                N /= 100;
-                digits[i] = kPairs[pair + 1];
-                digits[i - 1] = kPairs[pair];
+            // d.ddddd with N's digits written from the last one back.
+            char* p = out;
+            if (value < 0) *p++ = '-';
+            if (decimals <= 8) {
+                auto rest = static_cast<std::uint32_t>(N);  // below 10^9
+                for (int i = decimals + 1; i >= 2; --i) {
+                    p[i] = static_cast<char>('0' + rest % 10);
+                    rest /= 10;
+                }
+                p[0] = static_cast<char>('0' + rest);
+            } else {
+                for (int i = decimals + 1; i >= 2; --i) {
+                    p[i] = static_cast<char>('0' + N % 10);
+                    N /= 10;
+                }
+                p[0] = static_cast<char>('0' + N);
             }
-            if (i == 0) digits[0] = static_cast<char>('0' + N);
-            out[n++] = digits[0];
-            out[n++] = '.';
-            for (int i = 1; i <= decimals; ++i) out[n++] = digits[i];
-            out[n++] = 'E';
-            out[n++] = k < 0 ? '-' : '+';
+            p[1] = '.';
+            p += decimals + 2;
+            *p++ = 'E';
+            *p++ = k < 0 ? '-' : '+';
             const int ak = k < 0 ? -k : k;
-            if (ak >= 100) out[n++] = static_cast<char>('0' + ak / 100);
-            out[n++] = static_cast<char>('0' + ak / 10 % 10);
-            out[n++] = static_cast<char>('0' + ak % 10);
-            return n;
+            if (ak >= 100) *p++ = static_cast<char>('0' + ak / 100);
+            *p++ = static_cast<char>('0' + ak / 10 % 10);
+            *p++ = static_cast<char>('0' + ak % 10);
+            return static_cast<int>(p - out);
         }
     }
     if (value == 0.0) value = 0.0;  // no minus sign on a zero
@@ -247,28 +247,47 @@ std::string formA(std::string_view text, int width) {
     return s;
 }
 
+namespace {
+
+[[noreturn]] void doesNotFit(std::string_view what, std::string_view value, int width) {
+    throw RunError(std::string(what) + " " + std::string(value) + " does not fit its " + std::to_string(width) +
+                   "-character field in the output file");
+}
+
+}  // namespace
+
+void appendFileI(std::string& line, int value, int width, std::string_view what) {
+    char buf[16];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    const auto n = static_cast<std::size_t>(res.ptr - buf);
+    if (static_cast<int>(n) > width) doesNotFit(what, std::string_view(buf, n), width);
+    line.append(static_cast<std::size_t>(width) - n, ' ');
+    line.append(buf, n);
+}
+
 std::string fileI(int value, int width, std::string_view what) {
-    std::string s = formI(value, width);
-    if (s[0] == '*')
-        throw RunError(std::string(what) + " " + std::to_string(value) + " does not fit its " +
-                       std::to_string(width) + "-character field in the output file");
-    return s;
+    std::string field;
+    appendFileI(field, value, width, what);
+    return field;
+}
+
+void appendFileF(std::string& line, double value, int width, int decimals, std::string_view what) {
+    if (!std::isfinite(value)) throw RunError(std::string(what) + " is not a finite number");
+    const std::string text = fixedText(value, decimals, width);
+    if (static_cast<int>(text.size()) > width) doesNotFit(what, plainReal(value), width);
+    line.append(static_cast<std::size_t>(width) - text.size(), ' ');
+    line.append(text);
 }
 
 std::string fileF(double value, int width, int decimals, std::string_view what) {
-    if (!std::isfinite(value)) throw RunError(std::string(what) + " is not a finite number");
-    std::string s = formF(value, width, decimals);
-    if (s[0] == '*')
-        throw RunError(std::string(what) + " " + plainReal(value) + " does not fit its " +
-                       std::to_string(width) + "-character field in the output file");
-    return s;
+    std::string field;
+    appendFileF(field, value, width, decimals, what);
+    return field;
 }
 
 void appendFileE(std::string& line, double value, int width, int decimals, std::string_view what) {
     if (!std::isfinite(value)) throw RunError(std::string(what) + " is not a finite number");
-    if (!appendExponentField(line, value, width, decimals))
-        throw RunError(std::string(what) + " " + plainReal(value) + " does not fit its " +
-                       std::to_string(width) + "-character field in the output file");
+    if (!appendExponentField(line, value, width, decimals)) doesNotFit(what, plainReal(value), width);
 }
 
 std::string fileE(double value, int width, int decimals, std::string_view what) {
@@ -282,12 +301,30 @@ std::string echoInt(int value) { return formI(value, 12); }
 std::string echoReal(double value) {
     if (!std::isfinite(value)) return stars(16);
     // Six significant digits; the rounded value decides between the layouts.
+    // The fixed layout rounds at the same digit, so it is the exponent
+    // layout's digits with the point moved.
     char text[48];
-    const std::string e(text, static_cast<std::size_t>(exponentChars(value, 5, text)));
-    int exponent = std::atoi(e.c_str() + e.find('E') + 1);
-    if (value != 0.0 && exponent >= -1 && exponent < 6)
-        return rightAlign(fixedText(value, 5 - exponent, 64), 16);
-    return rightAlign(e, 16);
+    const int n = exponentChars(value, 5, text);
+    text[n] = '\0';
+    const std::string_view e(text, static_cast<std::size_t>(n));
+    const std::size_t mark = e.find('E');
+    const int exponent = std::atoi(text + mark + 1);
+    if (value == 0.0 || exponent < -1 || exponent >= 6) return rightAlign(e, 16);
+    const bool negative = text[0] == '-';
+    const std::string_view mantissa = e.substr(negative ? 1 : 0, mark - (negative ? 1 : 0));  // d.ddddd
+    std::string digits;
+    digits += mantissa[0];
+    digits += mantissa.substr(2);
+    std::string fixed = negative ? "-" : "";
+    if (exponent < 0) {
+        fixed += "0.";
+        fixed += digits;
+    } else {
+        fixed += digits.substr(0, static_cast<std::size_t>(exponent) + 1);
+        fixed += '.';
+        fixed += digits.substr(static_cast<std::size_t>(exponent) + 1);
+    }
+    return rightAlign(fixed, 16);
 }
 
 std::string plainReal(double value) {

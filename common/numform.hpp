@@ -37,7 +37,10 @@ std::string formA(std::string_view text, int width);
 std::string fileI(int value, int width, std::string_view what);
 std::string fileF(double value, int width, int decimals, std::string_view what);
 std::string fileE(double value, int width, int decimals, std::string_view what);
-// fileE appended to a line being built (the rows of long profiles).
+// The same fields appended to a line being built (the rows of long
+// profiles and meshes).
+void appendFileI(std::string& line, int value, int width, std::string_view what);
+void appendFileF(std::string& line, double value, int width, int decimals, std::string_view what);
 void appendFileE(std::string& line, double value, int width, int decimals, std::string_view what);
 
 // Free-form output layout (the echo of replayed answers): a whole number

@@ -40,6 +40,7 @@ void checkFileName(const std::string& name, int unit) {
 OutputFile::OutputFile(const std::filesystem::path& dir, const std::string& name, int unit)
     : target_(dir / name), name_(name), unit_(unit) {
     namespace fs = std::filesystem;
+    text_.reserve(kWriteChunk + 1024);
     checkFileName(name, unit);
     std::error_code ec;
     fs::file_status st = fs::status(target_, ec);
