@@ -1,5 +1,6 @@
 #include "boxflare.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -18,6 +19,23 @@ namespace horn {
 namespace {
 
 using box::PyramidalHornDesign;
+
+// A name as it can be shown in a report: in quotes, control characters
+// as ^X.
+std::string quoted(const std::string& name) {
+    std::string shown(1, '"');
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            shown += '^';
+            shown += static_cast<char>(u == 0x7f ? '?' : u + 0x40);
+        } else {
+            shown += c;
+        }
+    }
+    shown += '"';
+    return shown;
+}
 
 // A quantity of the horn that must come out positive and finite, else no
 // horn has these dimensions.
@@ -140,11 +158,15 @@ void boxflareFlow(Io& io) {
     if (std::filesystem::path(meshName).lexically_normal() ==
         std::filesystem::path(tor.fileName()).lexically_normal())
         rejectAnswer("bell mesh file", meshName, "is the TOR output file of this run");
-    // The TOR file names the mesh as a bare word: a leading blank or a
-    // character of the object syntax would change what it says.
-    if (meshName.front() == ' ' || meshName.find_first_of(",():\"") != std::string::npos)
-        rejectAnswer("bell mesh file", "\"" + meshName + "\"",
-                     "cannot be named in the TOR file (a leading blank or one of , ( ) : \")");
+    // The TOR file names the mesh as a bare word on one line: a leading
+    // blank, a control character or a character of the object syntax would
+    // change what it says.
+    const bool control = std::any_of(meshName.begin(), meshName.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    });
+    if (meshName.front() == ' ' || control || meshName.find_first_of(",():\"") != std::string::npos)
+        rejectAnswer("bell mesh file", quoted(meshName),
+                     "cannot be named in the TOR file (a leading blank, a control character or one of , ( ) : \")");
     OutputFile mesh(io.dir, meshName, kMeshUnit);
     box::writeMeshFile(mesh, box::hornMesh({d.B, d.A, d.b, d.a, d.L, d.wgLength, backwall, t}));
 
