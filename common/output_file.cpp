@@ -1,5 +1,6 @@
 #include "output_file.hpp"
 
+#include <cerrno>
 #include <cstdio>
 #include <system_error>
 
@@ -52,11 +53,19 @@ OutputFile::OutputFile(const std::filesystem::path& dir, const std::string& name
         if (!probe) throw RunError(fileReport("permission to access file denied", unit, name));
         std::fclose(probe);
     }
-    temp_ = target_;
-    temp_ += ".part";
-    std::FILE* create = std::fopen(temp_.c_str(), "wb");
-    if (!create) throw RunError(fileReport("open failure", unit, name));
-    std::fclose(create);
+    // The temporary file beside it: a new file ("x" mode creates only a file
+    // that does not exist), so that no file of the user's is ever replaced
+    // or removed but the one named.
+    for (int attempt = 0;; ++attempt) {
+        temp_ = target_;
+        temp_ += attempt == 0 ? std::string(".part") : ".part" + std::to_string(attempt);
+        std::FILE* create = std::fopen(temp_.c_str(), "wbx");
+        if (create) {
+            std::fclose(create);
+            break;
+        }
+        if (errno != EEXIST || attempt == 99) throw RunError(fileReport("open failure", unit, name));
+    }
 }
 
 OutputFile::OutputFile(OutputFile&& other) noexcept

@@ -231,11 +231,16 @@ TEST(OutputFile, CompleteFileReplacesTheOldOneOnlyWhenCommitted) {
     }  // an error ended the run: nothing replaced, nothing left over
     EXPECT_EQ(testing::readFile(dir / "h.tor"), "old\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    // A file of the user's that happens to have the temporary file's name
+    // is neither replaced nor removed.
+    testing::writeFile(dir / "h.tor.part", "the user's\n");
     OutputFile f(dir, "h.tor", kTorUnit);
     f.line("new");
     f.line("");
     f.commit();
     EXPECT_EQ(testing::readFile(dir / "h.tor"), "new\r\n\r\n");
+    EXPECT_EQ(testing::readFile(dir / "h.tor.part"), "the user's\n");
+    std::filesystem::remove(dir / "h.tor.part");
     try {
         OutputFile g(dir, "no/such/folder.tor", kTorUnit);
         FAIL();
