@@ -203,9 +203,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (it == before.end() || it->second != text) written[name] = text;
         }
         if (written.empty()) fault("a normal end without an output file", status, o, e);
-        for (const auto& [name, text] : written)
-            if (name.size() > 5 && name.substr(name.size() - 5) == ".part" && replay.find(".part") == std::string::npos)
+        // Temporary files are <name>.part or <name>.partN.
+        for (const auto& [name, text] : written) {
+            const std::size_t part = name.rfind(".part");
+            const bool temporary = part != std::string::npos &&
+                                   name.find_first_not_of("0123456789", part + 5) == std::string::npos;
+            if (temporary && replay.find(".part") == std::string::npos)
                 fault("temporary file " + name + " left behind", status, o, e);
+        }
         std::string faults;
         for (const std::string& fl : horn::testing::checkOutputFiles(written)) faults += "\n  " + fl;
         if (!faults.empty()) fault("malformed output:" + faults, status, o, e);
@@ -216,8 +221,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (e.rfind(prefix, 0) != 0 || e.size() <= prefix.size() + 1 || e.back() != '\n' ||
             e.find('\n') != e.size() - 1)
             fault("the error report is not one line \"" + prefix + "<text>\"", status, o, e);
-        // A value in the report is a finite number (file names aside).
-        const std::string text = e.substr(0, e.find(", unit "));
+        // A value in the report is a finite number (file names aside: those
+        // of file reports follow ", unit", those of rejected names are quoted).
+        std::string text = e.substr(0, e.find(", unit "));
+        for (std::size_t q = text.find('"'); q != std::string::npos; q = text.find('"')) {
+            const std::size_t end = text.find('"', q + 1);
+            text.erase(q, end == std::string::npos ? std::string::npos : end - q + 1);
+        }
         if (holdsWord(text, "nan") || holdsWord(text, "inf"))
             fault("the error report shows a non-finite value", status, o, e);
         if (e.rfind(prefix + "internal error", 0) == 0) fault("an internal error", status, o, e);
