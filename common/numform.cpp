@@ -212,11 +212,20 @@ int exponentChars(double value, int decimals, char* out) {
 // Appends the 1P,Ew.d field of a finite value; false (and nothing appended)
 // when it does not fit.
 bool appendExponentField(std::string& line, double value, int width, int decimals) {
-    char text[48];
+    // The text (at most 40 characters) is written behind room for the
+    // blanks of the widest field, then the field is taken whole.
+    char field[88];
+    char* text = field + 40;
+    if (width > 40) {
+        const int n = exponentChars(value, decimals, text);
+        line.append(static_cast<std::size_t>(width - n), ' ');
+        line.append(text, static_cast<std::size_t>(n));
+        return true;
+    }
     const int n = exponentChars(value, decimals, text);
     if (n > width) return false;
-    line.append(static_cast<std::size_t>(width - n), ' ');
-    line.append(text, static_cast<std::size_t>(n));
+    std::memset(text - (width - n), ' ', static_cast<std::size_t>(width - n));
+    line.append(text - (width - n), static_cast<std::size_t>(width));
     return true;
 }
 
