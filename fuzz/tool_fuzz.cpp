@@ -17,7 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -29,6 +28,7 @@
 #include HORN_TOOL_HEADER
 #include "run.hpp"
 #include "structure_check.hpp"
+#include "test_files.hpp"
 #include "tor_reader.hpp"
 
 namespace {
@@ -39,17 +39,8 @@ using Files = std::map<std::string, std::string>;
 constexpr const char* kReplayName = "fuzz.rpl";
 constexpr const char* kArgumentName = "arg.tor";  // completes a blank file name
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
+using horn::testing::readFile;
+using horn::testing::writeFile;
 
 std::vector<std::string> lines(std::string_view text) { return horn::tor::splitLines(text); }
 

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "run.hpp"
+#include "test_files.hpp"
 
 namespace horn::testing {
 
@@ -47,8 +48,6 @@ std::vector<std::string> caseNames(const std::filesystem::path& root);
 void checkCase(const std::string& program, const std::function<void(Io&)>& flow,
                const std::filesystem::path& caseDir);
 
-std::string readFile(const std::filesystem::path& path);
-void writeFile(const std::filesystem::path& path, const std::string& text);
 
 // A fresh empty scratch folder for one test.
 std::filesystem::path scratchDir(const std::string& name);

@@ -1,0 +1,13 @@
+// Whole files read and written as they are, for the tests and the fuzz
+// targets.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace horn::testing {
+
+std::string readFile(const std::filesystem::path& path);
+void writeFile(const std::filesystem::path& path, const std::string& text);
+
+}  // namespace horn::testing
