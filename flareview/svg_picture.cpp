@@ -234,6 +234,19 @@ std::pair<std::string, std::string> planeAnchors(double apertureX, std::optional
     return {"middle", "middle"};
 }
 
+// The aperture plane, and the port plane where the file gives one, across
+// a side view from planeTop to planeBottom.
+void drawPlanes(Picture& pic, const Frame& f, double zAperture, std::optional<double> portZ, double planeTop,
+                double planeBottom) {
+    std::optional<double> portX;
+    if (portZ) portX = f.x(*portZ);
+    const auto [apAnchor, portAnchor] = planeAnchors(f.x(zAperture), portX);
+    pic.plane(f.x(zAperture), planeTop, planeBottom, "aperture-plane", kApertureColour, "aperture", planeTop - 6,
+              apAnchor);
+    if (portX)
+        pic.plane(*portX, planeTop, planeBottom, "port-plane", kPortColour, "port", planeBottom + 16, portAnchor);
+}
+
 // ---------------------------------------------------------------- outline
 
 // Does the outline, mirrored about the axis, close round the metal?  The
@@ -342,15 +355,7 @@ std::vector<std::string> drawOutline(const HornFigure& fig) {
     pic.add("<polyline class=\"outline\" points=\"" + upper + "\" " + outlineStyle + "/>");
     pic.add("<polyline class=\"outline-mirror\" points=\"" + lower + "\" " + outlineStyle + "/>");
 
-    const double planeTop = f.y(rMax) - 10, planeBottom = f.y(-rMax) + 10;
-    std::optional<double> portX;
-    if (fig.portZ) portX = f.x(*fig.portZ);
-    const auto [apAnchor, portAnchor] = planeAnchors(f.x(zAperture), portX);
-    pic.plane(f.x(zAperture), planeTop, planeBottom, "aperture-plane", kApertureColour, "aperture",
-              planeTop - 6, apAnchor);
-    if (portX)
-        pic.plane(*portX, planeTop, planeBottom, "port-plane", kPortColour, "port", planeBottom + 16,
-                  portAnchor);
+    drawPlanes(pic, f, zAperture, fig.portZ, f.y(rMax) - 10, f.y(-rMax) + 10);
 
     const std::string r = nodes.size() > 300 ? "1.5" : "2.5";
     pic.add(std::string("<g class=\"nodes\" fill=\"") + kNodeColour + "\">");
@@ -455,15 +460,7 @@ std::vector<std::string> drawMesh(const HornFigure& fig) {
         pic.add("</g>");
         if (v.h == 'z') {
             pic.axis(f.x(hr.lo) - 18, f.y(0), f.x(hr.hi) + 18, f.y(0));
-            const double planeTop = f.y(vr.hi) - 10, planeBottom = f.y(vr.lo) + 10;
-            std::optional<double> portX;
-            if (fig.portZ) portX = f.x(*fig.portZ);
-            const auto [apAnchor, portAnchor] = planeAnchors(f.x(zAperture), portX);
-            pic.plane(f.x(zAperture), planeTop, planeBottom, "aperture-plane", kApertureColour, "aperture",
-                      planeTop - 6, apAnchor);
-            if (portX)
-                pic.plane(*portX, planeTop, planeBottom, "port-plane", kPortColour, "port", planeBottom + 16,
-                          portAnchor);
+            drawPlanes(pic, f, zAperture, fig.portZ, f.y(vr.hi) - 10, f.y(vr.lo) + 10);
         } else {
             pic.axis(f.x(hr.lo) - 12, f.y(0), f.x(hr.hi) + 12, f.y(0));
             pic.axis(f.x(0), f.y(vr.hi) - 12, f.x(0), f.y(vr.lo) + 12);
