@@ -214,11 +214,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fault("the error report is not one line \"" + prefix + "<text>\"", status, o, e);
         // A value in the report is a finite number (file names aside: those
         // of file reports follow ", unit", those of rejected names are quoted).
+        // A quoted name may hold quotes of its own: all from the first quote
+        // to the last are the name.
         std::string text = e.substr(0, e.find(", unit "));
-        for (std::size_t q = text.find('"'); q != std::string::npos; q = text.find('"')) {
-            const std::size_t end = text.find('"', q + 1);
-            text.erase(q, end == std::string::npos ? std::string::npos : end - q + 1);
-        }
+        const std::size_t firstQuote = text.find('"');
+        if (firstQuote != std::string::npos) text.erase(firstQuote, text.rfind('"') - firstQuote + 1);
         if (holdsWord(text, "nan") || holdsWord(text, "inf"))
             fault("the error report shows a non-finite value", status, o, e);
         if (e.rfind(prefix + "internal error", 0) == 0) fault("an internal error", status, o, e);
