@@ -2,32 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "whole_run.hpp"
 
 namespace horn {
 namespace {
 
-// Writes objects through a TorWriter whose answers come from `replay`, and
-// returns the file's text.
-std::string writeObjects(const std::string& replay, const std::function<void(TorWriter&)>& write) {
-    auto dir = testing::scratchDir("tor-writer");
-    testing::writeFile(dir / "a.rpl", "out.tor\n" + replay);
-    std::istringstream in("y\na.rpl\n");
-    std::ostringstream out, err;
-    Io io{in, out, err, {}, dir};
-    PromptedInput p(io);
-    p.beginInput();
-    TorWriter tor(p);
-    tor.openTorFile();
-    write(tor);
-    tor.close();
-    return testing::readFile(dir / "out.tor");
-}
+using testing::writeThroughTorWriter;
 
 TEST(TorWriter, MetreUnitKeepsItsTrailingBlank) {
-    std::string text = writeObjects("", [](TorWriter& t) {
+    std::string text = writeThroughTorWriter("", [](TorWriter& t) {
         t.beginProfile("p");
         t.writeProfileNode(-2.5, 0.5);
         t.endProfile(" m ");
@@ -39,7 +23,7 @@ TEST(TorWriter, MetreUnitKeepsItsTrailingBlank) {
 }
 
 TEST(TorWriter, ModeNameAndExpansionFields) {
-    std::string text = writeObjects("2 0 1\n0 10 1\n", [](TorWriter& t) {
+    std::string text = writeThroughTorWriter("2 0 1\n0 10 1\n", [](TorWriter& t) {
         EXPECT_EQ(t.writeCircularMode(), "TM01");
         t.writeCircularExpansion();
         t.writeCircularPort(0.5, " in");
@@ -66,7 +50,7 @@ TEST(TorWriter, WholeNumbersThatDoNotFitAreRejected) {
     };
     for (const Case& c : cases) {
         try {
-            writeObjects(c.answers, [](TorWriter& t) {
+            writeThroughTorWriter(c.answers, [](TorWriter& t) {
                 t.writeFrequencyRange();
                 t.writeCircularMode();
                 t.writeCircularExpansion();

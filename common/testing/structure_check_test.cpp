@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 
 #include "numform.hpp"
 #include "prompted_input.hpp"
@@ -14,24 +13,15 @@ namespace {
 
 // A complete TOR file of a circular horn, written by the TOR writer.
 std::string circularTorFile() {
-    const auto dir = scratchDir("check-tor");
-    writeFile(dir / "a.rpl", "out.tor\n9 11 3\n1 1 1\n0 10 1\n");
-    std::istringstream in("y\na.rpl\n");
-    std::ostringstream out, err;
-    Io io{in, out, err, {}, dir};
-    PromptedInput p(io);
-    p.beginInput();
-    TorWriter tor(p);
-    tor.openTorFile();
-    tor.beginProfile("horn");
-    tor.writeProfileNode(-2.5, 0.5);
-    tor.writeProfileNode(0, 1);
-    tor.writeProfileNode(-2.5, 0);
-    tor.endProfile(" in");
-    tor.writeCoorSysHorn();
-    tor.writeCircularTail(0.5, " in", "circ_horn.cut", "circ_horn.par", "horn", -2.5);
-    tor.close();
-    return readFile(dir / "out.tor");
+    return writeThroughTorWriter("9 11 3\n1 1 1\n0 10 1\n", [](TorWriter& tor) {
+        tor.beginProfile("horn");
+        tor.writeProfileNode(-2.5, 0.5);
+        tor.writeProfileNode(0, 1);
+        tor.writeProfileNode(-2.5, 0);
+        tor.endProfile(" in");
+        tor.writeCoorSysHorn();
+        tor.writeCircularTail(0.5, " in", "circ_horn.cut", "circ_horn.par", "horn", -2.5);
+    });
 }
 
 // A mesh file of the horn: 16 nodes and 13 patches, or with the outer

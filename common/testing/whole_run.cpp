@@ -10,6 +10,9 @@
 
 #include <unistd.h>
 
+#include "prompted_input.hpp"
+#include "tor_writer.hpp"
+
 #include "structure_check.hpp"
 
 namespace horn::testing {
@@ -21,6 +24,23 @@ fs::path scratchDir(const std::string& name) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
+}
+
+std::string writeThroughTorWriter(const std::string& replay, const std::function<void(TorWriter&)>& write) {
+    const fs::path dir = scratchDir("tor-writer");
+    writeFile(dir / "a.rpl", "out.tor\n" + replay);
+    std::istringstream in("y\na.rpl\n");
+    std::ostringstream out, err;
+    Io io{in, out, err, {}, dir};
+    PromptedInput p(io);
+    p.beginInput();
+    TorWriter tor(p);
+    tor.openTorFile();
+    write(tor);
+    tor.close();
+    const std::string text = readFile(dir / "out.tor");
+    fs::remove_all(dir);
+    return text;
 }
 
 RunResult runInProcess(const std::string& program, const std::function<void(Io&)>& flow,

@@ -28,6 +28,10 @@
 #include "run.hpp"
 #include "test_files.hpp"
 
+namespace horn {
+class TorWriter;
+}
+
 namespace horn::testing {
 
 struct RunResult {
@@ -48,6 +52,10 @@ std::vector<std::string> caseNames(const std::filesystem::path& root);
 void checkCase(const std::string& program, const std::function<void(Io&)>& flow,
                const std::filesystem::path& caseDir);
 
+
+// Writes a TOR file through a TorWriter opened on "out.tor", its questions
+// answered from `replay`, and returns the file's text.
+std::string writeThroughTorWriter(const std::string& replay, const std::function<void(TorWriter&)>& write);
 
 // A fresh empty scratch folder for one test.
 std::filesystem::path scratchDir(const std::string& name);
