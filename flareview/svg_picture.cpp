@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "numform.hpp"
+#include "svg_writer.hpp"
 
 namespace horn::view {
 
@@ -15,7 +16,6 @@ namespace {
 // around it.
 constexpr double kAreaWidth = 1000;
 constexpr double kAreaHeight = 600;
-constexpr double kMargin = 48;
 constexpr double kHeader = 92;     // three lines of labels
 constexpr double kLabelRow = 24;   // the names of the aperture and port planes
 constexpr double kFooter = 64;     // the scale bar
@@ -23,56 +23,24 @@ constexpr double kMinWidth = 680;  // room for the labels of a slim horn
 constexpr double kViewGap = 64;    // between the views of a mesh
 constexpr double kCaption = 22;    // the caption above a view of a mesh
 
-const std::string kBetween = "  \u00b7  ";  // between two labels of a line
-
-const char* const kMetal = "#aab4bf";
-const char* const kEdge = "#26323d";
-const char* const kNodeColour = "#c0392b";
-const char* const kAxisColour = "#5b6670";
-const char* const kApertureColour = "#1f6fb2";
-const char* const kPortColour = "#d0641c";
+using svg::kAxisColour;
+using svg::kApertureColour;
+using svg::kBetween;
+using svg::kEdge;
+using svg::kMargin;
+using svg::kMetal;
+using svg::kNodeColour;
+using svg::kPortColour;
+using svg::px;
+using svg::trimmed;
 
 // ---------------------------------------------------------------- text
-
-std::string trimmed(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(' ');
-    return a == std::string::npos ? std::string() : s.substr(a);
-}
-
-// A picture coordinate, to 0.01 pixel.
-std::string px(double v) { return trimmed(fileF(v, 24, 2, "picture coordinate")); }
 
 // A length of the horn for a label, to `decimals` places ("50", not "50.").
 std::string length(double v, int decimals) {
     std::string s = trimmed(fileF(v, 30, decimals, "length label"));
     if (!s.empty() && s.back() == '.') s.pop_back();
     return s;
-}
-
-std::string xmlText(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            case '\'':
-                out += "&apos;";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
 }
 
 // Places for the lengths of a horn whose overall size is `span`: about
@@ -149,42 +117,9 @@ struct Range {
 
 // ---------------------------------------------------------------- pieces
 
-class Picture {
+// The picture of a horn: the shared pieces and the marks of a horn drawing.
+class Picture : public svg::Picture {
 public:
-    void add(const std::string& line) { lines_.push_back(line); }
-
-    void begin(double width, double height, const std::string& title) {
-        add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
-        add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + px(width) + "\" height=\"" + px(height) +
-            "\" viewBox=\"0 0 " + px(width) + " " + px(height) +
-            "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-size=\"13\">");
-        add("<title>" + xmlText(title) + "</title>");
-        add("<rect x=\"0\" y=\"0\" width=\"" + px(width) + "\" height=\"" + px(height) +
-            "\" fill=\"#ffffff\"/>");
-    }
-
-    void end() { add("</svg>"); }
-
-    void header(const std::string& name, const std::string& sizes, const std::string& about) {
-        add("<text x=\"" + px(kMargin) + "\" y=\"32\" font-size=\"18\" font-weight=\"bold\" fill=\"" +
-            std::string(kEdge) + "\">" + xmlText(name) + "</text>");
-        add("<text x=\"" + px(kMargin) + "\" y=\"56\" font-size=\"14\" fill=\"" + std::string(kEdge) + "\">" +
-            xmlText(sizes) + "</text>");
-        add("<text x=\"" + px(kMargin) + "\" y=\"76\" font-size=\"12\" fill=\"" + std::string(kAxisColour) +
-            "\">" + xmlText(about) + "</text>");
-    }
-
-    void text(double x, double y, const std::string& anchor, const std::string& colour, const std::string& s,
-              const std::string& extra = "") {
-        add("<text x=\"" + px(x) + "\" y=\"" + px(y) + "\" text-anchor=\"" + anchor + "\" fill=\"" + colour +
-            "\"" + extra + ">" + xmlText(s) + "</text>");
-    }
-
-    void line(double x1, double y1, double x2, double y2, const std::string& cls, const std::string& style) {
-        add("<line class=\"" + cls + "\" x1=\"" + px(x1) + "\" y1=\"" + px(y1) + "\" x2=\"" + px(x2) +
-            "\" y2=\"" + px(y2) + "\" " + style + "/>");
-    }
-
     // The centre line of a view.
     void axis(double x1, double y1, double x2, double y2) {
         line(x1, y1, x2, y2, "axis",
@@ -221,11 +156,6 @@ public:
         add("</g>");
         text(x1 + w / 2, baseY - 10, "middle", kEdge, withUnit(length(len, decimals), unit));
     }
-
-    std::vector<std::string> lines() { return std::move(lines_); }
-
-private:
-    std::vector<std::string> lines_;
 };
 
 // Labels of the two planes, kept apart when they come close.

@@ -1,0 +1,69 @@
+#include "svg_writer.hpp"
+
+#include "numform.hpp"
+
+namespace horn::svg {
+
+std::string trimmed(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(' ');
+    return a == std::string::npos ? std::string() : s.substr(a);
+}
+
+std::string px(double v) { return trimmed(fileF(v, 24, 2, "picture coordinate")); }
+
+std::string xmlText(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&apos;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+void Picture::begin(double width, double height, const std::string& title) {
+    add("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
+    add("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + px(width) + "\" height=\"" + px(height) +
+        "\" viewBox=\"0 0 " + px(width) + " " + px(height) +
+        "\" font-family=\"DejaVu Sans, Helvetica, Arial, sans-serif\" font-size=\"13\">");
+    add("<title>" + xmlText(title) + "</title>");
+    add("<rect x=\"0\" y=\"0\" width=\"" + px(width) + "\" height=\"" + px(height) + "\" fill=\"#ffffff\"/>");
+}
+
+void Picture::header(const std::string& name, const std::string& sizes, const std::string& about) {
+    add("<text x=\"" + px(kMargin) + "\" y=\"32\" font-size=\"18\" font-weight=\"bold\" fill=\"" +
+        std::string(kEdge) + "\">" + xmlText(name) + "</text>");
+    add("<text x=\"" + px(kMargin) + "\" y=\"56\" font-size=\"14\" fill=\"" + std::string(kEdge) + "\">" +
+        xmlText(sizes) + "</text>");
+    add("<text x=\"" + px(kMargin) + "\" y=\"76\" font-size=\"12\" fill=\"" + std::string(kAxisColour) + "\">" +
+        xmlText(about) + "</text>");
+}
+
+void Picture::text(double x, double y, const std::string& anchor, const std::string& colour, const std::string& s,
+                   const std::string& extra) {
+    add("<text x=\"" + px(x) + "\" y=\"" + px(y) + "\" text-anchor=\"" + anchor + "\" fill=\"" + colour + "\"" +
+        extra + ">" + xmlText(s) + "</text>");
+}
+
+void Picture::line(double x1, double y1, double x2, double y2, const std::string& cls, const std::string& style) {
+    add("<line class=\"" + cls + "\" x1=\"" + px(x1) + "\" y1=\"" + px(y1) + "\" x2=\"" + px(x2) + "\" y2=\"" +
+        px(y2) + "\" " + style + "/>");
+}
+
+}  // namespace horn::svg
