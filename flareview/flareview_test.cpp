@@ -238,7 +238,9 @@ void readMeshNodes(const std::string& text, Nodes& n) {
 Nodes readNodes(const fs::path& file) {
     Nodes n;
     const std::string text = readFile(file);
-    const std::vector<std::string> first = words(lines(text).at(0));
+    std::vector<std::string> first;  // the words of the first line that holds any
+    for (const std::string& l : lines(text))
+        if (!(first = words(l)).empty()) break;
     if (first.size() == 1 && first[0] == "[version]") {
         readMeshNodes(text, n);
     } else if (first.size() == 2 && tor::number(first[0])) {
@@ -480,7 +482,7 @@ std::vector<std::string> fixtureFiles() {
                 if (isHornFile(e.path())) files.push_back(fs::relative(e.path(), kSource).string());
         }
     }
-    for (const char* f : {"small-horn.tor", "small-horn.msh", "sheet-horn.tor"})
+    for (const char* f : {"small-horn.tor", "small-horn.msh", "sheet-horn.tor", "empty-lines-first.dat"})
         files.push_back((fs::path("flareview/testdata") / f).string());
     std::sort(files.begin(), files.end());
     return files;
@@ -584,6 +586,15 @@ TEST(FlareviewRefuses, EachFaultWithItsReasonAndNoFile) {
          "type, "
          "found \"a list of horns\")\n"},
         {"an empty file", {{"empty.tor", ""}}, {"empty.tor"}, "flareview: empty.tor: is empty\n"},
+        {"a file of blank lines",
+         {{"blank.dat", "\n\r\n  \r\n\t\n"}},
+         {"blank.dat"},
+         "flareview: blank.dat: is empty\n"},
+        {"a TOR file beginning with an empty line",
+         {{"lead.tor", "\r\n" + profile("  0.0  1.0\r\n")}},
+         {"lead.tor"},
+         "flareview: lead.tor: is not a TOR, mesh or CHAMP file (line 1: expected an object's name and type, "
+         "found \"\")\n"},
         {"no profile object",
          {{"tail.tor", kObjectHead}},
          {"tail.tor"},
