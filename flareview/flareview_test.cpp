@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +14,7 @@
 
 #include "tor_reader.hpp"
 #include "whole_run.hpp"
+#include "xml_reader.hpp"
 
 #if HORN_WITH_CONEFLARE
 #include "coneflare.hpp"
@@ -36,160 +36,13 @@ namespace horn {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::Element;
 using testing::readFile;
 using testing::runInProcess;
 using testing::scratchDir;
 using testing::writeFile;
 
 const fs::path kSource = HORN_SOURCE_DIR;
-
-// ------------------------------------------------------------ XML
-
-// An element of a well-formed XML text.
-struct Element {
-    std::string name;
-    std::map<std::string, std::string> attrs;
-    std::vector<std::unique_ptr<Element>> children;
-    std::string text;
-
-    std::string attr(const std::string& n) const {
-        auto it = attrs.find(n);
-        return it == attrs.end() ? std::string() : it->second;
-    }
-    // Every element below this one (and itself) that satisfies `pick`.
-    void collect(const std::function<bool(const Element&)>& pick, std::vector<const Element*>& out) const {
-        if (pick(*this)) out.push_back(this);
-        for (const auto& c : children) c->collect(pick, out);
-    }
-};
-
-// A strict reader of XML 1.0 as far as an SVG picture uses it: the
-// declaration, elements, attributes in quotes, text, comments, the five
-// named entities and character references.  Any fault throws its reason.
-class XmlReader {
-public:
-    explicit XmlReader(const std::string& text) : s_(text) {}
-
-    std::unique_ptr<Element> document() {
-        if (s_.compare(0, 5, "<?xml") == 0) {
-            const std::size_t end = s_.find("?>");
-            if (end == std::string::npos) fail("unterminated declaration");
-            p_ = end + 2;
-        }
-        skipMisc();
-        if (p_ >= s_.size() || s_[p_] != '<') fail("no root element");
-        auto root = element();
-        skipMisc();
-        if (p_ != s_.size()) fail("content after the root element");
-        return root;
-    }
-
-private:
-    [[noreturn]] void fail(const std::string& why) const {
-        throw std::runtime_error("offset " + std::to_string(p_) + ": " + why);
-    }
-    static bool nameStart(char c) {
-        return std::isalpha(static_cast<unsigned char>(c)) || c == '_' || c == ':';
-    }
-    static bool nameChar(char c) {
-        return nameStart(c) || std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '.';
-    }
-    void skipBlanks() {
-        while (p_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[p_]))) ++p_;
-    }
-    void skipMisc() {
-        for (;;) {
-            skipBlanks();
-            if (s_.compare(p_, 4, "<!--") != 0) return;
-            const std::size_t end = s_.find("-->", p_ + 4);
-            if (end == std::string::npos) fail("unterminated comment");
-            p_ = end + 3;
-        }
-    }
-    std::string name() {
-        if (p_ >= s_.size() || !nameStart(s_[p_])) fail("expected a name");
-        const std::size_t start = p_;
-        while (p_ < s_.size() && nameChar(s_[p_])) ++p_;
-        return s_.substr(start, p_ - start);
-    }
-    // Character data up to `stop`, with its references resolved.
-    std::string chars(char stop) {
-        std::string out;
-        while (p_ < s_.size() && s_[p_] != stop) {
-            const char c = s_[p_];
-            if (c == '<') fail("'<' in character data");
-            if (c == '&') {
-                const std::size_t end = s_.find(';', p_);
-                if (end == std::string::npos) fail("unterminated reference");
-                const std::string ref = s_.substr(p_ + 1, end - p_ - 1);
-                static const std::map<std::string, char> named = {
-                    {"amp", '&'}, {"lt", '<'}, {"gt", '>'}, {"quot", '"'}, {"apos", '\''}};
-                if (named.count(ref))
-                    out += named.at(ref);
-                else if (ref.size() > 1 && ref[0] == '#')
-                    out += '?';
-                else
-                    fail("unknown entity &" + ref + ";");
-                p_ = end + 1;
-            } else {
-                out += c;
-                ++p_;
-            }
-        }
-        return out;
-    }
-    std::unique_ptr<Element> element() {
-        ++p_;  // '<'
-        auto e = std::make_unique<Element>();
-        e->name = name();
-        for (;;) {
-            const std::size_t before = p_;
-            skipBlanks();
-            if (p_ >= s_.size()) fail("unterminated tag <" + e->name);
-            if (s_.compare(p_, 2, "/>") == 0) {
-                p_ += 2;
-                return e;
-            }
-            if (s_[p_] == '>') {
-                ++p_;
-                break;
-            }
-            if (p_ == before) fail("no blank before an attribute of <" + e->name);
-            const std::string n = name();
-            skipBlanks();
-            if (p_ >= s_.size() || s_[p_] != '=') fail("attribute " + n + " without '='");
-            ++p_;
-            skipBlanks();
-            if (p_ >= s_.size() || (s_[p_] != '"' && s_[p_] != '\'')) fail("attribute " + n + " not quoted");
-            const char q = s_[p_++];
-            std::string v = chars(q);
-            if (p_ >= s_.size()) fail("unterminated attribute " + n);
-            ++p_;
-            if (!e->attrs.emplace(n, v).second) fail("attribute " + n + " twice in <" + e->name);
-        }
-        for (;;) {
-            e->text += chars('<');
-            if (p_ >= s_.size()) fail("element <" + e->name + "> not closed");
-            if (s_.compare(p_, 4, "<!--") == 0) {
-                skipMisc();
-                continue;
-            }
-            if (s_.compare(p_, 2, "</") == 0) {
-                p_ += 2;
-                const std::string closing = name();
-                skipBlanks();
-                if (closing != e->name) fail("<" + e->name + "> closed by </" + closing + ">");
-                if (p_ >= s_.size() || s_[p_] != '>') fail("unterminated closing tag");
-                ++p_;
-                return e;
-            }
-            e->children.push_back(element());
-        }
-    }
-
-    const std::string& s_;
-    std::size_t p_ = 0;
-};
 
 // ------------------------------------------------------------ horn files
 
@@ -238,7 +91,9 @@ void readMeshNodes(const std::string& text, Nodes& n) {
 Nodes readNodes(const fs::path& file) {
     Nodes n;
     const std::string text = readFile(file);
-    const std::vector<std::string> first = words(lines(text).at(0));
+    std::vector<std::string> first;  // the words of the first line that holds any
+    for (const std::string& l : lines(text))
+        if (!(first = words(l)).empty()) break;
     if (first.size() == 1 && first[0] == "[version]") {
         readMeshNodes(text, n);
     } else if (first.size() == 2 && tor::number(first[0])) {
@@ -317,7 +172,7 @@ void checkPicture(const fs::path& svgFile, const fs::path& hornFile) {
     const std::string text = readFile(svgFile);
     std::unique_ptr<Element> root;
     try {
-        root = XmlReader(text).document();
+        root = testing::readXml(text);
     } catch (const std::exception& e) {
         FAIL() << "not well-formed XML: " << e.what();
     }
@@ -480,7 +335,7 @@ std::vector<std::string> fixtureFiles() {
                 if (isHornFile(e.path())) files.push_back(fs::relative(e.path(), kSource).string());
         }
     }
-    for (const char* f : {"small-horn.tor", "small-horn.msh", "sheet-horn.tor"})
+    for (const char* f : {"small-horn.tor", "small-horn.msh", "sheet-horn.tor", "empty-lines-first.dat"})
         files.push_back((fs::path("flareview/testdata") / f).string());
     std::sort(files.begin(), files.end());
     return files;
@@ -584,6 +439,15 @@ TEST(FlareviewRefuses, EachFaultWithItsReasonAndNoFile) {
          "type, "
          "found \"a list of horns\")\n"},
         {"an empty file", {{"empty.tor", ""}}, {"empty.tor"}, "flareview: empty.tor: is empty\n"},
+        {"a file of blank lines",
+         {{"blank.dat", "\n\r\n  \r\n\t\n"}},
+         {"blank.dat"},
+         "flareview: blank.dat: is empty\n"},
+        {"a TOR file beginning with an empty line",
+         {{"lead.tor", "\r\n" + profile("  0.0  1.0\r\n")}},
+         {"lead.tor"},
+         "flareview: lead.tor: is not a TOR, mesh or CHAMP file (line 1: expected an object's name and type, "
+         "found \"\")\n"},
         {"no profile object",
          {{"tail.tor", kObjectHead}},
          {"tail.tor"},

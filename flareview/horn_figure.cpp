@@ -271,7 +271,12 @@ HornFigure readHornText(const std::string& text, const std::string& name, const 
     HornFigure fig;
     fig.source = name;
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) refuse(name, "is empty");
-    const std::string first = splitLines(text.substr(0, text.find('\n')))[0];
+    // The kind is told by the first line that holds a word: a hand-edited
+    // file may begin with empty lines.
+    const std::vector<std::string> lines = splitLines(text);
+    std::size_t firstLine = 0;
+    while (firstLine + 1 < lines.size() && words(lines[firstLine]).empty()) ++firstLine;
+    const std::string& first = lines[firstLine];
     const std::vector<std::string> firstWords = words(first);
     if (first == "[version]") {
         fig.kind = FigureKind::Mesh;
