@@ -1,7 +1,5 @@
 #include "box_mesh.hpp"
 
-#include <string>
-
 #include "numform.hpp"
 
 namespace horn::box {
@@ -58,54 +56,6 @@ std::vector<MeshRecord> hornMesh(const HornMeshSize& s) {
         patches(out, 22, {{21, 25, 26, 22}, {22, 26, 27, 23}, {23, 27, 28, 24}, {24, 28, 25, 21}});
     }
     return out;
-}
-
-void writeMeshHeader(OutputFile& file) {
-    file.line("[version]");
-    file.line("TICRA Mesh File, Version 1.0");
-    file.line("[title]");
-    file.line(" MoM Mesh of horn bell");
-    file.line("[region] 0");
-    file.line(" 1.0  1.0  0.");
-}
-
-void WRNODE(OutputFile& file, int node, double x, double y, double z) {
-    if (node < 0 || node >= 100000) return;
-    const int width = static_cast<int>(std::to_string(node).size()) + 1;
-    std::string line = "[node]";
-    appendFileI(line, node, width, "mesh node number");
-    file.line(line);
-    line.clear();
-    appendFileE(line, sp(x), 15, 7, "mesh node x");
-    appendFileE(line, sp(y), 15, 7, "mesh node y");
-    appendFileE(line, sp(z), 15, 7, "mesh node z");
-    file.line(line);
-}
-
-void PATCH4(OutputFile& file, int patch, const std::array<int, 4>& nodes, int attr1, int attr2,
-            double attr3, double attr4) {
-    std::string line = "[patch] ";
-    appendFileI(line, patch, 3, "mesh patch number");
-    file.line(line);
-    line = " 4 ";
-    appendFileI(line, attr1, 4, "patch attribute");
-    appendFileI(line, attr2, 4, "patch attribute");
-    appendFileF(line, attr3, 8, 4, "patch attribute");
-    appendFileF(line, attr4, 8, 4, "patch attribute");
-    file.line(line);
-    line.clear();
-    for (int n : nodes) appendFileI(line, n, 6, "patch node number");
-    file.line(line);
-}
-
-void writeMeshFile(OutputFile& file, const std::vector<MeshRecord>& records) {
-    writeMeshHeader(file);
-    for (const MeshRecord& r : records) {
-        if (const MeshNode* n = std::get_if<MeshNode>(&r))
-            WRNODE(file, n->number, n->x, n->y, n->z);
-        else if (const MeshPatch* p = std::get_if<MeshPatch>(&r))
-            PATCH4(file, p->number, p->nodes, 0, 0, 0.0, 0.0);
-    }
 }
 
 }  // namespace horn::box

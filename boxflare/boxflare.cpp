@@ -5,13 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include <array>
+
 #include "box_design.hpp"
 #include "box_mesh.hpp"
 #include "design_input.hpp"
+#include "design_run.hpp"
+#include "horn_files.hpp"
+#include "horn_model.hpp"
 #include "numform.hpp"
 #include "prompted_input.hpp"
-#include "rect_port.hpp"
-#include "tor_writer.hpp"
+#include "setup_input.hpp"
 #include "units.hpp"
 
 namespace horn {
@@ -19,6 +23,31 @@ namespace horn {
 namespace {
 
 using box::PyramidalHornDesign;
+
+constexpr Question kBoxWaveguideQuestion{"waveguide", " Enter input waveguide X-axis, Y-axis, length "};
+constexpr Question kBoxDesignInputQuestion{"design_input", " Enter input: 1 Bell dimensions, 2 Gain dB "};
+constexpr Question kBoxApertureQuestion{"aperture", " Enter aperture X-axis height, Y-axis width "};
+constexpr Question kBellLengthQuestion{"bell_length", " Enter horn bell length "};
+constexpr Question kBoxSQuestion{"S", " Enter S for E Plane, H Plane (0 Terminates) (0.26,0.4 opt) "};
+constexpr Question kLengthFixerQuestion{"length_fixer", " Enter Type Length Fixer: 1 E Plane, 2 H Plane "};
+constexpr Question kBackwallQuestion{"backwall", " Enter backwall distance of waveguide port (~3 mm) "};
+constexpr Question kBoxWallQuestion{"wall", " Enter wall thickness (0 none) "};
+constexpr Question kMeshFileQuestion{"mesh_file", " Enter bell mesh file (*.msh) "};
+constexpr Question kRectangularModeQuestion{"mode", " Enter waveguide mode: (1 TE, 2 TM), X-axis, Y-axis "};
+constexpr Question kRectangularExpansionQuestion{
+    "expansion", " Enter Rectangular waveguiude modal expansion settings\n X-axis max, Y-axis max "};
+
+constexpr std::array kQuestions = {
+    kBoxWaveguideQuestion, kUnitQuestion,        kFrequencyQuestion,       kBoxDesignInputQuestion,
+    kBoxApertureQuestion,  kBellLengthQuestion,  kGainQuestion,            kBoxSQuestion,
+    kLengthFixerQuestion,  kBackwallQuestion,    kBoxWallQuestion,         kTorFileQuestion,
+    kMeshFileQuestion,     kFrequencyRangeQuestion, kRectangularModeQuestion, kRectangularExpansionQuestion,
+};
+
+// The scatterer and the names the common objects refer to.
+constexpr const char* kScatterer = "rect_horn";
+constexpr const char* kCutFile = "rect_horn.cut";
+constexpr const char* kParameterFile = "rect_horn.par";
 
 // A name as it can be shown in a report: in quotes, control characters
 // as ^X.
@@ -54,36 +83,36 @@ void requireDesign(const PyramidalHornDesign& d) {
 }
 
 // Bell dimensions typed: aperture and length, the gain of that bell.
-void bellStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d) {
-    in.writePrompt(" Enter aperture X-axis height, Y-axis width ");
-    in.readValues(d.B, d.A);
+void bellStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, HornModel& m) {
+    in.ask(kBoxApertureQuestion, d.B, d.A);
     if (!(d.B > d.b))
         rejectAnswer("aperture X-axis height", plainReal(d.B),
                      "is not larger than the waveguide X-axis " + plainReal(d.b));
     if (!(d.A > d.a))
         rejectAnswer("aperture Y-axis width", plainReal(d.A),
                      "is not larger than the waveguide Y-axis " + plainReal(d.a));
-    in.writePrompt(" Enter horn bell length ");
-    in.readValues(d.L);
+    in.ask(kBellLengthQuestion, d.L);
     box::bellAnalysis(f, unit, d);
     requireDesign(d);
-    in.writeLine(" Gain (dB): " + formF(box::bellGainDb(d.D), 7, 2));
+    const double gain = box::bellGainDb(d.D);
+    in.writeLine(" Gain (dB): " + formF(gain, 7, 2));
     in.writeLine(" E-plane slant radius: " + formF(d.rhoE, 9, 3));
     in.writeLine(" H-plane slant radius: " + formF(d.rhoH, 9, 3));
+    m.addFigure("gain", "Gain", gain, "dB");
+    m.addFigure("e_plane_radius", "E-plane slant radius", d.rhoE, m.unitSymbol());
+    m.addFigure("h_plane_radius", "H-plane slant radius", d.rhoH, m.unitSymbol());
 }
 
 // The design for a gain: phase errors, length fixer, the horn of SSHRN.
-void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d) {
+void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, HornModel& m) {
     const double gain = askDesignGain(in);
     double sE = 0, sH = 0;
     int fixer = 0;
-    in.writePrompt(" Enter S for E Plane, H Plane (0 Terminates) (0.26,0.4 opt) ");
-    in.readValues(sE, sH);
+    in.ask(kBoxSQuestion, sE, sH);
     if (sE == 0 && sH == 0) throw RunStop();
     if (sE < 0) rejectAnswer("E-plane S", plainReal(sE), "is negative");
     if (sH < 0) rejectAnswer("H-plane S", plainReal(sH), "is negative");
-    in.writePrompt(" Enter Type Length Fixer: 1 E Plane, 2 H Plane ");
-    in.readValues(fixer);
+    in.ask(kLengthFixerQuestion, fixer);
     if (fixer == box::kFixerEPlane) {
         if (sH == 0) rejectAnswer("H-plane S", "0", "leaves no H-plane flare to fix the length (length fixer 1)");
     } else if (fixer == box::kFixerHPlane) {
@@ -94,8 +123,9 @@ void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d) {
     const double G0 = sp(std::pow(10.0, gain / 10));
     box::SSHRN(G0, f, sE, sH, fixer, unit, d);
     requireDesign(d);
+    const double actualGain = box::designGainDb(d.D);
     in.writeLine("");
-    in.writeLine(" Actual Gain = " + formF(box::designGainDb(d.D), 7, 2));
+    in.writeLine(" Actual Gain = " + formF(actualGain, 7, 2));
     in.writeLine("");
     in.writeLine(" Horn Dimensions:" + std::string(unitText(unit)));
     in.writeLine(" Aperture Width = " + formF(d.A, 8, 3) + formX(3) + " Height = " + formF(d.B, 8, 3));
@@ -104,59 +134,76 @@ void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d) {
     in.writeLine("");
     in.writeLine(" H Plane Radius = " + formF(d.rhoH, 8, 3) + formX(2) + " E Plane Radius = " +
                  formF(d.rhoE, 8, 3));
+    const std::string u = m.unitSymbol();
+    m.addFigure("gain", "Actual gain", actualGain, "dB");
+    m.addFigure("aperture_width", "Aperture width", d.A, u);
+    m.addFigure("aperture_height", "Aperture height", d.B, u);
+    m.addFigure("axial_length", "Axial length", d.L, u);
+    m.addFigure("e_plate_length", "E-plane plate length", d.lE, u);
+    m.addFigure("h_plate_length", "H-plane plate length", d.lH, u);
+    m.addFigure("h_plane_radius", "H-plane slant radius", d.rhoH, u);
+    m.addFigure("e_plane_radius", "E-plane slant radius", d.rhoE, u);
 }
 
 // A beamwidth, or asterisks where the pattern point lies at or beyond 90
 // degrees.
 std::string beamwidth(const std::optional<double>& w) { return w ? formF(*w, 7, 1) : std::string(7, '*'); }
 
-void patternReport(PromptedInput& in, double f, int unit, const PyramidalHornDesign& d) {
+void patternReport(PromptedInput& in, double f, int unit, const PyramidalHornDesign& d, HornModel& m) {
     const box::Beamwidths bw = box::HRNBW(f, d.A, d.B, d.rhoH, d.rhoE, unit);
     const box::PhaseCentres pc = box::HRNPC(f, d.A, d.B, d.rhoE, d.rhoH, unit);
     in.writeLine("  3 dB beamwidths: E-plane: " + beamwidth(bw.e3) + " H-plane: " + beamwidth(bw.h3));
     in.writeLine(" 10 dB beamwidths: E-plane: " + beamwidth(bw.e10) + " H-plane: " + beamwidth(bw.h10));
     in.writeLine(" Phase centers: E-plane: " + formF(pc.e, 9, 2) + " H-plane: " + formF(pc.h, 9, 2));
+    m.addFigure("e_beamwidth_3db", "3 dB beamwidth, E-plane", bw.e3, "degrees");
+    m.addFigure("h_beamwidth_3db", "3 dB beamwidth, H-plane", bw.h3, "degrees");
+    m.addFigure("e_beamwidth_10db", "10 dB beamwidth, E-plane", bw.e10, "degrees");
+    m.addFigure("h_beamwidth_10db", "10 dB beamwidth, H-plane", bw.h10, "degrees");
+    m.addFigure("e_phase_centre", "Phase centre, E-plane", pc.e, m.unitSymbol());
+    m.addFigure("h_phase_centre", "Phase centre, H-plane", pc.h, m.unitSymbol());
 }
 
 }  // namespace
 
-void boxflareFlow(Io& io) {
-    PromptedInput in(io);
+std::span<const Question> boxflareQuestions() { return kQuestions; }
+
+void boxflareFlow(Io& io) { runDesign(io, boxflareRun); }
+
+void boxflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
+
+    m.geometryName = kScatterer;
+    m.files.cut = kCutFile;
+    m.files.parameters = kParameterFile;
 
     PyramidalHornDesign d;
     in.writeLine(" Rectangular Horn GRASP BOR-MoM geometry");
-    in.writePrompt(" Enter input waveguide X-axis, Y-axis, length ");
-    in.readValues(d.b, d.a, d.wgLength);
+    in.ask(kBoxWaveguideQuestion, d.b, d.a, d.wgLength);
     if (!(d.b > 0)) rejectAnswer("waveguide X-axis", plainReal(d.b), "is not above 0");
     if (!(d.a > 0)) rejectAnswer("waveguide Y-axis", plainReal(d.a), "is not above 0");
-    const int unit = askLengthUnit(in);
+    m.unit = askLengthUnit(in);
     const double f = askDesignFrequency(in);
 
     int mode = 0;
-    in.writePrompt(" Enter input: 1 Bell dimensions, 2 Gain dB ");
-    in.readValues(mode);
+    in.ask(kBoxDesignInputQuestion, mode);
     if (mode == box::kBellDimensions)
-        bellStep(in, f, unit, d);
+        bellStep(in, f, m.unit, d, m);
     else if (mode == box::kGain)
-        gainStep(in, f, unit, d);
+        gainStep(in, f, m.unit, d, m);
     else
         rejectAnswer("input mode", std::to_string(mode), "is not 1 (bell dimensions) or 2 (gain)");
-    patternReport(in, f, unit, d);
+    patternReport(in, f, m.unit, d, m);
 
     double backwall = 0, t = 0;
-    in.writePrompt(" Enter backwall distance of waveguide port (~3 mm) ");
-    in.readValues(backwall);
-    in.writePrompt(" Enter wall thickness (0 none) ");
-    in.readValues(t);
+    in.ask(kBackwallQuestion, backwall);
+    in.ask(kBoxWallQuestion, t);
 
-    TorWriter tor(in);
-    tor.openTorFile();
-    in.writePrompt(" Enter bell mesh file (*.msh) ");
-    const std::string meshName = in.fileName(in.readName(), kMeshUnit);
+    HornFiles files;
+    files.main.emplace(askTorFile(in, m));
+    const std::string meshName = in.fileName(in.askName(kMeshFileQuestion), kMeshUnit);
     // The TOR file would replace the mesh it refers to.
     if (std::filesystem::path(meshName).lexically_normal() ==
-        std::filesystem::path(tor.fileName()).lexically_normal())
+        std::filesystem::path(m.files.tor).lexically_normal())
         rejectAnswer("bell mesh file", meshName, "is the TOR output file of this run");
     // The TOR file names the mesh as a bare word on one line: a leading
     // blank, a control character or a character of the object syntax would
@@ -167,26 +214,18 @@ void boxflareFlow(Io& io) {
     if (meshName.front() == ' ' || control || meshName.find_first_of(",():\"") != std::string::npos)
         rejectAnswer("bell mesh file", quoted(meshName),
                      "cannot be named in the TOR file (a leading blank, a control character or one of , ( ) : \")");
-    OutputFile mesh(io.dir, meshName, kMeshUnit);
-    box::writeMeshFile(mesh, box::hornMesh({d.B, d.A, d.b, d.a, d.L, d.wgLength, backwall, t}));
+    files.mesh.emplace(in.io().dir, meshName, kMeshUnit);
+    m.files.mesh = files.mesh->name();
+    m.mesh = box::hornMesh({d.B, d.A, d.b, d.a, d.L, d.wgLength, backwall, t});
+    m.port.kind = WaveguidePort::Kind::Rectangular;
+    m.port.xSide = d.b;
+    m.port.ySide = d.a;
+    m.port.z = box::portPlaneZ(d.L, d.wgLength);
 
-    // The mesh file is complete: now the TOR objects that refer to it.  Both
-    // files are moved into place together when the run has ended normally,
-    // so that an error in the questions below leaves the files of an
-    // earlier run as a matching pair.
-    const std::string_view unitTxt = unitText(unit);
-    tor.writeCoorSysHorn();
-    box::writeTabulatedMesh(tor, mesh.name(), unitTxt);
-    tor.writeFrequencyRange();
-    const std::string modeName = box::writeRectangularMode(tor);
-    box::writeRectangularExpansion(tor);
-    box::writeRectangularPort(tor, d.b, d.a, unitTxt);
-    tor.writeCoorSysOutput();
-    tor.writeMomCut(box::kCutFile);
-    tor.writeMomWaveguideExcitation(modeName, box::kParameterFile);
-    tor.writeMom(box::kScatterer, box::portPlaneZ(d.L, d.wgLength), unitTxt);
-    mesh.commit();
-    tor.close();
+    askFrequencyRange(in, m.frequencies);
+    askMode(in, kRectangularModeQuestion, m);
+    askExpansion(in, kRectangularExpansionQuestion, m);
+    writeHornFiles(m, files);
 }
 
 }  // namespace horn

@@ -7,6 +7,7 @@
 
 #include "box_design.hpp"
 #include "box_mesh.hpp"
+#include "mesh_writer.hpp"
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "units.hpp"
@@ -153,18 +154,15 @@ TEST(HRNBW, ApertureWithoutPhaseErrorAndAnApertureTooSmall) {
 }
 
 TEST(MeshRecords, NodeAndPatchNumberFields) {
-    const auto dir = testing::scratchDir("boxflare-mesh");
-    {
-        OutputFile f(dir, "m.msh", kMeshUnit);
-        box::WRNODE(f, 9, 1, -2, 0);
-        box::WRNODE(f, 10, 0, 0, 0);
-        box::WRNODE(f, 100, 0, 0, 0);
-        box::WRNODE(f, 100000, 0, 0, 0);  // left out
-        box::PATCH4(f, 7, {1, 2, 6, 5}, 0, 0, 0, 0);
-        box::PATCH4(f, 13, {13, 14, 15, 16}, 0, 0, 0, 0);
-        f.commit();
-    }
-    EXPECT_EQ(testing::readFile(dir / "m.msh"),
+    const std::string text = testing::writtenText([](OutputFile& f) {
+        WRNODE(f, 9, 1, -2, 0);
+        WRNODE(f, 10, 0, 0, 0);
+        WRNODE(f, 100, 0, 0, 0);
+        WRNODE(f, 100000, 0, 0, 0);  // left out
+        PATCH4(f, 7, {1, 2, 6, 5});
+        PATCH4(f, 13, {13, 14, 15, 16});
+    });
+    EXPECT_EQ(text,
               "[node] 9\r\n  1.0000000E+00 -2.0000000E+00  0.0000000E+00\r\n"
               "[node] 10\r\n  0.0000000E+00  0.0000000E+00  0.0000000E+00\r\n"
               "[node] 100\r\n  0.0000000E+00  0.0000000E+00  0.0000000E+00\r\n"
@@ -175,8 +173,8 @@ TEST(MeshRecords, NodeAndPatchNumberFields) {
 TEST(MeshRecords, SkinOnlyWithAPositiveWallThickness) {
     auto count = [](double t) {
         int nodes = 0, patches = 0;
-        for (const box::MeshRecord& r : box::hornMesh({96, 140, 10, 20, 150, 50, 3, t}))
-            (std::holds_alternative<box::MeshNode>(r) ? nodes : patches)++;
+        for (const MeshRecord& r : box::hornMesh({96, 140, 10, 20, 150, 50, 3, t}))
+            (std::holds_alternative<MeshNode>(r) ? nodes : patches)++;
         return std::make_pair(nodes, patches);
     };
     EXPECT_EQ(count(0), std::make_pair(16, 13));
@@ -227,7 +225,7 @@ TEST(BoxflareAnswers, RefusedBeforeAnyFileIsOpened) {
 
 // Whole runs: every folder of boxflare/testdata is one replayed dialogue
 // with its console transcript, mesh file and TOR file.
-HORN_WHOLE_RUN_TESTS(BoxflareRun, kBoxflare, boxflareFlow);
+HORN_WHOLE_RUN_TESTS(BoxflareRun, kBoxflare, boxflareRun, boxflareQuestions());
 
 }  // namespace
 }  // namespace horn

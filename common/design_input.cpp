@@ -10,21 +10,18 @@
 namespace horn {
 
 void askInputWaveguide(PromptedInput& in, double& radius, double& length) {
-    in.writePrompt(" Enter input waveguide radius, length ");
-    in.readValues(radius, length);
+    in.ask(kWaveguideQuestion, radius, length);
 }
 
 double askWallThickness(PromptedInput& in) {
     double t = 0;
-    in.writePrompt(" Enter wall thickness ");
-    in.readValues(t);
+    in.ask(kWallQuestion, t);
     return t;
 }
 
 DesignInput askDesignInput(PromptedInput& in) {
     int kind = 0;
-    in.writePrompt(" Enter input: 1 aperture (wavelengths), 2 Gain dB ");
-    in.readValues(kind);
+    in.ask(kDesignInputQuestion, kind);
     if (kind != 1 && kind != 2)
         rejectAnswer("design input", std::to_string(kind), "is not 1 (aperture) or 2 (gain)");
     return static_cast<DesignInput>(kind);
@@ -32,22 +29,19 @@ DesignInput askDesignInput(PromptedInput& in) {
 
 double askApertureRadius(PromptedInput& in) {
     double ar = 0;
-    in.writePrompt(" Enter aperture radius (wavelengths) ");
-    in.readValues(ar);
+    in.ask(kApertureQuestion, ar);
     return ar;
 }
 
 double askDesignGain(PromptedInput& in) {
     double G = 0;
-    in.writePrompt(" Enter design frequency gain (dB) ");
-    in.readValues(G);
+    in.ask(kGainQuestion, G);
     return G;
 }
 
 double askFlareAngle(PromptedInput& in) {
     double theta = 0;
-    in.writePrompt(" Enter horn bell flare angle ");
-    in.readValues(theta);
+    in.ask(kFlareAngleQuestion, theta);
     return theta;
 }
 
@@ -59,8 +53,7 @@ void requireConeFlareAngle(double thetaDeg) {
 
 double askQuadraticFactor(PromptedInput& in) {
     double S = 0;
-    in.writePrompt(" Enter quadratic factor S ");
-    in.readValues(S);
+    in.ask(kSQuestion, S);
     if (!(S > 0)) rejectAnswer("quadratic factor S", plainReal(S), "is not above 0");
     return S;
 }
@@ -70,9 +63,28 @@ void reportDesignedAperture(PromptedInput& in, double ra) {
     if (ra <= sp(0.4)) throw RunStop();
 }
 
-void rejectNoCone(double S) {
-    rejectAnswer("quadratic factor S", plainReal(S),
-                 "gives no cone for this aperture (2 S / aperture radius above 1)");
+void stopWithoutAperture(PromptedInput& in) {
+    reportDesignedAperture(in, 0.0);
+    throw RunStop();
+}
+
+ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design) {
+    ConeAperture d;
+    if (askDesignInput(in) == DesignInput::Aperture) {
+        d.ra = askApertureRadius(in);
+        d.theta = askFlareAngle(in);
+        requireConeFlareAngle(d.theta);
+        return d;
+    }
+    const double G = askDesignGain(in);
+    const double S = askQuadraticFactor(in);
+    const std::optional<DesignedCone> cone = design(G, S);
+    if (!cone) stopWithoutAperture(in);
+    reportDesignedAperture(in, cone->aperture.ra);
+    if (!cone->exists)
+        rejectAnswer("quadratic factor S", plainReal(S),
+                     "gives no cone for this aperture (2 S / aperture radius above 1)");
+    return cone->aperture;
 }
 
 }  // namespace horn

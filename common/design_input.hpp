@@ -1,38 +1,54 @@
-// The design input question of the circular horn tools: the aperture
-// radius in wavelengths or a gain in dB, and the question for each.
+// The design questions of the circular horn tools: the input waveguide,
+// the wall, the aperture radius in wavelengths or a gain in dB, the flare
+// angle and the quadratic phase factor, and the design step of the conical
+// and corrugated horns built on them.
 #pragma once
+
+#include <functional>
+#include <optional>
+
+#include "question.hpp"
 
 namespace horn {
 
 class PromptedInput;
 
-// " Enter input waveguide radius, length ": the circular input waveguide.
+inline constexpr Question kWaveguideQuestion{"waveguide", " Enter input waveguide radius, length "};
+inline constexpr Question kWallQuestion{"wall", " Enter wall thickness "};
+inline constexpr Question kDesignInputQuestion{"design_input",
+                                               " Enter input: 1 aperture (wavelengths), 2 Gain dB "};
+inline constexpr Question kApertureQuestion{"aperture", " Enter aperture radius (wavelengths) "};
+inline constexpr Question kGainQuestion{"gain", " Enter design frequency gain (dB) "};
+inline constexpr Question kFlareAngleQuestion{"flare_angle", " Enter horn bell flare angle "};
+inline constexpr Question kSQuestion{"S", " Enter quadratic factor S "};
+
+// The circular input waveguide: radius and length.
 void askInputWaveguide(PromptedInput& in, double& radius, double& length);
 
-// " Enter wall thickness " and one real.
+// The wall thickness, one real.
 double askWallThickness(PromptedInput& in);
 
 enum class DesignInput { Aperture = 1, Gain = 2 };
 
-// " Enter input: 1 aperture (wavelengths), 2 Gain dB " and one whole
-// number; any answer but 1 or 2 ends the run with a report.
+// The design input kind, one whole number; any answer but 1 or 2 ends the
+// run with a report.
 DesignInput askDesignInput(PromptedInput& in);
 
-// " Enter aperture radius (wavelengths) " and one real.
+// The aperture radius in wavelengths, one real.
 double askApertureRadius(PromptedInput& in);
 
-// " Enter design frequency gain (dB) " and one real.
+// The gain in dB, one real.
 double askDesignGain(PromptedInput& in);
 
-// " Enter horn bell flare angle " and one real, in degrees.
+// The flare angle in degrees, one real.
 double askFlareAngle(PromptedInput& in);
 
 // A cone opens only for a flare angle strictly between 0 and 90 degrees;
 // any other angle ends the run with a report.
 void requireConeFlareAngle(double thetaDeg);
 
-// " Enter quadratic factor S " and one real; S at or below 0 (no phase
-// error, or a negative one) ends the run with a report.
+// The quadratic phase factor S, one real; S at or below 0 (no phase error,
+// or a negative one) ends the run with a report.
 double askQuadraticFactor(PromptedInput& in);
 
 // The aperture radius that a gain design gives, in wavelengths:
@@ -40,8 +56,29 @@ double askQuadraticFactor(PromptedInput& in);
 // the design cannot proceed: the run stops.
 void reportDesignedAperture(PromptedInput& in, double ra);
 
-// A gain design whose aperture and slant length give no cone
-// (2 S / aperture radius above 1) ends the run with a report.
-[[noreturn]] void rejectNoCone(double S);
+// A gain design that gives no aperture at all: the aperture line shows
+// 0.0000 and the run stops.
+[[noreturn]] void stopWithoutAperture(PromptedInput& in);
+
+// The aperture of a cone: radius in wavelengths and flare angle in degrees.
+struct ConeAperture {
+    double ra = 0;
+    double theta = 0;
+};
+
+// What a gain design gives: the aperture, and whether a cone has it (the
+// sine of its flare angle, 2 S / ra, is at most 1).
+struct DesignedCone {
+    ConeAperture aperture;
+    bool exists = true;
+};
+
+// The design step of the conical and corrugated horns: the input kind,
+// then the aperture radius and flare angle typed, or the gain and S and the
+// cone `design` gives for them (none: no aperture for this S), reported
+// with its aperture line.  A designed aperture of 0.4 wavelength or less
+// stops the run; a design with no cone ends it with a report.
+using GainConeDesign = std::function<std::optional<DesignedCone>(double G, double S)>;
+ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design);
 
 }  // namespace horn

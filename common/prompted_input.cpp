@@ -180,8 +180,8 @@ private:
 
 }  // namespace
 
-void readFreeForm(LineSource& source, std::initializer_list<ValueRef> vars) {
-    const ValueRef* v = vars.begin();
+void readFreeForm(LineSource& source, std::span<const ValueRef> vars) {
+    const ValueRef* v = vars.data();
     const std::size_t nVars = vars.size();
     if (nVars == 0) return;
     AnswerCursor cur(source);
@@ -257,13 +257,16 @@ void PromptedInput::writeLine(std::string_view text) {
     io_.out.write("\n");
 }
 
-void PromptedInput::readList(std::initializer_list<ValueRef> vars) {
+void PromptedInput::readList(std::span<const ValueRef> vars) {
     if (inputl_ == kConsoleUnit) io_.out.flush();
     readFreeForm(source(), vars);
-    if (inputl_ != kReplayUnit) return;
-    std::string echo = " ";
-    for (const ValueRef& v : vars) echo += v.isInt() ? echoInt(v.getInt()) : echoReal(v.getReal());
-    writeLine(echo);
+    if (inputl_ == kReplayUnit) echo(vars);
+}
+
+void PromptedInput::echo(std::span<const ValueRef> vars) {
+    std::string line = " ";
+    for (const ValueRef& v : vars) line += v.isInt() ? echoInt(v.getInt()) : echoReal(v.getReal());
+    writeLine(line);
 }
 
 std::string PromptedInput::readLine40(LineSource& from) {
@@ -272,9 +275,78 @@ std::string PromptedInput::readLine40(LineSource& from) {
     return formA(line, kNameLength);
 }
 
-std::string PromptedInput::readName() {
-    std::string name = readLine40(source());
-    if (inputl_ == kReplayUnit) writeLine(name);
+namespace {
+
+// The lines of a replacement answer.
+class TextLines : public TextIn {
+public:
+    explicit TextLines(std::string text) : text_(std::move(text)) {}
+    bool readLine(std::string& line) override {
+        if (pos_ >= text_.size()) return false;
+        std::size_t end = text_.find('\n', pos_);
+        if (end == std::string::npos) end = text_.size();
+        line.assign(text_, pos_, end - pos_);
+        pos_ = end + 1;
+        return true;
+    }
+
+private:
+    std::string text_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+void PromptedInput::replaceAnswer(std::string_view key, std::string text) {
+    replacements_.insert_or_assign(std::string(key), std::move(text));
+}
+
+// The replacement of the answer to `q`, taken out of the list; the answer
+// the replay file holds for it is then passed over by the caller.
+std::optional<std::string> PromptedInput::replacement(const Question& q) {
+    const auto it = replacements_.find(q.key);
+    if (it == replacements_.end()) return std::nullopt;
+    std::string text = std::move(it->second);
+    replacements_.erase(it);
+    return text;
+}
+
+void PromptedInput::askList(const Question& q, std::span<const ValueRef> vars) {
+    asked_.push_back(q);
+    writePrompt(q.prompt);
+    std::optional<std::string> text = replacement(q);
+    if (!text) {
+        readList(vars);
+        return;
+    }
+    if (inputl_ == kReplayUnit) {
+        // The replay file's own answer, read into scratch variables of the
+        // same kinds so that the answers after it keep their places.
+        std::vector<int> ints(vars.size());
+        std::vector<double> reals(vars.size());
+        std::vector<ValueRef> scratch;
+        for (std::size_t k = 0; k < vars.size(); ++k)
+            scratch.push_back(vars[k].isInt() ? ValueRef(ints[k]) : ValueRef(reals[k]));
+        readFreeForm(source(), scratch);
+    }
+    LineSource given(std::make_unique<TextLines>(std::move(*text)), inputl_,
+                     "(answer given for " + std::string(q.key) + ")");
+    readFreeForm(given, vars);
+    echo(vars);
+}
+
+std::string PromptedInput::askName(const Question& q) {
+    asked_.push_back(q);
+    writePrompt(q.prompt);
+    std::optional<std::string> text = replacement(q);
+    if (!text) {
+        std::string name = readLine40(source());
+        if (inputl_ == kReplayUnit) writeLine(name);
+        return name;
+    }
+    if (inputl_ == kReplayUnit) source().requireLine();
+    std::string name = formA(text->substr(0, text->find('\n')), kNameLength);
+    writeLine(name);
     return name;
 }
 

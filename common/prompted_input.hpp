@@ -5,11 +5,16 @@
 
 #include <initializer_list>
 #include <iosfwd>
+#include <map>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output_file.hpp"
+#include "question.hpp"
 #include "run.hpp"
 #include "text_io.hpp"
 
@@ -75,7 +80,10 @@ private:
 // variable unchanged; r*v repeats v r times and r* stands for r empty
 // values.  An unreadable value ends the run with the conversion report, the
 // end of the source with the end-of-file report.
-void readFreeForm(LineSource& source, std::initializer_list<ValueRef> vars);
+void readFreeForm(LineSource& source, std::span<const ValueRef> vars);
+inline void readFreeForm(LineSource& source, std::initializer_list<ValueRef> vars) {
+    readFreeForm(source, std::span<const ValueRef>(vars.begin(), vars.size()));
+}
 
 class PromptedInput {
 public:
@@ -90,13 +98,27 @@ public:
     // A console line that is not a prompt.
     void writeLine(std::string_view text);
 
-    // One answer into the variables; echoed when replayed.
+    // A question of the dialogue: its prompt, then one answer into the
+    // variables, echoed when replayed (or replaced, see replaceAnswer).
     template <class... T>
-    void readValues(T&... vars) { readList({ValueRef(vars)...}); }
-    void readList(std::initializer_list<ValueRef> vars);
+    void ask(const Question& q, T&... vars) {
+        const ValueRef refs[] = {ValueRef(vars)...};
+        askList(q, refs);
+    }
+    void askList(const Question& q, std::span<const ValueRef> vars);
 
-    // One line as a 40-character text (cut or padded); echoed when replayed.
-    std::string readName();
+    // A question whose answer is a file name: the prompt, then one line as
+    // a 40-character text (cut or padded), echoed when replayed.
+    std::string askName(const Question& q);
+
+    // Gives the next answer to the question `key` as `text` (free-form
+    // values, or a file name): read in place of the answer the source holds,
+    // which is passed over in a replay file (on the console nothing is
+    // typed for it), and echoed as a replayed answer is.  Used once.
+    void replaceAnswer(std::string_view key, std::string text);
+
+    // The questions asked so far, in order.
+    const std::vector<Question>& asked() const { return asked_; }
 
     // The yes/no answer: 1 yes, -1 no, 0 neither, also stored in `answer`.
     int NYES(int& answer);
@@ -120,12 +142,17 @@ public:
 private:
     LineSource& source() { return inputl_ == kReplayUnit ? *replay_ : console_; }
     std::string readLine40(LineSource& from);
+    void readList(std::span<const ValueRef> vars);
+    std::optional<std::string> replacement(const Question& q);
+    void echo(std::span<const ValueRef> vars);
 
     Io& io_;
     LineSource console_;
     std::unique_ptr<LineSource> replay_;
     int inputl_ = kConsoleUnit;
     std::size_t nextArg_ = 0;
+    std::map<std::string, std::string, std::less<>> replacements_;
+    std::vector<Question> asked_;
 };
 
 }  // namespace horn

@@ -157,17 +157,63 @@ TEST(PromptedInput, ReplayEchoesEveryAnswer) {
     EXPECT_EQ(p.INPUTL(), kReplayUnit);
     int unit = 0;
     double x = 0;
-    p.writePrompt(" Q1 ");
-    p.readValues(unit, x);
-    p.writePrompt(" Q2 ");
-    std::string name = p.readName();
+    p.ask({"q1", " Q1 "}, unit, x);
+    std::string name = p.askName({"q2", " Q2 "});
     EXPECT_EQ(name, formA("horn.tor", 40));
-    p.writePrompt(" Q3 ");
-    p.readValues(x);
+    p.ask({"q3", " Q3 "}, x);
     EXPECT_EQ(d.out.str(),
               " File input?  Enter input file  Q1             3        0.500000\n"
               " Q2 horn.tor                                \n"
               " Q3           10.0000\n");
+    ASSERT_EQ(p.asked().size(), 3u);
+    EXPECT_EQ(p.asked()[1].key, "q2");
+    EXPECT_EQ(p.asked()[2].prompt, " Q3 ");
+}
+
+// A replaced answer is read in place of the replay file's own (an answer
+// spread over two lines is passed over whole), echoed like it, and used
+// once; the answers after it keep their places.  On the console nothing is
+// typed for it.
+TEST(PromptedInput, ReplacedAnswersStandInForTheirQuestion) {
+    auto dir = testing::scratchDir("replace");
+    testing::writeFile(dir / "a.rpl", "3\n0.5\nold.tor\n7\n");
+    Dialogue d("y\na.rpl\n", {}, dir);
+    PromptedInput p(d.io);
+    p.beginInput();
+    p.replaceAnswer("pair", "4, 2.5");
+    p.replaceAnswer("name", "new.tor");
+    p.replaceAnswer("never", "1");
+    int i = 0;
+    double x = 0;
+    p.ask({"pair", " P "}, i, x);
+    EXPECT_EQ(i, 4);
+    EXPECT_EQ(x, 2.5);
+    EXPECT_EQ(p.askName({"name", " N "}), formA("new.tor", 40));
+    p.ask({"last", " L "}, i);
+    EXPECT_EQ(i, 7);
+    EXPECT_EQ(d.out.str(),
+              " File input?  Enter input file  P             4         2.50000\n"
+              " N new.tor                                 \n"
+              " L             7\n");
+
+    Dialogue c("n\n5\n", {}, ".");
+    PromptedInput q(c.io);
+    q.beginInput();
+    q.replaceAnswer("k", "2 /");
+    i = 9;
+    q.ask({"k", " K "}, i);
+    EXPECT_EQ(i, 2);
+    q.ask({"k", " K "}, i);  // used up: the console's answer
+    EXPECT_EQ(i, 5);
+    EXPECT_EQ(c.out.str(), " File input?  K             2\n K ");
+
+    q.replaceAnswer("k", "x");
+    try {
+        q.ask({"k", " K "}, i);
+        FAIL();
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), "input conversion error, unit 5, file (answer given for k)");
+    }
 }
 
 TEST(PromptedInput, ConsoleRunDoesNotEcho) {
@@ -176,12 +222,11 @@ TEST(PromptedInput, ConsoleRunDoesNotEcho) {
     p.beginInput();
     EXPECT_EQ(p.INPUTL(), kConsoleUnit);
     int v = 0;
-    p.writePrompt(" Q ");
-    p.readValues(v);
+    p.ask({"q", " Q "}, v);
     EXPECT_EQ(v, 4);
     EXPECT_EQ(d.out.str(), " File input?  Q ");
     try {
-        p.readValues(v);
+        p.ask({"q", " Q "}, v);
         FAIL();
     } catch (const RunError& e) {
         EXPECT_STREQ(e.what(), "end-of-file during read, unit 5, file stdin");
@@ -207,7 +252,7 @@ TEST(PromptedInput, NamesAreFortyCharacters) {
     Dialogue d("y\na.rpl\n", {}, dir);
     PromptedInput p(d.io);
     p.beginInput();
-    EXPECT_EQ(p.fileName(p.readName(), kTorUnit), std::string(40, 'x'));
+    EXPECT_EQ(p.fileName(p.askName({"name", ""}), kTorUnit), std::string(40, 'x'));
 }
 
 TEST(PromptedInput, BlankNamesCompletedFromArgumentsThenConsole) {

@@ -1,13 +1,15 @@
-// The TOR file for GRASP: the objects common to every horn tool, the
-// circular waveguide port objects and the body-of-revolution profile.
+// The TOR file for GRASP, formatted from a horn model: the geometry object
+// (the body-of-revolution profile, or the mesh object of a rectangular
+// horn), the coordinate systems, the frequency range, the waveguide mode,
+// its modal expansion settings and port, the far-field cut, the excitation
+// and the analysis object.  The writer asks nothing.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 
+#include "horn_model.hpp"
 #include "output_file.hpp"
-#include "prompted_input.hpp"
 
 namespace horn {
 
@@ -21,58 +23,17 @@ inline constexpr const char* kCircularParameterFile = "circ_horn.par";
 std::string profileRow(double z, double rho);
 void appendProfileRow(std::string& line, double z, double rho);
 
-class TorWriter {
-public:
-    explicit TorWriter(PromptedInput& in) : in_(in) {}
+// The whole TOR file of the model, every object in the order GRASP reads
+// them.  A value the file cannot hold ends the run with a report naming it.
+void writeTorFile(const HornModel& m, OutputFile& file);
 
-    // " Enter GRASP BOR-MoM TOR edit output file ", the name, the open.
-    void openTorFile();
-
-    // The profile object: header, one row per node, closing lines.
-    void beginProfile(std::string_view objectName);
-    void writeProfileNode(double z, double rho);
-    void endProfile(std::string_view unitText);
-
-    void writeCoorSysHorn();
-    // Asks the frequency range and writes object `frequency`.
-    void writeFrequencyRange();
-
-    // Circular waveguide: asks the mode and writes its object (returns the
-    // mode name), asks the modal expansion settings and writes `cwg_mes`,
-    // writes `port` with the input waveguide radius.
-    std::string writeCircularMode();
-    void writeCircularExpansion();
-    void writeCircularPort(double radius, std::string_view unitText);
-
-    void writeCoorSysOutput();
-    void writeMomCut(std::string_view cutFile);
-    void writeMomWaveguideExcitation(std::string_view modeName, std::string_view parameterFile);
-    void writeMom(std::string_view scatterer, double portZ, std::string_view unitText);
-
-    // The tail that every circular horn tool writes after `coor_sys_horn`:
-    // frequency range, mode, expansion settings, port, output coordinate
-    // system, cut, excitation and the analysis object.
-    void writeCircularTail(double portRadius, std::string_view unitText, std::string_view cutFile,
-                           std::string_view parameterFile, std::string_view scatterer,
-                           double portZ);
-
-    // A line of a tool's own object.
-    void line(std::string_view text);
-
-    // The file is complete: moved into place under its name.
-    void close();
-
-    PromptedInput& input() { return in_; }
-
-    // The name under which the TOR file was opened.
-    const std::string& fileName() { return file().name(); }
-
-private:
-    OutputFile& file();
-
-    PromptedInput& in_;
-    std::optional<OutputFile> file_;
-    std::string row_;  // the profile row being built, kept for the next one
-};
+// What the TOR file can hold of an answer, checked where the answer is
+// read so that a report follows its answer; each throws the report the
+// writer would: the number of frequencies (five digits), the mode's kind
+// (1 TE, 2 TM) and indices (one digit each), the expansion settings (two
+// characters each).
+void checkFrequencyRange(const FrequencyRange& r);
+void checkMode(const WaveguideMode& mode, WaveguidePort::Kind port);
+void checkExpansion(const ModalExpansion& e, WaveguidePort::Kind port);
 
 }  // namespace horn

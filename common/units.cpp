@@ -34,16 +34,14 @@ double wavelengthInches(double frequencyGHz) { return sp(kLightSpeedInches / fre
 
 int askLengthUnit(PromptedInput& in) {
     int unit = 0;
-    in.writePrompt(" Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ");
-    in.readValues(unit);
+    in.ask(kUnitQuestion, unit);
     lengthUnit(unit);
     return unit;
 }
 
 double askDesignFrequency(PromptedInput& in) {
     double f = 0;
-    in.writePrompt(" Enter design frequency (GHz) ");
-    in.readValues(f);
+    in.ask(kFrequencyQuestion, f);
     if (!(f > 0) || !std::isfinite(f))
         rejectAnswer("design frequency", plainReal(f) + " GHz", "is not above 0");
     return f;

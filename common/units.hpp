@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "numform.hpp"
+#include "question.hpp"
 
 namespace horn {
 
@@ -33,10 +34,13 @@ double wavelength(double frequencyGHz, int unitIndex);
 // Wavelength in inches, for the design routines that compute in inches.
 double wavelengthInches(double frequencyGHz);
 
-// " Enter length units: ..." and one whole number from 1 to 5.
+inline constexpr Question kUnitQuestion{"unit", " Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m "};
+inline constexpr Question kFrequencyQuestion{"frequency", " Enter design frequency (GHz) "};
+
+// The unit question and one whole number from 1 to 5.
 int askLengthUnit(PromptedInput& in);
 
-// " Enter design frequency (GHz) " and one real above 0.
+// The design frequency question and one real above 0.
 double askDesignFrequency(PromptedInput& in);
 
 // Ends the run with a one-line report "<what> <value> <reason>" when a

@@ -47,11 +47,24 @@ double coneGainReduction(double S) {
     return V;
 }
 
-void HCRGN(double f, double G, double S, double& a, double& L) {
-    if (S > kLargestS) return;
+std::optional<ConeBell> HCRGN(double f, double G, double S) {
+    if (S > kLargestS) return std::nullopt;
     const double V = coneGainReduction(S);
-    a = sp(kInchesOver2Pi * std::pow(10.0, (G + V) / 20.0) / f);
-    L = sp(a * a * f / (kTwoLightSpeedInches * S));
+    ConeBell c;
+    c.a = sp(kInchesOver2Pi * std::pow(10.0, (G + V) / 20.0) / f);
+    c.L = sp(c.a * c.a * f / (kTwoLightSpeedInches * S));
+    return c;
+}
+
+std::optional<DesignedCone> gainCone(double f, double G, double S) {
+    const std::optional<ConeBell> bell = HCRGN(f, G, S);
+    if (!bell) return std::nullopt;
+    DesignedCone d;
+    d.aperture.theta = sp(std::asin(bell->a / bell->L) / kDegToRad);
+    const double lambdaIn = wavelengthInches(f);
+    d.aperture.ra = sp(bell->a / lambdaIn);
+    d.exists = !(2 * S / d.aperture.ra > 1);
+    return d;
 }
 
 ConeOutline coneOutline(double r0, double w0, double Ra, double thetaDeg, double t) {
@@ -71,7 +84,7 @@ ConeOutline coneOutline(double r0, double w0, double Ra, double thetaDeg, double
         {-Z - t, r0 + t},
         {-Z - t, 0.0},
     }};
-    for (ConeNode& n : o.nodes) {
+    for (ProfilePoint& n : o.nodes) {
         n.z = sp(n.z);
         n.rho = sp(n.rho);
     }

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <array>
-#include <utility>
+#include <optional>
+
+#include "design_input.hpp"
+#include "horn_model.hpp"
 
 namespace horn::cone {
 
@@ -12,23 +15,27 @@ namespace horn::cone {
 extern const std::array<double, 41> ConeGainLoss;
 
 // Aperture radius a and slant length L (inches) of a cone of gain G (dB) at
-// f (GHz) with quadratic phase factor S.  For S above 0.8 a and L are left
-// as they are.
-void HCRGN(double f, double G, double S, double& a, double& L);
+// f (GHz) with quadratic phase factor S; none for S above 0.8, beyond the
+// gain-loss table.
+struct ConeBell {
+    double a = 0;
+    double L = 0;
+};
+std::optional<ConeBell> HCRGN(double f, double G, double S);
+
+// The design for a gain: HCRGN's cone as an aperture radius in wavelengths
+// and a flare angle arcsin(a / L) in degrees; it exists while 2 S / ra is
+// at most 1.  None for S above 0.8.
+std::optional<DesignedCone> gainCone(double f, double G, double S);
 
 // The gain reduction V that HCRGN interpolates at S (0 <= S <= 0.8).
 double coneGainReduction(double S);
-
-struct ConeNode {
-    double z;
-    double rho;
-};
 
 // The outline of the horn: input waveguide of radius r0 and length w0, cone
 // to the aperture radius Ra with flare angle theta (degrees), wall
 // thickness t.  Also gives the port position -Z.
 struct ConeOutline {
-    std::array<ConeNode, 7> nodes;
+    std::array<ProfilePoint, 7> nodes;
     double portZ;
 };
 ConeOutline coneOutline(double r0, double w0, double Ra, double thetaDeg, double t);

@@ -30,19 +30,18 @@ TEST(ConeGainLoss, TableWindowAndInterpolation) {
 }
 
 TEST(HCRGN, GainDesignAtTenGigahertz) {
-    double a = 0, L = 0;
-    cone::HCRGN(10, 20, sp(0.2), a, L);
+    const std::optional<cone::ConeBell> bell = cone::HCRGN(10, 20, sp(0.2));
+    ASSERT_TRUE(bell);
+    const double a = bell->a, L = bell->L;
     EXPECT_NEAR(a, 2.18277, 5e-6);
     EXPECT_NEAR(L, 10.0918, 5e-5);
     const double lambdaIn = wavelengthInches(10);
     EXPECT_NEAR(a / lambdaIn, 1.84935, 5e-6);
     EXPECT_NEAR(std::asin(a / L) / kDegToRad, 12.491, 5e-4);
     EXPECT_NEAR(L / lambdaIn, 8.550, 5e-4);
-    // S above the table: a and L untouched.
-    double a2 = -1, L2 = -1;
-    cone::HCRGN(10, 20, sp(0.81), a2, L2);
-    EXPECT_EQ(a2, -1);
-    EXPECT_EQ(L2, -1);
+    // S above the table: no cone.
+    EXPECT_FALSE(cone::HCRGN(10, 20, sp(0.81)));
+    EXPECT_TRUE(cone::HCRGN(10, 20, sp(0.8)));
 }
 
 TEST(ConeOutline, ZeroWallThicknessFoldsTheWallOntoTheBore) {
@@ -57,7 +56,7 @@ TEST(ConeOutline, ZeroWallThicknessFoldsTheWallOntoTheBore) {
 
 // Whole runs: every folder of coneflare/testdata is one replayed dialogue
 // with its console transcript and files.
-HORN_WHOLE_RUN_TESTS(ConeflareRun, kConeflare, coneflareFlow);
+HORN_WHOLE_RUN_TESTS(ConeflareRun, kConeflare, coneflareRun, coneflareQuestions());
 
 }  // namespace
 }  // namespace horn

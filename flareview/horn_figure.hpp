@@ -18,14 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "horn_model.hpp"
+
 namespace horn::view {
 
 enum class FigureKind { Profile, Champ, Mesh };
-
-struct OutlineNode {
-    double z = 0;
-    double rho = 0;
-};
 
 struct MeshNode {
     double x = 0, y = 0, z = 0;
@@ -41,7 +38,7 @@ struct HornFigure {
     std::string source;                // the file as named on the command line
     std::string name;                  // the object's name; for a CHAMP or mesh file its file name
     std::string unit;                  // "in", "ft", "mm", "cm", "m"; empty when the file records none
-    std::vector<OutlineNode> outline;  // Profile, Champ
+    std::vector<ProfilePoint> outline;  // Profile, Champ
     std::vector<MeshNode> meshNodes;   // Mesh
     std::vector<MeshPatch> patches;    // Mesh
     std::string meshFile;              // Mesh read through a TOR file: the mesh file's name

@@ -185,11 +185,11 @@ void drawPlanes(Picture& pic, const Frame& f, double zAperture, std::optional<do
 // across the horn at half its length then crosses the outline above the
 // axis an even number of times.  A horn written as a bare sheet crosses it
 // once; it is drawn as lines only.
-bool closesRoundMetal(const std::vector<OutlineNode>& nodes, double zMid) {
+bool closesRoundMetal(const std::vector<ProfilePoint>& nodes, double zMid) {
     int crossings = 0;
     for (std::size_t i = 0; i + 1 < nodes.size(); ++i) {
-        const OutlineNode& a = nodes[i];
-        const OutlineNode& b = nodes[i + 1];
+        const ProfilePoint& a = nodes[i];
+        const ProfilePoint& b = nodes[i + 1];
         if ((a.z > zMid) == (b.z > zMid)) continue;
         const double rho = a.rho + (zMid - a.z) * (b.rho - a.rho) / (b.z - a.z);
         if (rho > 0) ++crossings;
@@ -198,11 +198,11 @@ bool closesRoundMetal(const std::vector<OutlineNode>& nodes, double zMid) {
 }
 
 std::vector<std::string> drawOutline(const HornFigure& fig) {
-    const std::vector<OutlineNode>& nodes = fig.outline;
+    const std::vector<ProfilePoint>& nodes = fig.outline;
     const bool champ = fig.kind == FigureKind::Champ;
     Range z;
     double rMax = 0;
-    for (const OutlineNode& n : nodes) {
+    for (const ProfilePoint& n : nodes) {
         z.add(n.z);
         rMax = std::max(rMax, std::abs(n.rho));
     }
@@ -214,7 +214,7 @@ std::vector<std::string> drawOutline(const HornFigure& fig) {
     // forward (the aperture plane, up to rounding).
     const double near = 1e-5 * std::max(lengthSpan, rMax);
     double apertureRadius = std::numeric_limits<double>::infinity();
-    for (const OutlineNode& n : nodes)
+    for (const ProfilePoint& n : nodes)
         if (n.z >= zAperture - near) apertureRadius = std::min(apertureRadius, std::abs(n.rho));
 
     double spanZ = z.span(), spanV = 2 * rMax;
@@ -240,7 +240,7 @@ std::vector<std::string> drawOutline(const HornFigure& fig) {
         if (filled) {
             for (int side : {1, -1}) {
                 std::string d = "M";
-                for (const OutlineNode& n : nodes) appendWord(d, f.point(n.z, side * n.rho));
+                for (const ProfilePoint& n : nodes) appendWord(d, f.point(n.z, side * n.rho));
                 appendWord(d, f.point(0, side * nodes.back().rho));
                 appendWord(d, "Z");
                 appendWord(metal, d);
@@ -250,7 +250,7 @@ std::vector<std::string> drawOutline(const HornFigure& fig) {
         filled = nodes.size() >= 2 && closesRoundMetal(nodes, zAperture - 0.5 * lengthSpan);
         if (filled) {
             metal = "M";
-            for (const OutlineNode& n : nodes) appendWord(metal, f.point(n.z, n.rho));
+            for (const ProfilePoint& n : nodes) appendWord(metal, f.point(n.z, n.rho));
             for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
                 appendWord(metal, f.point(it->z, -it->rho));
             appendWord(metal, "Z");
@@ -278,7 +278,7 @@ std::vector<std::string> drawOutline(const HornFigure& fig) {
     const std::string outlineStyle = std::string("fill=\"none\" stroke=\"") + kEdge + "\" stroke-width=\"" +
                                      (filled ? "1.2" : "2.5") + "\" stroke-linejoin=\"round\"";
     std::string upper, lower;
-    for (const OutlineNode& n : nodes) {
+    for (const ProfilePoint& n : nodes) {
         appendWord(upper, f.point(n.z, n.rho));
         appendWord(lower, f.point(n.z, -n.rho));
     }
@@ -289,7 +289,7 @@ std::vector<std::string> drawOutline(const HornFigure& fig) {
 
     const std::string r = nodes.size() > 300 ? "1.5" : "2.5";
     pic.add(std::string("<g class=\"nodes\" fill=\"") + kNodeColour + "\">");
-    for (const OutlineNode& n : nodes)
+    for (const ProfilePoint& n : nodes)
         pic.add("<circle cx=\"" + px(f.x(n.z)) + "\" cy=\"" + px(f.y(n.rho)) + "\" r=\"" + r + "\"/>");
     pic.add("</g>");
     pic.add("</g>");

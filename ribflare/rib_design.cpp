@@ -132,19 +132,16 @@ double SPLINT(const double* xa, const double* ya, const double* y2a, int n, doub
               ((A * A * A - A) * y2a[klo] + (B * B * B - B) * y2a[khi]) * (h * h) / 6.0);
 }
 
-ApertureCurves::ApertureCurves() : tables_(builtInFlareGainTables()) {}
-
-OutradResult ApertureCurves::OUTRAD(double flare, double gain) {
-    OutradResult result;
-    if (flare <= 0) {
-        for (FlareGainTable& t : tables_) {
-            t.y2.assign(static_cast<std::size_t>(t.count), 0.0);
-            SPLINE(t.x.data(), t.y.data(), t.count, kNaturalEnd, kNaturalEnd, t.y2.data());
-        }
-        ready_ = true;
-        return result;
+ApertureCurves::ApertureCurves() : tables_(builtInFlareGainTables()) {
+    for (FlareGainTable& t : tables_) {
+        t.y2.assign(static_cast<std::size_t>(t.count), 0.0);
+        SPLINE(t.x.data(), t.y.data(), t.count, kNaturalEnd, kNaturalEnd, t.y2.data());
     }
-    if (!ready_) throw RunError("internal error: design curves used before their set-up");
+}
+
+std::optional<OutradResult> ApertureCurves::OUTRAD(double flare, double gain) const {
+    if (flare <= 0) return std::nullopt;
+    OutradResult result;
 
     auto value = [gain](const FlareGainTable& t) {
         return SPLINT(t.x.data(), t.y.data(), t.y2.data(), t.count, gain);
@@ -218,11 +215,11 @@ BackCone backCone(const AxialCorrugationDesign& d, double a, double Lw, double t
     return b;
 }
 
-std::vector<RibNode> axialProfile(const AxialCorrugationDesign& d, double a, double Lw, double t) {
+std::vector<ProfilePoint> axialProfile(const AxialCorrugationDesign& d, double a, double Lw, double t) {
     const int N = d.N;
     const double L = d.L;
     const double dr = d.dr;
-    std::vector<RibNode> nodes;
+    std::vector<ProfilePoint> nodes;
     auto node = [&nodes](double z, double rho) { nodes.push_back({sp(z), sp(rho)}); };
 
     node(-L, a);      // port plane

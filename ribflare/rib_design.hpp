@@ -4,7 +4,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
+
+#include "horn_model.hpp"
 
 namespace horn::rib {
 
@@ -17,7 +20,7 @@ struct FlareGainTable {
     double gainLimit = 0;    // dB
     std::vector<double> x;   // gain, dB, strictly increasing
     std::vector<double> y;   // aperture radius, wavelengths
-    std::vector<double> y2;  // spline second derivatives, filled by the set-up call
+    std::vector<double> y2;  // spline second derivatives (ApertureCurves fills them)
 };
 
 // The seven built-in curves in key order 25, 30, ... 55 (y2 not yet filled).
@@ -44,21 +47,17 @@ struct OutradResult {
     std::vector<OutradRow> rows;  // the curves evaluated on the walk, key order
 };
 
-// The design curves with their splines, kept for the whole run.
+// The design curves with their splines, built once when constructed.
 class ApertureCurves {
 public:
     ApertureCurves();
 
     // The aperture radius in wavelengths for a flare angle (degrees) and a
-    // gain (dB).  A flare angle of 0 or less is the set-up call: it builds
-    // the splines and gives 0; it must precede every evaluation.
-    OutradResult OUTRAD(double flare, double gain);
-
-    const std::array<FlareGainTable, 7>& tables() const { return tables_; }
+    // gain (dB); none for a flare angle of 0 or less, which no curve has.
+    std::optional<OutradResult> OUTRAD(double flare, double gain) const;
 
 private:
     std::array<FlareGainTable, 7> tables_;
-    bool ready_ = false;
 };
 
 // Ridges and slots.  R, Z and D hold entries 0 to N (at most 100); Z[0] and
@@ -93,14 +92,9 @@ struct BackCone {
 };
 BackCone backCone(const AxialCorrugationDesign& d, double a, double Lw, double t);
 
-struct RibNode {
-    double z;
-    double rho;
-};
-
 // The 4N + 7 nodes of the outline: port plane, waveguide bore, the
 // staircase of slots and ridges to the aperture, the outer wall with its
 // back cone, the back plate down to the axis.  Ridge thickness t.
-std::vector<RibNode> axialProfile(const AxialCorrugationDesign& d, double a, double Lw, double t);
+std::vector<ProfilePoint> axialProfile(const AxialCorrugationDesign& d, double a, double Lw, double t);
 
 }  // namespace horn::rib

@@ -1,18 +1,33 @@
 #include "ribflare.hpp"
 
+#include <array>
 #include <cmath>
 #include <string>
 
 #include "design_input.hpp"
+#include "design_run.hpp"
+#include "horn_files.hpp"
+#include "horn_model.hpp"
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "rib_design.hpp"
-#include "tor_writer.hpp"
+#include "setup_input.hpp"
 #include "units.hpp"
 
 namespace horn {
 
 namespace {
+
+constexpr Question kRidgeQuestion{"ridge", " Enter ridge thickness "};
+constexpr Question kCorrugationDensityQuestion{"corrugations_per_wavelength",
+                                               " Enter number of corrugations per wavelength "};
+
+constexpr std::array kQuestions = {
+    kWaveguideQuestion, kUnitQuestion,     kFrequencyQuestion,          kRidgeQuestion,
+    kFlareAngleQuestion, kDesignInputQuestion, kApertureQuestion,       kGainQuestion,
+    kCorrugationDensityQuestion, kTorFileQuestion, kFrequencyRangeQuestion, kCircularModeQuestion,
+    kCircularExpansionQuestion,
+};
 
 const char* const kProfileName = "Axially_corr_horn";
 
@@ -32,17 +47,17 @@ double apertureStep(PromptedInput& in, double theta) {
         return askApertureRadius(in);
     }
     const double G = askDesignGain(in);
-    rib::ApertureCurves curves;
-    curves.OUTRAD(0.0, G);
-    const rib::OutradResult r = curves.OUTRAD(theta, G);
-    if (r.showsTable) {
+    const rib::ApertureCurves curves;
+    const std::optional<rib::OutradResult> r = curves.OUTRAD(theta, G);
+    if (!r) stopWithoutAperture(in);
+    if (r->showsTable) {
         in.writeLine("");
         in.writeLine(" Flare    Radius");
-        for (const rib::OutradRow& row : r.rows)
+        for (const rib::OutradRow& row : r->rows)
             in.writeLine(formF(row.key, 5, 1) + formF(row.radius, 11, 5));
     }
-    reportDesignedAperture(in, r.radius);
-    return r.radius;
+    reportDesignedAperture(in, r->radius);
+    return r->radius;
 }
 
 // The number of corrugations from the aperture, the waveguide and c per
@@ -73,19 +88,25 @@ void checkRidgeThickness(const rib::AxialCorrugationDesign& d, double a, double 
 
 }  // namespace
 
-void ribflareFlow(Io& io) {
-    PromptedInput in(io);
+std::span<const Question> ribflareQuestions() { return kQuestions; }
+
+void ribflareFlow(Io& io) { runDesign(io, ribflareRun); }
+
+void ribflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
+
+    m.geometryName = kProfileName;
+    m.files.cut = "axial_corr.cut";
+    m.files.parameters = "axial_horn.par";
 
     double a = 0, Lw = 0;
     in.writeLine(" Axial Corrugated Horn GRASP BOR-MoM geometry");
     askInputWaveguide(in, a, Lw);
-    const int unit = askLengthUnit(in);
+    m.unit = askLengthUnit(in);
     const double f = askDesignFrequency(in);
-    const double lambda = wavelength(f, unit);
+    const double lambda = wavelength(f, m.unit);
     double t = 0;
-    in.writePrompt(" Enter ridge thickness ");
-    in.readValues(t);
+    in.ask(kRidgeQuestion, t);
     const double theta = askFlareAngle(in);
     checkFlareBelow90(theta);
 
@@ -93,20 +114,22 @@ void ribflareFlow(Io& io) {
     const double Ra = sp(ar * lambda);
 
     int c = 0;
-    in.writePrompt(" Enter number of corrugations per wavelength ");
-    in.readValues(c);
+    in.ask(kCorrugationDensityQuestion, c);
     const int N = corrugationCount(Ra, a, c, lambda);
     const rib::AxialCorrugationDesign design = rib::corrugationLayout(Ra, a, Lw, lambda, theta, N);
     checkRidgeThickness(design, a, Lw, t);
 
-    TorWriter tor(in);
-    tor.openTorFile();
-    tor.beginProfile(kProfileName);
-    for (const rib::RibNode& n : rib::axialProfile(design, a, Lw, t)) tor.writeProfileNode(n.z, n.rho);
-    tor.endProfile(unitText(unit));
-    tor.writeCoorSysHorn();
-    tor.writeCircularTail(a, unitText(unit), "axial_corr.cut", "axial_horn.par", kProfileName, -design.L);
-    tor.close();
+    HornFiles files;
+    files.main.emplace(askTorFile(in, m));
+    m.outline = rib::axialProfile(design, a, Lw, t);
+    m.port = circularPort(a, -design.L);
+    m.addFigure("aperture_radius_wavelengths", "Aperture radius", ar, "wavelengths");
+    m.addFigure("aperture_radius", "Aperture radius", Ra, m.unitSymbol());
+    m.addFigure("flare_angle", "Flare angle", theta, "degrees");
+    m.addFigure("corrugations", "Number of corrugations", N, "");
+    m.addFigure("horn_length", "Port plane to aperture", design.L, m.unitSymbol());
+    askCircularSetup(in, m);
+    writeHornFiles(m, files);
 }
 
 }  // namespace horn

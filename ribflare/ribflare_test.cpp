@@ -95,13 +95,16 @@ TEST(Outrad, ApertureFromGainAndFlareAngle) {
         {42, 12.8, true, {}, 7, -2},  // the walk stops only above a limit
         {42, 12.81, true, {}, 6, -2},
         {30, 20.16, true, {}, 0, 0},  // above every limit: heading only
-        {-5, 15, false, {}, 0, 0},    // taken as the set-up call
     };
-    rib::ApertureCurves curves;
-    EXPECT_EQ(curves.OUTRAD(0.0, 15).radius, 0);
+    const rib::ApertureCurves curves;
+    // No flare, no curve.
+    EXPECT_FALSE(curves.OUTRAD(0.0, 15));
+    EXPECT_FALSE(curves.OUTRAD(-5, 15));
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.flare << " degrees, " << c.gain << " dB");
-        const rib::OutradResult r = curves.OUTRAD(sp(c.flare), sp(c.gain));
+        const std::optional<rib::OutradResult> result = curves.OUTRAD(sp(c.flare), sp(c.gain));
+        ASSERT_TRUE(result);
+        const rib::OutradResult& r = *result;
         EXPECT_EQ(r.showsTable, c.table);
         ASSERT_EQ(r.rows.size(), c.rowCount);
         for (std::size_t k = 0; k < c.rows.size(); ++k) {
@@ -116,12 +119,7 @@ TEST(Outrad, ApertureFromGainAndFlareAngle) {
         }
     }
     // The last point of the 25-degree curve is still on its own curve.
-    EXPECT_NEAR(curves.OUTRAD(25, sp(20.1353)).radius, 2.6, 1e-6);
-}
-
-TEST(Outrad, EvaluationBeforeSetUpIsAnInternalError) {
-    rib::ApertureCurves curves;
-    EXPECT_THROW(curves.OUTRAD(30, 15), RunError);
+    EXPECT_NEAR(curves.OUTRAD(25, sp(20.1353))->radius, 2.6, 1e-6);
 }
 
 // 10 GHz in millimetres, waveguide 11 by 40, ridges 1 thick, 30 degrees,
@@ -169,9 +167,9 @@ TEST(AxialProfile, NodeCountAndBackCone) {
         SCOPED_TRACE(N);
         const double t = N == 100 ? sp(0.1) : 1.0;
         const rib::AxialCorrugationDesign d = rib::corrugationLayout(h.Ra, 11, 40, h.lambda, 30, N);
-        const std::vector<rib::RibNode> nodes = rib::axialProfile(d, 11, 40, t);
+        const std::vector<ProfilePoint> nodes = rib::axialProfile(d, 11, 40, t);
         ASSERT_EQ(nodes.size(), static_cast<std::size_t>(4 * N + 7));
-        for (const rib::RibNode& n : nodes) EXPECT_TRUE(isSingle(n.z) && isSingle(n.rho));
+        for (const ProfilePoint& n : nodes) EXPECT_TRUE(isSingle(n.z) && isSingle(n.rho));
         EXPECT_EQ(nodes.front().z, -d.L);
         EXPECT_EQ(nodes.back().rho, 0);
         const rib::BackCone b = rib::backCone(d, 11, 40, t);
@@ -237,7 +235,7 @@ TEST(RibflareRun, RejectedAnswersAndStops) {
 
 // Whole runs: every folder of ribflare/testdata is one replayed dialogue
 // with its console transcript and files.
-HORN_WHOLE_RUN_TESTS(RibflareWholeRun, kRibflare, ribflareFlow);
+HORN_WHOLE_RUN_TESTS(RibflareWholeRun, kRibflare, ribflareRun, ribflareQuestions());
 
 }  // namespace
 }  // namespace horn

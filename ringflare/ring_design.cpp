@@ -86,12 +86,12 @@ void linearTaper(DepthTable& D, int NC, double initialDepth, double finalDepth, 
     for (int I = 2; I <= NC - 1; ++I) D[I - 1] = I <= NT ? sp(D[0] - (I - 1) * DD) : D[NC - 1];
 }
 
-CorrugationLayout corrugationLayout(const CorrugatedHorn& h) {
+CorrugationLayout corrugationLayout(const CorrugatedHorn& h, ProfileRows rows) {
     CorrugationLayout l;
     l.ridge = h.ridge;
     l.P = sp((h.LB - h.S1) / h.NC);
     l.WR = sp((h.LB - h.S1 - h.NC * l.ridge) / h.NC);
-    l.ZOFF = h.outputKind == kGraspOutput ? sp(h.L0 + h.LZ) : h.L0;
+    l.ZOFF = rows == ProfileRows::Analysis ? sp(h.L0 + h.LZ) : h.L0;
     return l;
 }
 
@@ -103,7 +103,7 @@ class WallFrame {
 public:
     WallFrame(double thetaRad, double L0, double a0) : L0_(L0), a0_(a0) { AXRTA(thetaRad, 3, R_); }
 
-    ProfileNode point(double u, double v) const {
+    ProfilePoint point(double u, double v) const {
         const double V[3] = {sp(u), sp(v), 0.0};
         double W[3];
         MTMULT(V, R_, W, 1, 3, 3);
@@ -118,15 +118,15 @@ private:
 
 }  // namespace
 
-std::vector<ProfileNode> corrugatedProfile(const CorrugatedHorn& h, const DepthTable& D) {
-    const CorrugationLayout lay = corrugationLayout(h);
+std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const DepthTable& D, ProfileRows rowSet) {
+    const CorrugationLayout lay = corrugationLayout(h, rowSet);
     const WallFrame wall(h.thetaRad, h.L0, h.a0);
-    const bool grasp = h.outputKind == kGraspOutput;
+    const bool grasp = rowSet == ProfileRows::Analysis;
     const bool vertical = h.kind == kVerticalSlots;
 
-    std::vector<ProfileNode> rows;
+    std::vector<ProfilePoint> rows;
     auto emit = [&](double z, double rho) { rows.push_back({sp(z - lay.ZOFF), sp(rho)}); };
-    auto emitNode = [&](const ProfileNode& n) { emit(n.z, n.rho); };
+    auto emitNode = [&](const ProfilePoint& n) { emit(n.z, n.rho); };
 
     if (grasp) {
         emit(-h.BW, 0.0);  // centre of the backwall
@@ -139,17 +139,17 @@ std::vector<ProfileNode> corrugatedProfile(const CorrugatedHorn& h, const DepthT
     // Outer wall anchors, in unshifted z.
     double ZB1 = 0, RB1 = 0;
     const double aperture = sp(h.S1 + h.NC * lay.P);
-    const ProfileNode outer = wall.point(aperture, sp(D[h.NC - 1] + h.TO));
+    const ProfilePoint outer = wall.point(aperture, sp(D[h.NC - 1] + h.TO));
     const double ZBN = outer.z, RBN = outer.rho;
 
     for (int I = 1; I <= h.NC; ++I) {
         const double u0 = sp(h.S1 + (I - 1) * lay.P);
         const double depth = D[I - 1];
         if (h.S1 == 0 || I >= 2) emitNode(wall.point(u0, 0.0));  // start of slot I's opening
-        ProfileNode B, C;
+        ProfilePoint B, C;
         if (vertical) {
             // Flat bottom perpendicular to the axis, centred on the middle of the opening.
-            const ProfileNode M = wall.point(sp(u0 + lay.WR / 2), 0.0);
+            const ProfilePoint M = wall.point(sp(u0 + lay.WR / 2), 0.0);
             B = {sp(M.z - lay.WR / 2), sp(M.rho + depth)};
             C = {sp(M.z + lay.WR / 2), sp(M.rho + depth)};
         } else {
@@ -162,7 +162,7 @@ std::vector<ProfileNode> corrugatedProfile(const CorrugatedHorn& h, const DepthT
                 ZB1 = B.z;
                 RB1 = sp(B.rho + h.TO);
             } else {
-                const ProfileNode first = wall.point(h.S1, sp(D[0] + h.TO));
+                const ProfilePoint first = wall.point(h.S1, sp(D[0] + h.TO));
                 ZB1 = first.z;
                 RB1 = first.rho;
             }
@@ -173,7 +173,7 @@ std::vector<ProfileNode> corrugatedProfile(const CorrugatedHorn& h, const DepthT
     }
 
     if (h.TO > 0) {
-        const ProfileNode F = wall.point(aperture, 0.0);  // aperture rim
+        const ProfilePoint F = wall.point(aperture, 0.0);  // aperture rim
         emitNode(F);
         if (vertical) emit(F.z, RBN);
         emit(ZBN, RBN);  // outer corner of the aperture face
@@ -182,7 +182,7 @@ std::vector<ProfileNode> corrugatedProfile(const CorrugatedHorn& h, const DepthT
         const double ZH = ZB1 - h.TO > h.L0 ? sp(h.L0 - h.TO) : sp(ZB1 - h.TO);
         emit(ZH, RB1);
         emit(ZH, sp(h.a0 + h.TO));  // outside of the input waveguide's wall
-        if (grasp || h.outputKind == kChampOutput) {
+        if (rowSet != ProfileRows::ExteriorOpen) {
             emit(0.0, sp(h.a0 + h.TO));  // port plane
             emit(0.0, h.a0);
         }

@@ -6,6 +6,8 @@
 #include <array>
 #include <vector>
 
+#include "horn_model.hpp"
+
 namespace horn::ring {
 
 // ---------------------------------------------------------------- design
@@ -51,7 +53,19 @@ void MTMULT(const double* A, const double* B, double* C, int L, int M, int N);
 // ---------------------------------------------------------------- corrugations
 
 enum CorrugationKind { kVerticalSlots = 1, kSlantSlots = 2 };
-enum OutputKind { kGraspOutput = 1, kChampOutput = 2 };
+
+// Which rows the outline has and where its z = 0 lies.
+enum class ProfileRows {
+    // For the analysis set-up: z = 0 in the aperture plane; the back wall
+    // and the input waveguide come first, and the outer wall closes at the
+    // port plane.
+    Analysis,
+    // The exterior alone: z = 0 at the throat, from the first corrugation;
+    // the outer wall closes at the start of the input waveguide.
+    Exterior,
+    // The exterior without its two closing rows.
+    ExteriorOpen,
+};
 
 inline constexpr int kMaxCorrugations = 500;
 
@@ -80,7 +94,6 @@ struct CorrugatedHorn {
     int NC = 0;           // number of corrugations, 1 .. 500
     double ridge = 0;     // ridge thickness along the wall (ridgeAlongWall)
     double S1 = 0;        // length along the wall from the throat to the first slot
-    int outputKind = 0;   // OutputKind; any other value: rows as for CHAMP without J and K
 };
 
 struct CorrugationLayout {
@@ -89,16 +102,11 @@ struct CorrugationLayout {
     double WR;     // slot width along the wall
     double ZOFF;   // taken from every z written
 };
-CorrugationLayout corrugationLayout(const CorrugatedHorn& h);
-
-struct ProfileNode {
-    double z;
-    double rho;
-};
+CorrugationLayout corrugationLayout(const CorrugatedHorn& h, ProfileRows rows);
 
 // The outline rows in writing order, each z already less ZOFF: backwall
-// and waveguide (GRASP output), the corrugations, the aperture face and the
-// outer wall (TO > 0).
-std::vector<ProfileNode> corrugatedProfile(const CorrugatedHorn& h, const DepthTable& D);
+// and waveguide (analysis rows), the corrugations, the aperture face and
+// the outer wall (TO > 0).
+std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const DepthTable& D, ProfileRows rows);
 
 }  // namespace horn::ring

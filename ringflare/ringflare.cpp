@@ -1,11 +1,16 @@
 #include "ringflare.hpp"
 
+#include <array>
 #include <string>
 
 #include "design_input.hpp"
+#include "design_run.hpp"
+#include "horn_files.hpp"
+#include "horn_model.hpp"
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "ring_design.hpp"
+#include "setup_input.hpp"
 #include "tor_writer.hpp"
 #include "units.hpp"
 
@@ -13,91 +18,95 @@ namespace horn {
 
 namespace {
 
-// The profile object, which is also the scatterer of the analysis object.
-constexpr const char* kProfileName = "corrug_cir_horn";
+constexpr Question kBackwallQuestion{"backwall", " Enter backwall distance of waveguide port (~3 mm) "};
+constexpr Question kOuterWallQuestion{"wall", " Enter outer wall thickness (none) "};
+constexpr Question kOutputTypeQuestion{"output_type", " Enter output type: 1 GRASP, 2 CHAMP exterior "};
+constexpr Question kCorrugationTypeQuestion{"corrugation_type", " Enter corrugation type: 1 vertical, 2 slant "};
+constexpr Question kCorrugationsQuestion{"corrugations", " Enter number of corrugations, wall thickness "};
+constexpr Question kDepthSourceQuestion{"depth_source",
+                                        " Enter corrugation depth: 1 file list, 2 Initial linear taper "};
+constexpr Question kDepthFileQuestion{"depth_file", " Enter corrugation depth list file "};
+constexpr Question kDepthsQuestion{"depths", " Enter initial, final corrugation depths "};
+constexpr Question kTaperQuestion{"taper", " Enter number of corrugations in taper "};
+constexpr Question kFirstSlotQuestion{"first_slot", " Enter length along slant to first corrugation "};
 
-struct BellAperture {
-    double AW = 0;     // aperture radius, wavelengths
-    double theta = 0;  // flare angle, degrees
+constexpr std::array kQuestions = {
+    kWaveguideQuestion,      kUnitQuestion,         kFrequencyQuestion,    kBackwallQuestion,
+    kOuterWallQuestion,      kDesignInputQuestion,  kApertureQuestion,     kFlareAngleQuestion,
+    kGainQuestion,           kSQuestion,            kTorFileQuestion,      kOutputTypeQuestion,
+    kCorrugationTypeQuestion, kCorrugationsQuestion, kDepthSourceQuestion, kDepthFileQuestion,
+    kDepthsQuestion,         kTaperQuestion,        kFirstSlotQuestion,    kFrequencyRangeQuestion,
+    kCircularModeQuestion,   kCircularExpansionQuestion,
 };
 
-// The design step: aperture and flare angle typed, or computed from a gain
-// and the quadratic phase factor S.
-BellAperture designStep(PromptedInput& in, double F) {
-    BellAperture d;
-    if (askDesignInput(in) == DesignInput::Aperture) {
-        d.AW = askApertureRadius(in);
-        d.theta = askFlareAngle(in);
-        requireConeFlareAngle(d.theta);
-    } else {
-        const double G = askDesignGain(in);
-        const double S = askQuadraticFactor(in);
-        const ring::GainCone cone = ring::gainCone(F, G, S);
-        d.AW = cone.AW;
-        d.theta = cone.theta;
-        reportDesignedAperture(in, d.AW);
-        if (!(cone.sine <= 1)) rejectNoCone(S);
-    }
-    return d;
-}
+// The profile object, which is also the scatterer of the analysis object.
+constexpr const char* kProfileName = "corrug_cir_horn";
 
 // The slot depths: read from a list file, one value per line, or the
 // linear taper from the initial to the final depth.
 void askDepths(PromptedInput& in, int NC, ring::DepthTable& D) {
     int source = 0;
-    in.writePrompt(" Enter corrugation depth: 1 file list, 2 Initial linear taper ");
-    in.readValues(source);
+    in.ask(kDepthSourceQuestion, source);
     if (source == 1) {
-        in.writePrompt(" Enter corrugation depth list file ");
-        LineSource list = in.openInput(in.readName(), kListUnit);
+        LineSource list = in.openInput(in.askName(kDepthFileQuestion), kListUnit);
         for (int I = 1; I <= NC; ++I) readFreeForm(list, {D[I - 1]});
     } else {
         double initialDepth = 0, finalDepth = 0;
         int NT = 0;
-        in.writePrompt(" Enter initial, final corrugation depths ");
-        in.readValues(initialDepth, finalDepth);
-        in.writePrompt(" Enter number of corrugations in taper ");
-        in.readValues(NT);
+        in.ask(kDepthsQuestion, initialDepth, finalDepth);
+        in.ask(kTaperQuestion, NT);
         ring::linearTaper(D, NC, initialDepth, finalDepth, NT);
     }
 }
 
 }  // namespace
 
-void ringflareFlow(Io& io) {
-    PromptedInput in(io);
+std::span<const Question> ringflareQuestions() { return kQuestions; }
+
+void ringflareFlow(Io& io) { runDesign(io, ringflareRun); }
+
+void ringflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
+
+    m.geometryName = kProfileName;
+    m.files.cut = kCircularCutFile;
+    m.files.parameters = kCircularParameterFile;
 
     ring::CorrugatedHorn h;
     in.writeLine(" Corrugated Horn GRASP BOR-MoM geometry");
     askInputWaveguide(in, h.a0, h.L0);
-    const int unit = askLengthUnit(in);
+    m.unit = askLengthUnit(in);
     const double F = askDesignFrequency(in);
-    const double lambda = wavelength(F, unit);
-    in.writePrompt(" Enter backwall distance of waveguide port (~3 mm) ");
-    in.readValues(h.BW);
-    in.writePrompt(" Enter outer wall thickness (none) ");
-    in.readValues(h.TO);
+    const double lambda = wavelength(F, m.unit);
+    in.ask(kBackwallQuestion, h.BW);
+    in.ask(kOuterWallQuestion, h.TO);
 
-    const BellAperture design = designStep(in, F);
+    const ConeAperture design = askConeAperture(in, [F](double G, double S) {
+        const ring::GainCone cone = ring::gainCone(F, G, S);
+        return std::optional<DesignedCone>({{cone.AW, cone.theta}, cone.sine <= 1});
+    });
     h.thetaRad = sp(design.theta * kDegToRad);
-    const double AU = ring::apertureRadius(design.AW, lambda);
+    const double AU = ring::apertureRadius(design.ra, lambda);
     h.LB = ring::lengthAlongBell(AU, h.a0, h.thetaRad);
 
-    TorWriter tor(in);
-    tor.openTorFile();
-    in.writePrompt(" Enter output type: 1 GRASP, 2 CHAMP exterior ");
-    in.readValues(h.outputKind);
+    HornFiles files;
+    files.main.emplace(askTorFile(in, m));
+    int outputType = 0;
+    in.ask(kOutputTypeQuestion, outputType);
+    // Type 1 is the GRASP set-up; 2 (and any other answer) the CHAMP
+    // exterior rows, any answer but 2 without their two closing rows.
+    m.output = outputType == 1 ? HornOutput::Tor : HornOutput::Champ;
+    const ring::ProfileRows rows = outputType == 1   ? ring::ProfileRows::Analysis
+                                   : outputType == 2 ? ring::ProfileRows::Exterior
+                                                     : ring::ProfileRows::ExteriorOpen;
     h.LZ = ring::axialBellLength(AU, h.a0, h.thetaRad);
 
-    in.writePrompt(" Enter corrugation type: 1 vertical, 2 slant ");
-    in.readValues(h.kind);
+    in.ask(kCorrugationTypeQuestion, h.kind);
     if (h.kind != ring::kVerticalSlots && h.kind != ring::kSlantSlots)
         rejectAnswer("corrugation type", std::to_string(h.kind), "is not 1 (vertical) or 2 (slant)");
     double TW = 0;
     in.writeLine(" Length along bell = " + formF(h.LB, 9, 3));
-    in.writePrompt(" Enter number of corrugations, wall thickness ");
-    in.readValues(h.NC, TW);
+    in.ask(kCorrugationsQuestion, h.NC, TW);
     if (h.NC < 1 || h.NC > ring::kMaxCorrugations)
         rejectAnswer("number of corrugations", std::to_string(h.NC),
                      "is not between 1 and " + std::to_string(ring::kMaxCorrugations));
@@ -105,23 +114,17 @@ void ringflareFlow(Io& io) {
 
     ring::DepthTable D{};
     askDepths(in, h.NC, D);
-    in.writePrompt(" Enter length along slant to first corrugation ");
-    in.readValues(h.S1);
+    in.ask(kFirstSlotQuestion, h.S1);
 
-    const std::vector<ring::ProfileNode> rows = ring::corrugatedProfile(h, D);
-    if (h.outputKind == ring::kGraspOutput) {
-        tor.beginProfile(kProfileName);
-        for (const ring::ProfileNode& n : rows) tor.writeProfileNode(n.z, n.rho);
-        tor.endProfile(unitText(unit));
-        tor.writeCoorSysHorn();
-        tor.writeCircularTail(h.a0, unitText(unit), kCircularCutFile, kCircularParameterFile, kProfileName,
-                              -sp(h.L0 + h.LZ));
-    } else {
-        // The CHAMP exterior file (and any other output kind): the rows and
-        // nothing else.
-        for (const ring::ProfileNode& n : rows) tor.writeProfileNode(n.z, n.rho);
-    }
-    tor.close();
+    m.outline = ring::corrugatedProfile(h, D, rows);
+    m.port = circularPort(h.a0, -sp(h.L0 + h.LZ));
+    m.addFigure("aperture_radius_wavelengths", "Aperture radius", design.ra, "wavelengths");
+    m.addFigure("aperture_radius", "Aperture radius", AU, m.unitSymbol());
+    m.addFigure("flare_angle", "Flare angle", design.theta, "degrees");
+    m.addFigure("length_along_bell", "Length along bell", h.LB, m.unitSymbol());
+    m.addFigure("horn_length", "Port plane to aperture", sp(h.L0 + h.LZ), m.unitSymbol());
+    if (m.output == HornOutput::Tor) askCircularSetup(in, m);
+    writeHornFiles(m, files);
 }
 
 }  // namespace horn

@@ -15,7 +15,7 @@ namespace horn {
 namespace {
 
 using ring::DepthTable;
-using ring::ProfileNode;
+using ring::ProfileRows;
 
 TEST(HCCGN, LossPolynomialAndGainDesigns) {
     EXPECT_NEAR(ring::corrugatedGainLoss(0), 1.6012, 5e-5);
@@ -94,7 +94,7 @@ TEST(LinearTaper, DepthsOfTheTaper) {
 
 // The worked horn: a0 0.5, L0 1, backwall 0.1, outer wall 0.2, 30 degrees,
 // aperture radius 1.5, two slots 0.3 and 0.2 deep, wall 0.25, S1 0.5.
-ring::CorrugatedHorn workedHorn(int kind, int outputKind) {
+ring::CorrugatedHorn workedHorn(int kind) {
     ring::CorrugatedHorn h;
     h.a0 = 0.5;
     h.L0 = 1;
@@ -107,7 +107,6 @@ ring::CorrugatedHorn workedHorn(int kind, int outputKind) {
     h.NC = 2;
     h.ridge = ring::ridgeAlongWall(kind, 0.25, h.thetaRad);
     h.S1 = 0.5;
-    h.outputKind = outputKind;
     return h;
 }
 
@@ -119,46 +118,49 @@ DepthTable workedDepths() {
 }
 
 TEST(CorrugationLayout, PitchSlotWidthAndOffset) {
-    const ring::CorrugationLayout slant = ring::corrugationLayout(workedHorn(ring::kSlantSlots, 1));
+    const ring::CorrugationLayout slant =
+        ring::corrugationLayout(workedHorn(ring::kSlantSlots), ProfileRows::Analysis);
     EXPECT_NEAR(slant.ridge, 0.25, 1e-7);
     EXPECT_NEAR(slant.P, 0.75, 1e-7);
     EXPECT_NEAR(slant.WR, 0.5, 1e-7);
     EXPECT_NEAR(slant.ZOFF, 2.7320508, 1e-6);
-    const ring::CorrugationLayout vertical = ring::corrugationLayout(workedHorn(ring::kVerticalSlots, 2));
+    const ring::CorrugationLayout vertical =
+        ring::corrugationLayout(workedHorn(ring::kVerticalSlots), ProfileRows::Exterior);
     EXPECT_NEAR(vertical.ridge, 0.2886751, 1e-7);
     EXPECT_NEAR(vertical.WR, 0.4613249, 1e-7);
     EXPECT_EQ(vertical.ZOFF, 1);
-    EXPECT_EQ(ring::corrugationLayout(workedHorn(ring::kVerticalSlots, 3)).ZOFF, 1);
+    EXPECT_EQ(ring::corrugationLayout(workedHorn(ring::kVerticalSlots), ProfileRows::ExteriorOpen).ZOFF, 1);
 }
 
 // The conditional rows of the outline, against the worked horn's 18 slant
 // rows: the opening start of the first slot (S1 > 0, S1 = 0, S1 < 0), the
-// outer wall (TO > 0, TO <= 0), G1 for vertical slots, and J, K for output
-// kinds 1 and 2 only.
+// outer wall (TO > 0, TO <= 0), G1 for vertical slots, and J, K but for
+// the open exterior.
 TEST(CorrugatedProfile, ConditionalRows) {
     struct Case {
         const char* what;
-        int kind, outputKind;
+        int kind;
+        ProfileRows set;
         double S1, TO;
         std::size_t rows;
     } cases[] = {
-        {"slant, GRASP", 2, 1, 0.5, 0.2, 18},
-        {"vertical, GRASP: G1", 1, 1, 0.5, 0.2, 19},
-        {"slant, CHAMP", 2, 2, 0.5, 0.2, 14},
-        {"slant, other output kind: no J, K", 2, 3, 0.5, 0.2, 12},
-        {"S1 = 0: the throat twice", 2, 1, 0.0, 0.2, 18},
-        {"S1 < 0: no first opening start", 2, 1, -0.1, 0.2, 17},
-        {"no outer wall", 2, 1, 0.5, 0.0, 12},
-        {"negative outer wall", 1, 2, 0.5, -0.2, 8},
+        {"slant, GRASP", 2, ProfileRows::Analysis, 0.5, 0.2, 18},
+        {"vertical, GRASP: G1", 1, ProfileRows::Analysis, 0.5, 0.2, 19},
+        {"slant, CHAMP", 2, ProfileRows::Exterior, 0.5, 0.2, 14},
+        {"slant, open exterior: no J, K", 2, ProfileRows::ExteriorOpen, 0.5, 0.2, 12},
+        {"S1 = 0: the throat twice", 2, ProfileRows::Analysis, 0.0, 0.2, 18},
+        {"S1 < 0: no first opening start", 2, ProfileRows::Analysis, -0.1, 0.2, 17},
+        {"no outer wall", 2, ProfileRows::Analysis, 0.5, 0.0, 12},
+        {"negative outer wall", 1, ProfileRows::Exterior, 0.5, -0.2, 8},
     };
     for (const Case& c : cases) {
-        ring::CorrugatedHorn h = workedHorn(c.kind, c.outputKind);
+        ring::CorrugatedHorn h = workedHorn(c.kind);
         h.S1 = c.S1;
         h.TO = sp(c.TO);
-        const std::vector<ProfileNode> rows = ring::corrugatedProfile(h, workedDepths());
+        const std::vector<ProfilePoint> rows = ring::corrugatedProfile(h, workedDepths(), c.set);
         ASSERT_EQ(rows.size(), c.rows) << c.what;
-        const ring::CorrugationLayout lay = ring::corrugationLayout(h);
-        const std::size_t first = c.outputKind == 1 ? 4 : 0;  // first corrugation row
+        const ring::CorrugationLayout lay = ring::corrugationLayout(h, c.set);
+        const std::size_t first = c.set == ProfileRows::Analysis ? 4 : 0;  // first corrugation row
         if (c.S1 == 0) {
             EXPECT_EQ(rows[3].z, rows[4].z) << c.what;
             EXPECT_EQ(rows[3].rho, rows[4].rho) << c.what;
@@ -171,14 +173,13 @@ TEST(CorrugatedProfile, ConditionalRows) {
         if (c.TO <= 0) {  // ends at the end of the last opening, T' short of the rim
             const double rimU = h.S1 + h.NC * lay.P;
             EXPECT_NEAR(rows.back().rho, h.a0 + (rimU - lay.ridge) * 0.5, 1e-6) << c.what;
-        } else if (c.outputKind == 1 || c.outputKind == 2) {  // J and K at the port plane
+        } else if (c.set != ProfileRows::ExteriorOpen) {  // J and K at the port plane
             EXPECT_NEAR(rows.back().z, -lay.ZOFF, 1e-6) << c.what;
             EXPECT_EQ(rows.back().rho, h.a0) << c.what;
             EXPECT_NEAR(rows[rows.size() - 2].rho, h.a0 + h.TO, 1e-7) << c.what;
         } else {  // the CHAMP rows without J and K
-            ring::CorrugatedHorn champ = h;
-            champ.outputKind = ring::kChampOutput;
-            const std::vector<ProfileNode> champRows = ring::corrugatedProfile(champ, workedDepths());
+            const std::vector<ProfilePoint> champRows =
+                ring::corrugatedProfile(h, workedDepths(), ProfileRows::Exterior);
             for (std::size_t i = 0; i < rows.size(); ++i) {
                 EXPECT_EQ(rows[i].z, champRows[i].z) << c.what << " " << i;
                 EXPECT_EQ(rows[i].rho, champRows[i].rho) << c.what << " " << i;
@@ -239,7 +240,7 @@ TEST(RingflareRejects, AnswersOutOfRange) {
 
 // Whole runs: every folder of ringflare/testdata is one replayed dialogue
 // with its console transcript and files.
-HORN_WHOLE_RUN_TESTS(RingflareRun, kRingflare, ringflareFlow);
+HORN_WHOLE_RUN_TESTS(RingflareRun, kRingflare, ringflareRun, ringflareQuestions());
 
 }  // namespace
 }  // namespace horn

@@ -116,7 +116,7 @@ PotterOutline potterOutline(const PotterHornDesign& d, double a, double Lw, doub
         {-t - L, a + t},
         {-t - L, 0.0},
     }};
-    for (PotterNode& n : o.nodes) {
+    for (ProfilePoint& n : o.nodes) {
         n.z = sp(n.z);
         n.rho = sp(n.rho);
     }

@@ -5,6 +5,8 @@
 
 #include <array>
 
+#include "horn_model.hpp"
+
 namespace horn::potter {
 
 // The design table: 23 rows of gain (dB, 13 to 24 in steps of 0.5), the
@@ -48,18 +50,13 @@ PotterHornDesign designFromGain(double lambda, double G);
 // step to the aperture is a cone that opens towards the aperture.
 bool flareRunsOutward(const PotterHornDesign& d);
 
-struct PotterNode {
-    double z;
-    double rho;
-};
-
 // The outline: input waveguide of radius a and length Lw, the taper to the
 // inner step radius, the step, the flare to the aperture, the wall of
 // thickness t and the back plate.  The port plane lies at z = -L, the
 // aperture at z = 0.
 struct PotterOutline {
     double L;  // port plane to aperture
-    std::array<PotterNode, 11> nodes;
+    std::array<ProfilePoint, 11> nodes;
 };
 PotterOutline potterOutline(const PotterHornDesign& d, double a, double Lw, double t);
 

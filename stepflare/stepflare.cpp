@@ -1,18 +1,29 @@
 #include "stepflare.hpp"
 
+#include <array>
 #include <cmath>
 #include <string>
 
 #include "design_input.hpp"
+#include "design_run.hpp"
+#include "horn_files.hpp"
+#include "horn_model.hpp"
 #include "numform.hpp"
 #include "potter_design.hpp"
 #include "prompted_input.hpp"
+#include "setup_input.hpp"
 #include "tor_writer.hpp"
 #include "units.hpp"
 
 namespace horn {
 
 namespace {
+
+constexpr std::array kQuestions = {
+    kFrequencyQuestion, kUnitQuestion,     kWaveguideQuestion,      kWallQuestion,
+    kDesignInputQuestion, kApertureQuestion, kGainQuestion,         kTorFileQuestion,
+    kFrequencyRangeQuestion, kCircularModeQuestion, kCircularExpansionQuestion,
+};
 
 constexpr const char* kProfileName = "potter_cir_horn";
 
@@ -43,16 +54,23 @@ potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
 
 }  // namespace
 
-void stepflareFlow(Io& io) {
-    PromptedInput in(io);
+std::span<const Question> stepflareQuestions() { return kQuestions; }
+
+void stepflareFlow(Io& io) { runDesign(io, stepflareRun); }
+
+void stepflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
+
+    m.geometryName = kProfileName;
+    m.files.cut = kCircularCutFile;
+    m.files.parameters = kCircularParameterFile;
 
     in.writeLine(" Potter Horn GRASP BOR-MoM geometry");
     const double f = askDesignFrequency(in);
-    const int unit = askLengthUnit(in);
-    const double lambda = wavelength(f, unit);
-    in.writeLine(" Inner Step radius: " + formF(potter::innerStepRadius(lambda), 8, 3) +
-                 std::string(unitText(unit)));
+    m.unit = askLengthUnit(in);
+    const double lambda = wavelength(f, m.unit);
+    const double Ri = potter::innerStepRadius(lambda);
+    in.writeLine(" Inner Step radius: " + formF(Ri, 8, 3) + std::string(m.unitText()));
     double a = 0, Lw = 0;
     askInputWaveguide(in, a, Lw);
     const double t = askWallThickness(in);
@@ -63,15 +81,21 @@ void stepflareFlow(Io& io) {
     in.writeLine(" Aperture radius:     " + formF(d.Ra, 8, 3));
     in.writeLine(" Step to Aperture:    " + formF(d.Lf, 8, 3));
 
-    TorWriter tor(in);
-    tor.openTorFile();
+    HornFiles files;
+    files.main.emplace(askTorFile(in, m));
     const potter::PotterOutline outline = potter::potterOutline(d, a, Lw, t);
-    tor.beginProfile(kProfileName);
-    for (const potter::PotterNode& n : outline.nodes) tor.writeProfileNode(n.z, n.rho);
-    tor.endProfile(unitText(unit));
-    tor.writeCoorSysHorn();
-    tor.writeCircularTail(a, unitText(unit), kCircularCutFile, kCircularParameterFile, kProfileName, -outline.L);
-    tor.close();
+    m.outline.assign(outline.nodes.begin(), outline.nodes.end());
+    m.port = circularPort(a, -outline.L);
+    const std::string u = m.unitSymbol();
+    m.addFigure("inner_step_radius", "Inner step radius", Ri, u);
+    m.addFigure("step_outer_radius", "Step outer radius", d.Rs, u);
+    m.addFigure("axial_to_step", "Axial to step", d.Ls, u);
+    m.addFigure("aperture_radius_wavelengths", "Aperture radius", d.ar, "wavelengths");
+    m.addFigure("aperture_radius", "Aperture radius", d.Ra, u);
+    m.addFigure("step_to_aperture", "Step to aperture", d.Lf, u);
+    m.addFigure("horn_length", "Port plane to aperture", outline.L, u);
+    askCircularSetup(in, m);
+    writeHornFiles(m, files);
 }
 
 }  // namespace horn

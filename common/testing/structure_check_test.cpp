@@ -4,7 +4,7 @@
 
 
 #include "numform.hpp"
-#include "prompted_input.hpp"
+#include "setup_input.hpp"
 #include "tor_writer.hpp"
 #include "whole_run.hpp"
 
@@ -13,15 +13,17 @@ namespace {
 
 // A complete TOR file of a circular horn, written by the TOR writer.
 std::string circularTorFile() {
-    return writeThroughTorWriter("9 11 3\n1 1 1\n0 10 1\n", [](TorWriter& tor) {
-        tor.beginProfile("horn");
-        tor.writeProfileNode(-2.5, 0.5);
-        tor.writeProfileNode(0, 1);
-        tor.writeProfileNode(-2.5, 0);
-        tor.endProfile(" in");
-        tor.writeCoorSysHorn();
-        tor.writeCircularTail(0.5, " in", "circ_horn.cut", "circ_horn.par", "horn", -2.5);
-    });
+    HornModel m;
+    m.unit = 1;
+    m.geometryName = "horn";
+    m.outline = {{-2.5, 0.5}, {0, 1}, {-2.5, 0}};
+    m.port = circularPort(0.5, -2.5);
+    m.frequencies = {9, 11, 3};
+    m.mode = {1, 1, 1};
+    m.expansion = {0, 10, 1};
+    m.files.cut = "circ_horn.cut";
+    m.files.parameters = "circ_horn.par";
+    return writtenText([&](OutputFile& f) { writeTorFile(m, f); });
 }
 
 // A mesh file of the horn: 16 nodes and 13 patches, or with the outer

@@ -10,8 +10,8 @@
 
 #include <unistd.h>
 
+#include "design_run.hpp"
 #include "prompted_input.hpp"
-#include "tor_writer.hpp"
 
 #include "structure_check.hpp"
 
@@ -26,19 +26,12 @@ fs::path scratchDir(const std::string& name) {
     return dir;
 }
 
-std::string writeThroughTorWriter(const std::string& replay, const std::function<void(TorWriter&)>& write) {
-    const fs::path dir = scratchDir("tor-writer");
-    writeFile(dir / "a.rpl", "out.tor\n" + replay);
-    std::istringstream in("y\na.rpl\n");
-    std::ostringstream out, err;
-    Io io{in, out, err, {}, dir};
-    PromptedInput p(io);
-    p.beginInput();
-    TorWriter tor(p);
-    tor.openTorFile();
-    write(tor);
-    tor.close();
-    const std::string text = readFile(dir / "out.tor");
+std::string writtenText(const std::function<void(OutputFile&)>& write) {
+    const fs::path dir = scratchDir("writer");
+    OutputFile file(dir, "out.txt", kTorUnit);
+    write(file);
+    file.commit();
+    const std::string text = readFile(dir / "out.txt");
     fs::remove_all(dir);
     return text;
 }
@@ -90,7 +83,8 @@ std::vector<std::string> lines(const std::string& text) {
 
 }  // namespace
 
-void checkCase(const std::string& program, const std::function<void(Io&)>& flow, const fs::path& caseDir) {
+void checkCase(const std::string& program, DesignRun run, std::span<const Question> questions,
+               const fs::path& caseDir) {
     const fs::path expectedDir = caseDir / "expected";
     const fs::path work = scratchDir(program + "-" + caseDir.filename().string());
 
@@ -103,8 +97,24 @@ void checkCase(const std::string& program, const std::function<void(Io&)>& flow,
     const std::vector<std::string> args =
         fs::exists(caseDir / "args") ? lines(readFile(caseDir / "args")) : std::vector<std::string>{};
 
-    RunResult r = runInProcess(program, flow, readFile(caseDir / "console.in"), args, work);
+    std::istringstream console(readFile(caseDir / "console.in"));
+    std::ostringstream out, err;
+    Io io{console, out, err, args, work};
+    PromptedInput dialogue(io);
+    HornModel model;
+    RunResult r;
+    r.status = runTool(program, io, [&](Io&) { run(dialogue, model); });
+    r.out = out.str();
+    r.err = err.str();
     std::map<std::string, std::string> after = filesIn(work);
+
+    // Every question asked is one of the tool's list, with its prompt.
+    for (const Question& q : dialogue.asked()) {
+        const bool listed = std::any_of(questions.begin(), questions.end(), [&](const Question& l) {
+            return l.key == q.key && l.prompt == q.prompt;
+        });
+        EXPECT_TRUE(listed) << "question " << q.key << " is not in the list of " << program;
+    }
 
     // Every file the run wrote must be well formed, whatever the fixture says.
     std::map<std::string, std::string> written;

@@ -22,15 +22,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "design_run.hpp"
+#include "output_file.hpp"
 #include "run.hpp"
 #include "test_files.hpp"
-
-namespace horn {
-class TorWriter;
-}
 
 namespace horn::testing {
 
@@ -48,14 +47,16 @@ RunResult runInProcess(const std::string& program, const std::function<void(Io&)
 // The case folders below `root`, sorted by name.
 std::vector<std::string> caseNames(const std::filesystem::path& root);
 
-// Runs one case folder and checks everything it expects (gtest assertions).
-void checkCase(const std::string& program, const std::function<void(Io&)>& flow,
+// Runs one case folder through the tool's run and checks everything it
+// expects (gtest assertions), and that every question the run asked is one
+// of `questions`.
+void checkCase(const std::string& program, DesignRun run, std::span<const Question> questions,
                const std::filesystem::path& caseDir);
 
 
-// Writes a TOR file through a TorWriter opened on "out.tor", its questions
-// answered from `replay`, and returns the file's text.
-std::string writeThroughTorWriter(const std::string& replay, const std::function<void(TorWriter&)>& write);
+// The text a writer puts into an output file (opened in a scratch folder
+// and committed).
+std::string writtenText(const std::function<void(OutputFile&)>& write);
 
 // A fresh empty scratch folder for one test.
 std::filesystem::path scratchDir(const std::string& name);
@@ -66,11 +67,12 @@ std::string caseTestName(const std::string& caseName);
 }  // namespace horn::testing
 
 // One test per case folder of <source>/<tool>/testdata, each checked with
-// checkCase: HORN_WHOLE_RUN_TESTS(ConeflareRun, "coneflare", coneflareFlow).
-#define HORN_WHOLE_RUN_TESTS(Suite, tool, flow)                                                   \
+// checkCase: HORN_WHOLE_RUN_TESTS(ConeflareRun, "coneflare", coneflareRun,
+// coneflareQuestions()).
+#define HORN_WHOLE_RUN_TESTS(Suite, tool, run, questions)                                         \
     class Suite : public ::testing::TestWithParam<std::string> {};                                \
     TEST_P(Suite, MatchesFixture) {                                                               \
-        ::horn::testing::checkCase(tool, flow,                                                    \
+        ::horn::testing::checkCase(tool, run, questions,                                          \
                                    std::filesystem::path(HORN_SOURCE_DIR) / tool / "testdata" /   \
                                        GetParam());                                               \
     }                                                                                             \

@@ -1,0 +1,26 @@
+#include "horn_files.hpp"
+
+#include "champ_writer.hpp"
+#include "mesh_writer.hpp"
+#include "run.hpp"
+#include "tor_writer.hpp"
+
+namespace horn {
+
+void writeHornFiles(const HornModel& m, HornFiles& files) {
+    if (!files.main) throw RunError("internal error: the output file was never opened");
+    if (m.output == HornOutput::Champ) {
+        writeChampFile(m, *files.main);
+        files.main->commit();
+        return;
+    }
+    if (m.rectangular()) {
+        if (!files.mesh) throw RunError("internal error: the mesh file was never opened");
+        writeMeshFile(m, *files.mesh);
+    }
+    writeTorFile(m, *files.main);
+    if (files.mesh) files.mesh->commit();
+    files.main->commit();
+}
+
+}  // namespace horn

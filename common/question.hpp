@@ -1,0 +1,18 @@
+// The questions of the dialogues, each known by a key.
+#pragma once
+
+#include <string_view>
+
+namespace horn {
+
+// One question of a tool's dialogue: a short stable key, the same for the
+// same question in every tool (`frequency`, `unit`, `flare_angle`), and
+// the prompt text written before its answer.  A prompt may hold a line end:
+// the lines before it are shown as they are and the cursor stays after the
+// last character.
+struct Question {
+    std::string_view key;
+    std::string_view prompt;
+};
+
+}  // namespace horn
