@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Whole runs of every tool against the floor: for each example replay file
-# (examples/<tool>-<case>.rpl) and the two large cases in this folder, one
+# Whole runs of every tool against a floor: for each example replay file
+# (examples/<tool>-<case>.rpl) and the large cases in this folder, one
 # run's instruction count under callgrind, its median wall time and its
-# median peak memory over repeated runs, each next to the floor program,
-# which reads the same console input and replay file, writes a file of the
-# same size and prints as many console bytes, and does nothing else.
+# median peak memory over repeated runs, each next to a floor program.
+# An example is measured against bench/floor.c, which reads the same
+# console input and replay file, writes a file of the same size and prints
+# as many console bytes, and does nothing else.  A large case (ringflare
+# with 250 and 500 corrugations, ribflare with N = 100) writes thousands of
+# numbers: it is measured against bench/floor_numbers.cpp, which does the
+# same and besides formats as many numbers as the tool's files hold with
+# std::to_chars, in the fields the tools write.
 #
 #   bench/run.sh            builds into build-bench/ and prints the table
 #
 # HORN_BENCH_RUNS sets the number of timed runs (default 51).  The exit
-# status is 1 when a row is over its bounds (2x the floor's instructions,
-# 1.2x its wall time, 1.2x its peak memory) or a run fails.
+# status is 1 when a row is over its bounds (2x its floor's instructions,
+# 1.2x its wall time, 1.2x its peak memory), when doubling the corrugations
+# (250 to 500) more than doubles the instructions, or when a run fails.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,20 +30,28 @@ cmake --build "$build" -j 4 >/dev/null
 mkdir -p "$work"
 cc -O2 -o "$work/floor" "$root/bench/floor.c"
 cc -O2 -o "$work/runner" "$root/bench/runner.c"
+# The number floor is a C++ program, linked as the tools are: statically
+# where a static C library is installed.
+c++ -std=c++20 -O2 -static -o "$work/floor_numbers" "$root/bench/floor_numbers.cpp" 2>/dev/null ||
+    c++ -std=c++20 -O2 -static-libstdc++ -static-libgcc -o "$work/floor_numbers" "$root/bench/floor_numbers.cpp"
 
-# The cases: "tool case replay-file extra-input-files...".
+# The cases: "kind tool case replay-file extra-input-files...", kind
+# "example" or "large".
 cases=()
 for replay in "$root"/examples/*-*.rpl; do
     [ -e "$replay" ] || continue
     name=$(basename "$replay" .rpl)
     extras=$(find "$root/examples" -maxdepth 1 -name "$name.*" ! -name "$name.rpl" | sort | tr '\n' ' ')
-    cases+=("${name%%-*} ${name#*-} $replay $extras")
+    cases+=("example ${name%%-*} ${name#*-} $replay $extras")
 done
-# The large cases: 500 corrugations with their depths from a list file
-# (a taper from a half to a quarter wavelength), and 100 axial corrugations.
-awk 'BEGIN { for (i = 0; i < 500; ++i) printf "%.4f\n", 15 - 7.5 * i / 499 }' >"$work/ringflare-nc500.dep"
-cases+=("ringflare nc500 $root/bench/ringflare-nc500.rpl $work/ringflare-nc500.dep")
-cases+=("ribflare n100 $root/bench/ribflare-n100.rpl")
+# The large cases: 250 and 500 corrugations with their depths from a list
+# file (a taper from a half to a quarter wavelength), and 100 axial
+# corrugations.
+for nc in 250 500; do
+    awk -v n=$nc 'BEGIN { for (i = 0; i < n; ++i) printf "%.4f\n", 15 - 7.5 * i / (n - 1) }' >"$work/ringflare-nc$nc.dep"
+    cases+=("large ringflare nc$nc $root/bench/ringflare-nc$nc.rpl $work/ringflare-nc$nc.dep")
+done
+cases+=("large ribflare n100 $root/bench/ribflare-n100.rpl")
 
 callgrind() {  # callgrind DIR PROGRAM ARGS...: instructions of one run
     local dir=$1; shift
@@ -46,10 +60,16 @@ callgrind() {  # callgrind DIR PROGRAM ARGS...: instructions of one run
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/callgrind.log"
 }
 
+# The numbers of the files a run wrote: the words that are numbers.
+countNumbers() {
+    cat "$@" | tr -s ' \r\n,():' '\n\n\n\n\n\n\n' | grep -cE '^[-+]?([0-9]+\.?[0-9]*|\.[0-9]+)([EeDd][-+]?[0-9]+)?$' || true
+}
+
 printf '%-10s %-14s %12s %7s %10s %12s\n' tool case instructions floor× "wall floor×" "memory (KB)"
 over=0
+declare -A instructions
 for entry in "${cases[@]}"; do
-    read -r tool name replay extras <<<"$entry"
+    read -r kind tool name replay extras <<<"$entry"
     exe="$build/$tool/$tool"
     if [ ! -x "$exe" ]; then
         printf '%-10s %-14s (not built: skipped)\n' "$tool" "$name"
@@ -69,16 +89,24 @@ for entry in "${cases[@]}"; do
     fi
     consoleBytes=$(wc -c <"$dir/console.out")
     fileBytes=0
+    written=()
     for f in "$dir"/*; do
         base=$(basename "$f")
         case "$base" in console.out|stderr) continue ;; esac
         grep -qxF "$base" <<<"$inputs" && continue
         fileBytes=$((fileBytes + $(wc -c <"$f")))
+        written+=("$f")
     done
+    if [ "$kind" = large ]; then
+        floor=("$work/floor_numbers" "$fileBytes" "$consoleBytes" "$(countNumbers "${written[@]}")")
+    else
+        floor=("$work/floor" "$fileBytes" "$consoleBytes")
+    fi
     toolIr=$(callgrind "$dir" "$exe")
-    floorIr=$(callgrind "$dir" "$work/floor" "$fileBytes" "$consoleBytes")
+    floorIr=$(callgrind "$dir" "${floor[@]}")
+    instructions[$tool-$name]=$toolIr
     read -r toolWall toolRss floorWall floorRss < <("$work/runner" "$runs" "$dir" "$dir/console.in" \
-        "$dir/timed.out" "$exe" -- "$work/floor" "$fileBytes" "$consoleBytes")
+        "$dir/timed.out" "$exe" -- "${floor[@]}")
     row=$(awk -v ti="$toolIr" -v fi="$floorIr" -v tw="$toolWall" -v fw="$floorWall" \
               -v tr="$toolRss" -v fr="$floorRss" 'BEGIN {
         ir = ti / fi; w = tw / fw; m = tr / fr
@@ -87,10 +115,21 @@ for entry in "${cases[@]}"; do
     printf '%-10s %-14s %s\n' "$tool" "$name" "$row"
     [[ "$row" == *over ]] && over=1
 done
-echo "floor: the same console input, replay file, output and console bytes, nothing else (bench/floor.c);"
-echo "wall time and peak memory are medians of $runs runs, alternating tool and floor (bench/runner.c)."
+echo "floor of the examples: the same console input, replay file, output and console bytes, nothing else"
+echo "(bench/floor.c); of the large cases: the same and as many numbers formatted by std::to_chars"
+echo "(bench/floor_numbers.cpp); wall time and peak memory are medians of $runs runs, alternating tool"
+echo "and floor (bench/runner.c)."
+# Linear growth: the second 250 corrugations cost no more than the first
+# 250 and the start of the run.
+i250=${instructions[ringflare-nc250]:-}
+i500=${instructions[ringflare-nc500]:-}
+if [ -n "$i250" ] && [ -n "$i500" ]; then
+    growth=$(awk -v a="$i250" -v b="$i500" 'BEGIN { printf "%.3f", b / a }')
+    printf 'ringflare 500 corrugations: %s x the instructions of 250 (linear: at most 2)\n' "$growth"
+    awk -v g="$growth" 'BEGIN { exit !(g > 2) }' && over=1
+fi
 if [ "$over" -ne 0 ]; then
-    echo "bench: some rows are over their bounds (2x instructions, 1.2x wall time, 1.2x memory)" >&2
+    echo "bench: some rows are over their bounds (2x instructions, 1.2x wall time, 1.2x memory, linear growth)" >&2
     exit 1
 fi
 echo "every row is within its bounds"
