@@ -8,6 +8,8 @@
 #include <map>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "design_run.hpp"
@@ -49,6 +51,46 @@ RunResult runInProcess(const std::string& program, const std::function<void(Io&)
     return r;
 }
 
+RunResult runProcess(const fs::path& executable, const std::string& consoleInput,
+                     const std::vector<std::string>& args, const fs::path& dir) {
+    // The console files lie outside the run's folder, so that they are not
+    // taken for files of the run.
+    const fs::path console = scratchDir("console-" + dir.filename().string());
+    const std::string in = (console / "in").string(), out = (console / "out").string(),
+                      err = (console / "err").string(), program = executable.string(), cwd = dir.string();
+    writeFile(in, consoleInput);
+    std::vector<std::string> words{program};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    RunResult r;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int i = ::open(in.c_str(), O_RDONLY);
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (i < 0 || o < 0 || e < 0 || ::chdir(cwd.c_str()) != 0) ::_exit(127);
+        ::dup2(i, 0);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid) {
+        ADD_FAILURE() << "cannot run " << program;
+        r.status = -1;
+    } else {
+        r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    r.out = readFile(out);
+    r.err = readFile(err);
+    fs::remove_all(console);
+    return r;
+}
+
 std::vector<std::string> caseNames(const fs::path& root) {
     std::vector<std::string> names;
     if (fs::is_directory(root))
@@ -84,79 +126,89 @@ std::vector<std::string> lines(const std::string& text) {
 }  // namespace
 
 void checkCase(const std::string& program, DesignRun run, std::span<const Question> questions,
-               const fs::path& caseDir) {
+               const fs::path& caseDir, const fs::path& executable) {
     const fs::path expectedDir = caseDir / "expected";
-    const fs::path work = scratchDir(program + "-" + caseDir.filename().string());
 
     std::map<std::string, std::string> inputs;
-    for (auto& [name, text] : filesIn(caseDir)) {
-        if (name == "console.in" || name == "args") continue;
-        inputs[name] = text;
-        writeFile(work / name, text);
-    }
+    for (auto& [name, text] : filesIn(caseDir))
+        if (name != "console.in" && name != "args") inputs[name] = text;
     const std::vector<std::string> args =
         fs::exists(caseDir / "args") ? lines(readFile(caseDir / "args")) : std::vector<std::string>{};
+    const std::string consoleInput = readFile(caseDir / "console.in");
+    const std::map<std::string, std::string> expected =
+        std::getenv("HORN_REBASELINE") ? std::map<std::string, std::string>{} : filesIn(expectedDir);
 
-    std::istringstream console(readFile(caseDir / "console.in"));
-    std::ostringstream out, err;
-    Io io{console, out, err, args, work};
-    PromptedInput dialogue(io);
-    HornModel model;
-    RunResult r;
-    r.status = runTool(program, io, [&](Io&) { run(dialogue, model); });
-    r.out = out.str();
-    r.err = err.str();
-    std::map<std::string, std::string> after = filesIn(work);
-
-    // Every question asked is one of the tool's list, with its prompt.
-    for (const Question& q : dialogue.asked()) {
-        const bool listed = std::any_of(questions.begin(), questions.end(), [&](const Question& l) {
-            return l.key == q.key && l.prompt == q.prompt;
-        });
-        EXPECT_TRUE(listed) << "question " << q.key << " is not in the list of " << program;
-    }
-
-    // Every file the run wrote must be well formed, whatever the fixture says.
-    std::map<std::string, std::string> written;
-    for (auto& [name, text] : after)
-        if (!inputs.count(name) || inputs[name] != text) written[name] = text;
-    for (const std::string& fault : checkOutputFiles(written)) ADD_FAILURE() << "malformed output: " << fault;
-
-    if (std::getenv("HORN_REBASELINE")) {
-        fs::remove_all(expectedDir);
-        fs::create_directories(expectedDir);
-        writeFile(expectedDir / "console.out", r.out);
-        if (!r.err.empty()) writeFile(expectedDir / "stderr", r.err);
-        writeFile(expectedDir / "status", std::to_string(r.status) + "\n");
-        for (auto& [name, text] : after)
-            if (!inputs.count(name) || inputs[name] != text) writeFile(expectedDir / name, text);
+    // One run in a fresh scratch folder holding the inputs; `how` names it
+    // in the failures.
+    auto check = [&](const std::string& how, const std::function<RunResult(const fs::path&)>& runIn) {
+        SCOPED_TRACE(how);
+        const fs::path work = scratchDir(program + "-" + caseDir.filename().string());
+        for (auto& [name, text] : inputs) writeFile(work / name, text);
+        const RunResult r = runIn(work);
+        std::map<std::string, std::string> after = filesIn(work);
         fs::remove_all(work);
-        return;
-    }
 
-    const std::map<std::string, std::string> expected = filesIn(expectedDir);
-    auto want = [&](const std::string& name) {
-        auto it = expected.find(name);
-        return it == expected.end() ? std::string() : it->second;
-    };
-    EXPECT_EQ(std::to_string(r.status) + "\n", want("status")) << "exit status";
-    EXPECT_EQ(r.out, want("console.out")) << "console transcript";
-    EXPECT_EQ(r.err, want("stderr")) << "error report";
+        // Every file the run wrote must be well formed, whatever the fixture says.
+        std::map<std::string, std::string> written;
+        for (auto& [name, text] : after)
+            if (!inputs.count(name) || inputs.at(name) != text) written[name] = text;
+        for (const std::string& fault : checkOutputFiles(written)) ADD_FAILURE() << "malformed output: " << fault;
 
-    std::map<std::string, std::string> mustHave = inputs;
-    for (auto& [name, text] : expected)
-        if (name != "console.out" && name != "stderr" && name != "status") mustHave[name] = text;
-    for (auto& [name, text] : mustHave) {
-        auto it = after.find(name);
-        if (it == after.end()) {
-            ADD_FAILURE() << "missing file " << name;
-            continue;
+        if (std::getenv("HORN_REBASELINE")) {
+            fs::remove_all(expectedDir);
+            fs::create_directories(expectedDir);
+            writeFile(expectedDir / "console.out", r.out);
+            if (!r.err.empty()) writeFile(expectedDir / "stderr", r.err);
+            writeFile(expectedDir / "status", std::to_string(r.status) + "\n");
+            for (auto& [name, text] : written) writeFile(expectedDir / name, text);
+            return;
         }
-        EXPECT_EQ(it->second, text) << "file " << name;
-    }
-    for (auto& [name, text] : after)
-        if (!mustHave.count(name)) ADD_FAILURE() << "unexpected file " << name;
-    fs::remove_all(work);
+
+        auto want = [&](const std::string& name) {
+            auto it = expected.find(name);
+            return it == expected.end() ? std::string() : it->second;
+        };
+        EXPECT_EQ(std::to_string(r.status) + "\n", want("status")) << "exit status";
+        EXPECT_EQ(r.out, want("console.out")) << "console transcript";
+        EXPECT_EQ(r.err, want("stderr")) << "error report";
+
+        std::map<std::string, std::string> mustHave = inputs;
+        for (auto& [name, text] : expected)
+            if (name != "console.out" && name != "stderr" && name != "status") mustHave[name] = text;
+        for (auto& [name, text] : mustHave) {
+            auto it = after.find(name);
+            if (it == after.end()) {
+                ADD_FAILURE() << "missing file " << name;
+                continue;
+            }
+            EXPECT_EQ(it->second, text) << "file " << name;
+        }
+        for (auto& [name, text] : after)
+            if (!mustHave.count(name)) ADD_FAILURE() << "unexpected file " << name;
+    };
+
+    check("in process", [&](const fs::path& work) {
+        std::istringstream console(consoleInput);
+        std::ostringstream out, err;
+        Io io{console, out, err, args, work};
+        PromptedInput dialogue(io);
+        HornModel model;
+        RunResult r;
+        r.status = runTool(program, io, [&](Io&) { run(dialogue, model); });
+        r.out = out.str();
+        r.err = err.str();
+        // Every question asked is one of the tool's list, with its prompt.
+        for (const Question& q : dialogue.asked()) {
+            const bool listed = std::any_of(questions.begin(), questions.end(), [&](const Question& l) {
+                return l.key == q.key && l.prompt == q.prompt;
+            });
+            EXPECT_TRUE(listed) << "question " << q.key << " is not in the list of " << program;
+        }
+        return r;
+    });
+    if (!executable.empty() && !std::getenv("HORN_REBASELINE"))
+        check("the built program " + executable.string(),
+              [&](const fs::path& work) { return runProcess(executable, consoleInput, args, work); });
 }
 
 }  // namespace horn::testing

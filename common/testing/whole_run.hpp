@@ -10,10 +10,16 @@
 //   expected/stderr        optional: the error report (empty when absent)
 //   expected/status        the exit status
 //   expected/<file>        each file the run must leave, byte for byte
+//   figures.txt            optional: the figures of the fixture that were
+//                          checked and where they come from; an input
+//                          file like any other, left as it is
 // After the run the scratch folder must hold exactly the input files (each
 // unchanged unless expected/ has a new text for it) and the expected files,
 // and every file the run wrote must pass the structural check of its kind
-// (structure_check.hpp), also when re-baselining.
+// (structure_check.hpp), also when re-baselining.  The case is run twice:
+// in process, and as the built program in a process of its own (its real
+// console: input, the transcript written at the end, the error report),
+// which must give the same transcript, report, status and files.
 //
 // HORN_REBASELINE=1 rewrites expected/ from the actual run.  Use it only
 // after a deliberate change, and check the new figures against the worked
@@ -44,14 +50,20 @@ RunResult runInProcess(const std::string& program, const std::function<void(Io&)
                        const std::string& consoleInput, const std::vector<std::string>& args,
                        const std::filesystem::path& dir);
 
+// Runs the built program `executable` in `dir` as a process of its own,
+// with `consoleInput` as its standard input and the given arguments.
+RunResult runProcess(const std::filesystem::path& executable, const std::string& consoleInput,
+                     const std::vector<std::string>& args, const std::filesystem::path& dir);
+
 // The case folders below `root`, sorted by name.
 std::vector<std::string> caseNames(const std::filesystem::path& root);
 
 // Runs one case folder through the tool's run and checks everything it
 // expects (gtest assertions), and that every question the run asked is one
-// of `questions`.
+// of `questions`; then again as the built program `executable`, unless it
+// is empty.
 void checkCase(const std::string& program, DesignRun run, std::span<const Question> questions,
-               const std::filesystem::path& caseDir);
+               const std::filesystem::path& caseDir, const std::filesystem::path& executable = {});
 
 
 // The text a writer puts into an output file (opened in a scratch folder
@@ -68,13 +80,15 @@ std::string caseTestName(const std::string& caseName);
 
 // One test per case folder of <source>/<tool>/testdata, each checked with
 // checkCase: HORN_WHOLE_RUN_TESTS(ConeflareRun, "coneflare", coneflareRun,
-// coneflareQuestions()).
+// coneflareQuestions()).  The built program is HORN_TOOL_PROGRAM, its path
+// set by the build.
 #define HORN_WHOLE_RUN_TESTS(Suite, tool, run, questions)                                         \
     class Suite : public ::testing::TestWithParam<std::string> {};                                \
     TEST_P(Suite, MatchesFixture) {                                                               \
         ::horn::testing::checkCase(tool, run, questions,                                          \
                                    std::filesystem::path(HORN_SOURCE_DIR) / tool / "testdata" /   \
-                                       GetParam());                                               \
+                                       GetParam(),                                                \
+                                   HORN_TOOL_PROGRAM);                                            \
     }                                                                                             \
     INSTANTIATE_TEST_SUITE_P(                                                                     \
         Cases, Suite,                                                                             \
