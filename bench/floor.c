@@ -1,6 +1,7 @@
 /* The floor of one tool run: what any program that answers from a replay
    file must do.  Reads the console input (the yes answer and the replay
-   file's name), reads the replay file, writes one file of FILE_BYTES bytes
+   file's name), reads the replay file, writes one file of each of the
+   sizes in FILE_BYTES (a comma-separated list: the files the tool wrote)
    and prints CONSOLE_BYTES bytes.  Usage: floor FILE_BYTES CONSOLE_BYTES */
 #include <stdio.h>
 #include <stdlib.h>
@@ -8,7 +9,6 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) return 1;
-    long fileBytes = atol(argv[1]);
     long consoleBytes = atol(argv[2]);
     char answer[256], name[256];
     if (!fgets(answer, sizeof answer, stdin) || !fgets(name, sizeof name, stdin)) return 1;
@@ -20,12 +20,19 @@ int main(int argc, char** argv) {
     long replayBytes = 0;
     while ((got = fread(buf, 1, sizeof buf, replay)) > 0) replayBytes += (long)got;
     fclose(replay);
-    FILE* out = fopen("floor.out", "wb");
-    if (!out) return 1;
     memset(buf, 'x', sizeof buf);
-    for (long n = fileBytes; n > 0; n -= (long)sizeof buf)
-        fwrite(buf, 1, n < (long)sizeof buf ? (size_t)n : sizeof buf, out);
-    if (fclose(out) != 0) return 1;
+    char* sizes = argv[1];
+    for (int k = 0; *sizes; ++k) {
+        long fileBytes = strtol(sizes, &sizes, 10);
+        if (*sizes == ',') ++sizes;
+        char outName[] = "floor0.out";
+        outName[5] = (char)('0' + k % 10);
+        FILE* out = fopen(outName, "wb");
+        if (!out) return 1;
+        for (long n = fileBytes; n > 0; n -= (long)sizeof buf)
+            fwrite(buf, 1, n < (long)sizeof buf ? (size_t)n : sizeof buf, out);
+        if (fclose(out) != 0) return 1;
+    }
     for (long n = consoleBytes; n > 0; n -= (long)sizeof buf)
         fwrite(buf, 1, n < (long)sizeof buf ? (size_t)n : sizeof buf, stdout);
     return replayBytes >= 0 ? 0 : 1;

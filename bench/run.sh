@@ -4,7 +4,7 @@
 # run's instruction count under callgrind, its median wall time and its
 # median peak memory over repeated runs, each next to a floor program.
 # An example is measured against bench/floor.c, which reads the same
-# console input and replay file, writes a file of the same size and prints
+# console input and replay file, writes files of the same sizes and prints
 # as many console bytes, and does nothing else.  A large case (ringflare
 # with 250 and 500 corrugations, ribflare with N = 100) writes thousands of
 # numbers: it is measured against bench/floor_numbers.cpp, which does the
@@ -34,6 +34,9 @@ cc -O2 -o "$work/runner" "$root/bench/runner.c"
 # where a static C library is installed.
 c++ -std=c++20 -O2 -static -o "$work/floor_numbers" "$root/bench/floor_numbers.cpp" 2>/dev/null ||
     c++ -std=c++20 -O2 -static-libstdc++ -static-libgcc -o "$work/floor_numbers" "$root/bench/floor_numbers.cpp"
+# The programs just built are still being written back to the disk; a run
+# that creates and renames files would wait for that.
+sync
 
 # The cases: "kind tool case replay-file extra-input-files...", kind
 # "example" or "large".
@@ -89,18 +92,21 @@ for entry in "${cases[@]}"; do
     fi
     consoleBytes=$(wc -c <"$dir/console.out")
     fileBytes=0
+    fileSizes=""
     written=()
     for f in "$dir"/*; do
         base=$(basename "$f")
         case "$base" in console.out|stderr) continue ;; esac
         grep -qxF "$base" <<<"$inputs" && continue
-        fileBytes=$((fileBytes + $(wc -c <"$f")))
+        size=$(wc -c <"$f")
+        fileBytes=$((fileBytes + size))
+        fileSizes=${fileSizes:+$fileSizes,}$size
         written+=("$f")
     done
     if [ "$kind" = large ]; then
         floor=("$work/floor_numbers" "$fileBytes" "$consoleBytes" "$(countNumbers "${written[@]}")")
     else
-        floor=("$work/floor" "$fileBytes" "$consoleBytes")
+        floor=("$work/floor" "$fileSizes" "$consoleBytes")
     fi
     toolIr=$(callgrind "$dir" "$exe")
     floorIr=$(callgrind "$dir" "${floor[@]}")

@@ -1,7 +1,8 @@
 /* Times whole runs of two programs, alternating them so that both see the
    same state of the machine: each run is started in the case folder with
    its console input from a file and its console output to a file, and
-   timed from the start of the process to its end.  Prints the median wall
+   timed from the start of the process to its end, after five untimed
+   rounds.  Prints the median wall
    time in microseconds and the median peak resident memory in kilobytes of
    each program:  WALL_A RSS_A WALL_B RSS_B.
    Usage: runner RUNS DIR INPUT OUTPUT PROGRAM_A [ARGS] -- PROGRAM_B [ARGS] */
@@ -79,6 +80,16 @@ int main(int argc, char** argv) {
         rss[p] = malloc(sizeof(long) * (size_t)runs);
         if (!wall[p] || !rss[p]) return 2;
     }
+    /* A few untimed rounds first: the first runs of a program pay for
+       bringing it and its files into the caches. */
+    for (int r = 0; r < 5; ++r)
+        for (int p = 0; p < 2; ++p) {
+            long w, m;
+            if (runOnce(p == 0 ? a : b, dir, input, output, &w, &m) != 0) {
+                fprintf(stderr, "runner: %s failed\n", p == 0 ? a[0] : b[0]);
+                return 1;
+            }
+        }
     for (int r = 0; r < runs; ++r)
         for (int p = 0; p < 2; ++p)
             if (runOnce(p == 0 ? a : b, dir, input, output, &wall[p][r], &rss[p][r]) != 0) {
