@@ -62,11 +62,12 @@ std::vector<Point> readChampRows(std::string_view text) {
     for (const std::string& line : tor::splitLines(text)) {
         const std::size_t a = line.find_first_not_of(' ');
         const std::size_t gap = line.find(' ', a);
-        if (a == std::string::npos || gap == std::string::npos) {
+        const std::size_t b = line.find_first_not_of(' ', gap);
+        if (a == std::string::npos || b == std::string::npos) {
             ADD_FAILURE() << "CHAMP row: " << line;
             continue;
         }
-        rows.push_back({numberOf(line.substr(a, gap - a)), numberOf(line.substr(line.find_first_not_of(' ', gap)))});
+        rows.push_back({numberOf(line.substr(a, gap - a)), numberOf(line.substr(b))});
     }
     return rows;
 }
