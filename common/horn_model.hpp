@@ -116,8 +116,6 @@ struct HornModel {
     std::string unitSymbol() const;
     bool rectangular() const { return port.kind == WaveguidePort::Kind::Rectangular; }
     void addFigure(std::string key, std::string label, std::optional<double> value, std::string unit);
-    // The figure of that key, or null.
-    const DesignFigure* figure(std::string_view key) const;
 };
 
 }  // namespace horn

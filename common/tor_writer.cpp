@@ -11,12 +11,6 @@ void appendProfileRow(std::string& line, double z, double rho) {
     appendFileE(line, sp(rho), 15, 5, "profile node radius");
 }
 
-std::string profileRow(double z, double rho) {
-    std::string row;
-    appendProfileRow(row, z, rho);
-    return row;
-}
-
 namespace {
 
 using PortKind = WaveguidePort::Kind;

@@ -18,9 +18,8 @@ namespace horn {
 inline constexpr const char* kCircularCutFile = "circ_horn.cut";
 inline constexpr const char* kCircularParameterFile = "circ_horn.par";
 
-// One row of a profile table (and of the CHAMP exterior file): two blanks,
-// then z and rho as 1P,E15.5.
-std::string profileRow(double z, double rho);
+// One row of a profile table (and of the CHAMP exterior file) appended to
+// `line`: two blanks, then z and rho as 1P,E15.5.
 void appendProfileRow(std::string& line, double z, double rho);
 
 // The whole TOR file of the model, every object in the order GRASP reads

@@ -6,6 +6,7 @@
 
 #include "prompted_input.hpp"
 #include "setup_input.hpp"
+#include "stream_io.hpp"
 #include "whole_run.hpp"
 
 namespace horn {
@@ -78,8 +79,8 @@ TEST(TorWriter, WholeNumbersThatDoNotFitAreRejectedAtTheirAnswer) {
     for (const Case& c : cases) {
         std::istringstream in(std::string("n\n") + c.answers);
         std::ostringstream out, err;
-        Io io{in, out, err, {}, "."};
-        PromptedInput p(io);
+        StreamIo io(in, out, err, {}, ".");
+        PromptedInput p(io.io());
         p.beginInput();
         HornModel m = circularModel();
         try {

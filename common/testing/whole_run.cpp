@@ -12,6 +12,7 @@
 
 #include "design_run.hpp"
 #include "prompted_input.hpp"
+#include "stream_io.hpp"
 
 #include "structure_check.hpp"
 
@@ -41,9 +42,9 @@ RunResult runInProcess(const std::string& program, const std::function<void(Io&)
                        const fs::path& dir) {
     std::istringstream in(consoleInput);
     std::ostringstream out, err;
-    Io io{in, out, err, args, dir};
+    StreamIo streams(in, out, err, args, dir);
     RunResult r;
-    r.status = runTool(program, io, flow);
+    r.status = runTool(program, streams.io(), flow);
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -99,11 +100,11 @@ void checkCase(const std::string& program, DesignRun run, std::span<const Questi
 
     std::istringstream console(readFile(caseDir / "console.in"));
     std::ostringstream out, err;
-    Io io{console, out, err, args, work};
-    PromptedInput dialogue(io);
+    StreamIo streams(console, out, err, args, work);
+    PromptedInput dialogue(streams.io());
     HornModel model;
     RunResult r;
-    r.status = runTool(program, io, [&](Io&) { run(dialogue, model); });
+    r.status = runTool(program, streams.io(), [&](Io&) { run(dialogue, model); });
     r.out = out.str();
     r.err = err.str();
     std::map<std::string, std::string> after = filesIn(work);
