@@ -1,11 +1,10 @@
 #include "boxflare.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
-
-#include <array>
 
 #include "box_design.hpp"
 #include "box_mesh.hpp"
@@ -38,10 +37,22 @@ constexpr Question kRectangularExpansionQuestion{
     "expansion", " Enter Rectangular waveguiude modal expansion settings\n X-axis max, Y-axis max "};
 
 constexpr std::array kQuestions = {
-    kBoxWaveguideQuestion, kUnitQuestion,        kFrequencyQuestion,       kBoxDesignInputQuestion,
-    kBoxApertureQuestion,  kBellLengthQuestion,  kGainQuestion,            kBoxSQuestion,
-    kLengthFixerQuestion,  kBackwallQuestion,    kBoxWallQuestion,         kTorFileQuestion,
-    kMeshFileQuestion,     kFrequencyRangeQuestion, kRectangularModeQuestion, kRectangularExpansionQuestion,
+    kBoxWaveguideQuestion,
+    kUnitQuestion,
+    kFrequencyQuestion,
+    kBoxDesignInputQuestion,
+    kBoxApertureQuestion,
+    kBellLengthQuestion,
+    kGainQuestion,
+    kBoxSQuestion,
+    kLengthFixerQuestion,
+    kBackwallQuestion,
+    kBoxWallQuestion,
+    kTorFileQuestion,
+    kMeshFileQuestion,
+    kFrequencyRangeQuestion,
+    kRectangularModeQuestion,
+    kRectangularExpansionQuestion,
 };
 
 // The scatterer and the names the common objects refer to.
@@ -163,12 +174,6 @@ void patternReport(PromptedInput& in, double f, int unit, const PyramidalHornDes
     m.addFigure("h_phase_centre", "Phase centre, H-plane", pc.h, m.unitSymbol());
 }
 
-}  // namespace
-
-std::span<const Question> boxflareQuestions() { return kQuestions; }
-
-void boxflareFlow(Io& io) { runDesign(io, boxflareRun); }
-
 void boxflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
@@ -227,5 +232,9 @@ void boxflareRun(PromptedInput& in, HornModel& m) {
     askExpansion(in, kRectangularExpansionQuestion, m);
     writeHornFiles(m, files);
 }
+
+}  // namespace
+
+const DesignTool boxflareTool{kBoxflare, boxflareRun, kQuestions};
 
 }  // namespace horn

@@ -74,8 +74,8 @@ struct FrequencyRange {
 // The files the run writes and the files the set-up names.  The analysis
 // program writes the cut, s-parameter and currents files.
 struct SetupFiles {
-    std::string tor;         // the TOR (or CHAMP) file, as opened
-    std::string mesh;        // the mesh file of a rectangular horn, as opened
+    std::string tor;   // the TOR (or CHAMP) file, as opened
+    std::string mesh;  // the mesh file of a rectangular horn, as opened
     std::string cut;
     std::string parameters;
     std::string currents = "mom_horn.cur";

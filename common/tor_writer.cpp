@@ -117,7 +117,8 @@ private:
         const FrequencyRange& r = m_.frequencies;
         line("frequency  frequency_range");
         line("(");
-        line("  frequency_range : struct(start_frequency:" + fileE(r.start, 13, 5, "start frequency") + " GHz,");
+        line("  frequency_range : struct(start_frequency:" + fileE(r.start, 13, 5, "start frequency") +
+             " GHz,");
         line(formX(25) + "end_frequency:" + fileE(r.stop, 13, 5, "stop frequency") + " GHz,");
         line(formX(25) + "number_of_frequencies:" + frequencyCount(r) + ")");
         line(")");

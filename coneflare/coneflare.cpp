@@ -18,16 +18,20 @@ namespace horn {
 namespace {
 
 constexpr std::array kQuestions = {
-    kWaveguideQuestion, kUnitQuestion,     kFrequencyQuestion,    kWallQuestion,        kDesignInputQuestion,
-    kApertureQuestion,  kFlareAngleQuestion, kGainQuestion,       kSQuestion,           kTorFileQuestion,
-    kFrequencyRangeQuestion, kCircularModeQuestion, kCircularExpansionQuestion,
+    kWaveguideQuestion,
+    kUnitQuestion,
+    kFrequencyQuestion,
+    kWallQuestion,
+    kDesignInputQuestion,
+    kApertureQuestion,
+    kFlareAngleQuestion,
+    kGainQuestion,
+    kSQuestion,
+    kTorFileQuestion,
+    kFrequencyRangeQuestion,
+    kCircularModeQuestion,
+    kCircularExpansionQuestion,
 };
-
-}  // namespace
-
-std::span<const Question> coneflareQuestions() { return kQuestions; }
-
-void coneflareFlow(Io& io) { runDesign(io, coneflareRun); }
 
 void coneflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
@@ -60,5 +64,9 @@ void coneflareRun(PromptedInput& in, HornModel& m) {
     askCircularSetup(in, m);
     writeHornFiles(m, files);
 }
+
+}  // namespace
+
+const DesignTool coneflareTool{kConeflare, coneflareRun, kQuestions};
 
 }  // namespace horn

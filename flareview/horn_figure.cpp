@@ -63,7 +63,7 @@ std::string at(int line) { return "line " + std::to_string(line) + ": "; }
 
 // A row of exactly two numbers (z, rho) of a profile table or a CHAMP file.
 ProfilePoint outlineRow(const std::vector<std::string>& row, int line, const std::string& file,
-                       const std::string& what) {
+                        const std::string& what) {
     if (row.size() != 2)
         refuse(file, at(line) + what + " \"" + joined(row) + "\" is not two numbers (z, rho)");
     const std::optional<double> z = tor::number(row[0]);

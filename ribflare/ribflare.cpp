@@ -23,9 +23,9 @@ constexpr Question kCorrugationDensityQuestion{"corrugations_per_wavelength",
                                                " Enter number of corrugations per wavelength "};
 
 constexpr std::array kQuestions = {
-    kWaveguideQuestion, kUnitQuestion,     kFrequencyQuestion,          kRidgeQuestion,
-    kFlareAngleQuestion, kDesignInputQuestion, kApertureQuestion,       kGainQuestion,
-    kCorrugationDensityQuestion, kTorFileQuestion, kFrequencyRangeQuestion, kCircularModeQuestion,
+    kWaveguideQuestion,          kUnitQuestion,        kFrequencyQuestion,      kRidgeQuestion,
+    kFlareAngleQuestion,         kDesignInputQuestion, kApertureQuestion,       kGainQuestion,
+    kCorrugationDensityQuestion, kTorFileQuestion,     kFrequencyRangeQuestion, kCircularModeQuestion,
     kCircularExpansionQuestion,
 };
 
@@ -86,12 +86,6 @@ void checkRidgeThickness(const rib::AxialCorrugationDesign& d, double a, double 
                      "leaves the back cone undefined (its two points lie at the same radius)");
 }
 
-}  // namespace
-
-std::span<const Question> ribflareQuestions() { return kQuestions; }
-
-void ribflareFlow(Io& io) { runDesign(io, ribflareRun); }
-
 void ribflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
@@ -131,5 +125,9 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
     askCircularSetup(in, m);
     writeHornFiles(m, files);
 }
+
+}  // namespace
+
+const DesignTool ribflareTool{kRibflare, ribflareRun, kQuestions};
 
 }  // namespace horn

@@ -20,9 +20,17 @@ namespace horn {
 namespace {
 
 constexpr std::array kQuestions = {
-    kFrequencyQuestion, kUnitQuestion,     kWaveguideQuestion,      kWallQuestion,
-    kDesignInputQuestion, kApertureQuestion, kGainQuestion,         kTorFileQuestion,
-    kFrequencyRangeQuestion, kCircularModeQuestion, kCircularExpansionQuestion,
+    kFrequencyQuestion,
+    kUnitQuestion,
+    kWaveguideQuestion,
+    kWallQuestion,
+    kDesignInputQuestion,
+    kApertureQuestion,
+    kGainQuestion,
+    kTorFileQuestion,
+    kFrequencyRangeQuestion,
+    kCircularModeQuestion,
+    kCircularExpansionQuestion,
 };
 
 constexpr const char* kProfileName = "potter_cir_horn";
@@ -51,12 +59,6 @@ potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
         rejectAnswer("aperture radius", plainReal(d.ar) + " wavelengths" + source, "gives no finite horn");
     return d;
 }
-
-}  // namespace
-
-std::span<const Question> stepflareQuestions() { return kQuestions; }
-
-void stepflareFlow(Io& io) { runDesign(io, stepflareRun); }
 
 void stepflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
@@ -97,5 +99,9 @@ void stepflareRun(PromptedInput& in, HornModel& m) {
     askCircularSetup(in, m);
     writeHornFiles(m, files);
 }
+
+}  // namespace
+
+const DesignTool stepflareTool{kStepflare, stepflareRun, kQuestions};
 
 }  // namespace horn

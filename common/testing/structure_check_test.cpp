@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "numform.hpp"
 #include "setup_input.hpp"
 #include "tor_writer.hpp"

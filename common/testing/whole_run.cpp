@@ -13,7 +13,6 @@
 #include "design_run.hpp"
 #include "prompted_input.hpp"
 #include "stream_io.hpp"
-
 #include "structure_check.hpp"
 
 namespace horn::testing {
@@ -84,8 +83,8 @@ std::vector<std::string> lines(const std::string& text) {
 
 }  // namespace
 
-void checkCase(const std::string& program, DesignRun run, std::span<const Question> questions,
-               const fs::path& caseDir) {
+void checkCase(const DesignTool& tool, const fs::path& caseDir) {
+    const std::string program(tool.name);
     const fs::path expectedDir = caseDir / "expected";
     const fs::path work = scratchDir(program + "-" + caseDir.filename().string());
 
@@ -104,14 +103,14 @@ void checkCase(const std::string& program, DesignRun run, std::span<const Questi
     PromptedInput dialogue(streams.io());
     HornModel model;
     RunResult r;
-    r.status = runTool(program, streams.io(), [&](Io&) { run(dialogue, model); });
+    r.status = runTool(program, streams.io(), [&](Io&) { tool.run(dialogue, model); });
     r.out = out.str();
     r.err = err.str();
     std::map<std::string, std::string> after = filesIn(work);
 
     // Every question asked is one of the tool's list, with its prompt.
     for (const Question& q : dialogue.asked()) {
-        const bool listed = std::any_of(questions.begin(), questions.end(), [&](const Question& l) {
+        const bool listed = std::any_of(tool.questions.begin(), tool.questions.end(), [&](const Question& l) {
             return l.key == q.key && l.prompt == q.prompt;
         });
         EXPECT_TRUE(listed) << "question " << q.key << " is not in the list of " << program;

@@ -49,10 +49,8 @@ std::vector<std::string> caseNames(const std::filesystem::path& root);
 
 // Runs one case folder through the tool's run and checks everything it
 // expects (gtest assertions), and that every question the run asked is one
-// of `questions`.
-void checkCase(const std::string& program, DesignRun run, std::span<const Question> questions,
-               const std::filesystem::path& caseDir);
-
+// of the tool's list.
+void checkCase(const DesignTool& tool, const std::filesystem::path& caseDir);
 
 // The text a writer puts into an output file (opened in a scratch folder
 // and committed).
@@ -67,17 +65,15 @@ std::string caseTestName(const std::string& caseName);
 }  // namespace horn::testing
 
 // One test per case folder of <source>/<tool>/testdata, each checked with
-// checkCase: HORN_WHOLE_RUN_TESTS(ConeflareRun, "coneflare", coneflareRun,
-// coneflareQuestions()).
-#define HORN_WHOLE_RUN_TESTS(Suite, tool, run, questions)                                         \
-    class Suite : public ::testing::TestWithParam<std::string> {};                                \
-    TEST_P(Suite, MatchesFixture) {                                                               \
-        ::horn::testing::checkCase(tool, run, questions,                                          \
-                                   std::filesystem::path(HORN_SOURCE_DIR) / tool / "testdata" /   \
-                                       GetParam());                                               \
-    }                                                                                             \
-    INSTANTIATE_TEST_SUITE_P(                                                                     \
-        Cases, Suite,                                                                             \
-        ::testing::ValuesIn(::horn::testing::caseNames(std::filesystem::path(HORN_SOURCE_DIR) /   \
-                                                       tool / "testdata")),                       \
+// checkCase: HORN_WHOLE_RUN_TESTS(ConeflareRun, coneflareTool).
+#define HORN_WHOLE_RUN_TESTS(Suite, tool)                                                                  \
+    class Suite : public ::testing::TestWithParam<std::string> {};                                         \
+    TEST_P(Suite, MatchesFixture) {                                                                        \
+        ::horn::testing::checkCase(tool, std::filesystem::path(HORN_SOURCE_DIR) / std::string(tool.name) / \
+                                             "testdata" / GetParam());                                     \
+    }                                                                                                      \
+    INSTANTIATE_TEST_SUITE_P(                                                                              \
+        Cases, Suite,                                                                                      \
+        ::testing::ValuesIn(::horn::testing::caseNames(std::filesystem::path(HORN_SOURCE_DIR) /            \
+                                                       std::string(tool.name) / "testdata")),              \
         [](const auto& info) { return ::horn::testing::caseTestName(info.param); })
