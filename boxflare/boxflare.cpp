@@ -219,7 +219,7 @@ void boxflareRun(PromptedInput& in, HornModel& m) {
     if (meshName.front() == ' ' || control || meshName.find_first_of(",():\"") != std::string::npos)
         rejectAnswer("bell mesh file", quoted(meshName),
                      "cannot be named in the TOR file (a leading blank, a control character or one of , ( ) : \")");
-    files.mesh.emplace(in.io().dir, meshName, kMeshUnit);
+    files.mesh.emplace(in.openOutput(meshName, kMeshUnit));
     m.files.mesh = files.mesh->name();
     m.mesh = box::hornMesh({d.B, d.A, d.b, d.a, d.L, d.wgLength, backwall, t});
     m.port.kind = WaveguidePort::Kind::Rectangular;

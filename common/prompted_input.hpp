@@ -61,7 +61,6 @@ public:
     // end-of-file report.
     std::string requireLine();
     [[noreturn]] void fail(std::string_view cause) const;
-    int unit() const { return unit_; }
     const std::string& name() const { return name_; }
 
 private:
@@ -131,8 +130,6 @@ public:
     // Opens an existing text file for reading; a name that names no file
     // ends the run with a report and creates nothing.
     LineSource openInput(const std::string& name40, int unit);
-
-    Io& io() { return io_; }
 
 private:
     LineSource& source() { return inputl_ == kReplayUnit ? *replay_ : console_; }
