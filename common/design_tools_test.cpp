@@ -12,7 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "stream_io.hpp"
 #include "whole_run.hpp"
 
 namespace horn {
@@ -44,11 +43,8 @@ TEST(DesignTools, OneKeyPerQuestion) {
 }
 
 struct Outcome {
-    int status = 0;
-    std::string console, errors;
-    std::map<std::string, std::string> files;  // what the folder holds afterwards
-    std::vector<DesignFigure> figures;
-    std::vector<Question> asked;
+    testing::DesignRunResult run;
+    std::map<std::string, std::string> files;  // the files the run wrote
 };
 
 // One replayed run of `tool` in a new folder `dir` holding `inputs` (the
@@ -57,21 +53,10 @@ Outcome replay(const DesignTool& tool, const fs::path& dir, const std::map<std::
                const std::map<std::string, std::string>& replaced) {
     fs::create_directories(dir);
     for (const auto& [name, text] : inputs) testing::writeFile(dir / name, text);
-    std::istringstream in("y\na.rpl\n");
-    std::ostringstream out, err;
-    StreamIo streams(in, out, err, {}, dir);
-    PromptedInput dialogue(streams.io());
-    for (const auto& [key, text] : replaced) dialogue.replaceAnswer(key, text);
-    HornModel model;
-    Outcome o;
-    o.status = runTool(tool.name, streams.io(), [&](Io&) { tool.run(dialogue, model); });
-    o.console = out.str();
-    o.errors = err.str();
+    Outcome o{testing::runDesignInProcess(tool, "y\na.rpl\n", {}, dir, replaced), {}};
     for (const auto& e : fs::directory_iterator(dir))
         if (!inputs.count(e.path().filename().string()))
             o.files[e.path().filename().string()] = testing::readFile(e.path());
-    o.figures = model.figures;
-    o.asked = dialogue.asked();
     return o;
 }
 
@@ -102,13 +87,13 @@ TEST(DesignTools, ReplacedAnswersRunAtOnceLikeEditedReplayFiles) {
             r.inputs["a.rpl"] = testing::readFile(e.path());
             // The examples hold one answer a line, in the order asked.
             const Outcome plain = replay(*tool, root / ("plain-" + stem), r.inputs, {});
-            ASSERT_EQ(plain.status, 0) << stem << plain.errors;
+            ASSERT_EQ(plain.run.status, 0) << stem << plain.run.err;
             std::istringstream lines(r.inputs["a.rpl"]);
             std::string edited;
-            for (std::size_t k = 0; k < plain.asked.size(); ++k) {
+            for (std::size_t k = 0; k < plain.run.asked.size(); ++k) {
                 std::string line;
                 std::getline(lines, line);
-                const auto it = replaced.find(std::string(plain.asked[k].key));
+                const auto it = replaced.find(std::string(plain.run.asked[k].key));
                 edited += (it == replaced.end() ? line : it->second) + "\n";
             }
             r.edited = r.inputs;
@@ -126,19 +111,56 @@ TEST(DesignTools, ReplacedAnswersRunAtOnceLikeEditedReplayFiles) {
     for (Run& r : runs) {
         SCOPED_TRACE(r.name);
         r.reference = replay(*r.tool, root / ("edited-" + r.name), r.edited, {});
-        EXPECT_EQ(r.reference.status, 0) << r.reference.errors;
-        EXPECT_EQ(r.result.status, r.reference.status);
-        EXPECT_EQ(r.result.console, r.reference.console);
-        EXPECT_EQ(r.result.errors, r.reference.errors);
+        const testing::DesignRunResult &got = r.result.run, &want = r.reference.run;
+        EXPECT_EQ(want.status, 0) << want.err;
+        EXPECT_EQ(got.status, want.status);
+        EXPECT_EQ(got.out, want.out);
+        EXPECT_EQ(got.err, want.err);
         EXPECT_EQ(r.result.files, r.reference.files);
-        ASSERT_EQ(r.result.figures.size(), r.reference.figures.size());
-        EXPECT_FALSE(r.result.figures.empty());
-        for (std::size_t i = 0; i < r.result.figures.size(); ++i) {
-            EXPECT_EQ(r.result.figures[i].key, r.reference.figures[i].key);
-            EXPECT_EQ(r.result.figures[i].value, r.reference.figures[i].value) << r.result.figures[i].key;
+        const std::vector<DesignFigure>&gotFigures = got.model.figures, &wantFigures = want.model.figures;
+        ASSERT_EQ(gotFigures.size(), wantFigures.size());
+        EXPECT_FALSE(gotFigures.empty());
+        for (std::size_t i = 0; i < gotFigures.size(); ++i) {
+            EXPECT_EQ(gotFigures[i].key, wantFigures[i].key);
+            EXPECT_EQ(gotFigures[i].value, wantFigures[i].value) << gotFigures[i].key;
         }
     }
     fs::remove_all(root);
+}
+
+// The figures a run leaves in its model are those of the worked designs:
+// the conical horn for 20 dB at 10 GHz with S = 0.2, and the pyramidal
+// bell of 95.1 by 139.8 mm and 160 mm length on WR-90.
+TEST(DesignTools, FiguresOfTheWorkedDesigns) {
+    const fs::path examples = fs::path(HORN_SOURCE_DIR) / "examples";
+    struct Case {
+        const char* example;
+        const char* key;
+        double value, tolerance;
+        const char* unit;
+    } cases[] = {
+        {"coneflare-gain", "aperture_radius_wavelengths", 1.84935, 5e-6, "wavelengths"},
+        {"coneflare-gain", "flare_angle", 12.491, 5e-4, "degrees"},
+        {"boxflare-bell", "gain", 20.00, 5e-3, "dB"},
+        {"boxflare-bell", "e_plane_radius", 185.342, 5e-4, "mm"},
+        {"boxflare-bell", "h_plane_radius", 203.650, 5e-4, "mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.example) + " " + c.key);
+        const std::string name = c.example;
+        const fs::path dir = testing::scratchDir("figures-" + name);
+        fs::copy_file(examples / (name + ".rpl"), dir / "a.rpl");
+        const testing::DesignRunResult r = testing::runDesignInProcess(
+            *findDesignTool(name.substr(0, name.find('-'))), "y\na.rpl\n", {}, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const DesignFigure* figure = nullptr;
+        for (const DesignFigure& f : r.model.figures)
+            if (f.key == c.key) figure = &f;
+        ASSERT_TRUE(figure && figure->value);
+        EXPECT_NEAR(*figure->value, c.value, c.tolerance);
+        EXPECT_EQ(figure->unit, c.unit);
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace

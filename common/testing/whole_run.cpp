@@ -49,6 +49,22 @@ RunResult runInProcess(const std::string& program, const std::function<void(Io&)
     return r;
 }
 
+DesignRunResult runDesignInProcess(const DesignTool& tool, const std::string& consoleInput,
+                                   const std::vector<std::string>& args, const fs::path& dir,
+                                   const std::map<std::string, std::string>& replaced) {
+    std::istringstream in(consoleInput);
+    std::ostringstream out, err;
+    StreamIo streams(in, out, err, args, dir);
+    PromptedInput dialogue(streams.io());
+    for (const auto& [key, text] : replaced) dialogue.replaceAnswer(key, text);
+    DesignRunResult r;
+    r.status = runTool(tool.name, streams.io(), [&](Io&) { tool.run(dialogue, r.model); });
+    r.out = out.str();
+    r.err = err.str();
+    r.asked = dialogue.asked();
+    return r;
+}
+
 std::vector<std::string> caseNames(const fs::path& root) {
     std::vector<std::string> names;
     if (fs::is_directory(root))
@@ -97,19 +113,11 @@ void checkCase(const DesignTool& tool, const fs::path& caseDir) {
     const std::vector<std::string> args =
         fs::exists(caseDir / "args") ? lines(readFile(caseDir / "args")) : std::vector<std::string>{};
 
-    std::istringstream console(readFile(caseDir / "console.in"));
-    std::ostringstream out, err;
-    StreamIo streams(console, out, err, args, work);
-    PromptedInput dialogue(streams.io());
-    HornModel model;
-    RunResult r;
-    r.status = runTool(program, streams.io(), [&](Io&) { tool.run(dialogue, model); });
-    r.out = out.str();
-    r.err = err.str();
+    const DesignRunResult r = runDesignInProcess(tool, readFile(caseDir / "console.in"), args, work);
     std::map<std::string, std::string> after = filesIn(work);
 
     // Every question asked is one of the tool's list, with its prompt.
-    for (const Question& q : dialogue.asked()) {
+    for (const Question& q : r.asked) {
         const bool listed = std::any_of(tool.questions.begin(), tool.questions.end(), [&](const Question& l) {
             return l.key == q.key && l.prompt == q.prompt;
         });

@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,6 +44,17 @@ struct RunResult {
 RunResult runInProcess(const std::string& program, const std::function<void(Io&)>& flow,
                        const std::string& consoleInput, const std::vector<std::string>& args,
                        const std::filesystem::path& dir);
+
+// A design tool's run in process: what `runInProcess` gives, the model the
+// run filled and the questions it asked.  `replaced` gives answers by key
+// (PromptedInput::replaceAnswer).
+struct DesignRunResult : RunResult {
+    HornModel model;
+    std::vector<Question> asked;
+};
+DesignRunResult runDesignInProcess(const DesignTool& tool, const std::string& consoleInput,
+                                   const std::vector<std::string>& args, const std::filesystem::path& dir,
+                                   const std::map<std::string, std::string>& replaced = {});
 
 // The case folders below `root`, sorted by name.
 std::vector<std::string> caseNames(const std::filesystem::path& root);
