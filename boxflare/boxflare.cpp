@@ -12,6 +12,7 @@
 #include "design_run.hpp"
 #include "horn_files.hpp"
 #include "horn_model.hpp"
+#include "mesh_writer.hpp"
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "setup_input.hpp"
@@ -222,6 +223,7 @@ void boxflareRun(PromptedInput& in, HornModel& m) {
     files.mesh.emplace(in.openOutput(meshName, kMeshUnit));
     m.files.mesh = files.mesh->name();
     m.mesh = box::hornMesh({d.B, d.A, d.b, d.a, d.L, d.wgLength, backwall, t});
+    checkMesh(m.mesh);
     m.port.kind = WaveguidePort::Kind::Rectangular;
     m.port.xSide = d.b;
     m.port.ySide = d.a;

@@ -233,6 +233,14 @@ void writeTorFile(const HornModel& m, OutputFile& file) { TorText(m, file).write
 
 void checkFrequencyRange(const FrequencyRange& r) { frequencyCount(r); }
 
+void checkOutline(const std::vector<ProfilePoint>& outline) {
+    std::string row;
+    for (const ProfilePoint& p : outline) {
+        row.clear();
+        appendProfileRow(row, p.z, p.rho);
+    }
+}
+
 void checkMode(const WaveguideMode& mode, WaveguidePort::Kind port) { modeFields(mode, port); }
 
 void checkExpansion(const ModalExpansion& e, WaveguidePort::Kind port) { expansionFields(e, port); }

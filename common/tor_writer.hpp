@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "horn_model.hpp"
 #include "output_file.hpp"
@@ -32,6 +33,8 @@ void writeTorFile(const HornModel& m, OutputFile& file);
 // (1 TE, 2 TM) and indices (one digit each), the expansion settings (two
 // characters each).
 void checkFrequencyRange(const FrequencyRange& r);
+// The outline's rows (finite numbers), checked where the outline is built.
+void checkOutline(const std::vector<ProfilePoint>& outline);
 void checkMode(const WaveguideMode& mode, WaveguidePort::Kind port);
 void checkExpansion(const ModalExpansion& e, WaveguidePort::Kind port);
 

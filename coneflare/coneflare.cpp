@@ -56,6 +56,7 @@ void coneflareRun(PromptedInput& in, HornModel& m) {
     files.main.emplace(askTorFile(in, m));
     const cone::ConeOutline outline = cone::coneOutline(r0, w0, Ra, design.theta, t);
     m.outline.assign(outline.nodes.begin(), outline.nodes.end());
+    checkOutline(m.outline);
     m.port = circularPort(r0, outline.portZ);
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", design.ra, "wavelengths");
     m.addFigure("aperture_radius", "Aperture radius", Ra, m.unitSymbol());

@@ -12,6 +12,7 @@
 #include "prompted_input.hpp"
 #include "rib_design.hpp"
 #include "setup_input.hpp"
+#include "tor_writer.hpp"
 #include "units.hpp"
 
 namespace horn {
@@ -116,6 +117,7 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
     HornFiles files;
     files.main.emplace(askTorFile(in, m));
     m.outline = rib::axialProfile(design, a, Lw, t);
+    checkOutline(m.outline);
     m.port = circularPort(a, -design.L);
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", ar, "wavelengths");
     m.addFigure("aperture_radius", "Aperture radius", Ra, m.unitSymbol());

@@ -128,6 +128,7 @@ void ringflareRun(PromptedInput& in, HornModel& m) {
     in.ask(kFirstSlotQuestion, h.S1);
 
     m.outline = ring::corrugatedProfile(h, D, rows);
+    checkOutline(m.outline);
     m.port = circularPort(h.a0, -sp(h.L0 + h.LZ));
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", design.ra, "wavelengths");
     m.addFigure("aperture_radius", "Aperture radius", AU, m.unitSymbol());

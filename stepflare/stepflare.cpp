@@ -87,6 +87,7 @@ void stepflareRun(PromptedInput& in, HornModel& m) {
     files.main.emplace(askTorFile(in, m));
     const potter::PotterOutline outline = potter::potterOutline(d, a, Lw, t);
     m.outline.assign(outline.nodes.begin(), outline.nodes.end());
+    checkOutline(m.outline);
     m.port = circularPort(a, -outline.L);
     const std::string u = m.unitSymbol();
     m.addFigure("inner_step_radius", "Inner step radius", Ri, u);
