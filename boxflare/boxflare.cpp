@@ -1,11 +1,10 @@
 #include "boxflare.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
-
-#include <array>
 
 #include "box_design.hpp"
 #include "box_mesh.hpp"
@@ -13,6 +12,7 @@
 #include "design_run.hpp"
 #include "horn_files.hpp"
 #include "horn_model.hpp"
+#include "mesh_writer.hpp"
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "setup_input.hpp"
@@ -38,10 +38,22 @@ constexpr Question kRectangularExpansionQuestion{
     "expansion", " Enter Rectangular waveguiude modal expansion settings\n X-axis max, Y-axis max "};
 
 constexpr std::array kQuestions = {
-    kBoxWaveguideQuestion, kUnitQuestion,        kFrequencyQuestion,       kBoxDesignInputQuestion,
-    kBoxApertureQuestion,  kBellLengthQuestion,  kGainQuestion,            kBoxSQuestion,
-    kLengthFixerQuestion,  kBackwallQuestion,    kBoxWallQuestion,         kTorFileQuestion,
-    kMeshFileQuestion,     kFrequencyRangeQuestion, kRectangularModeQuestion, kRectangularExpansionQuestion,
+    kBoxWaveguideQuestion,
+    kUnitQuestion,
+    kFrequencyQuestion,
+    kBoxDesignInputQuestion,
+    kBoxApertureQuestion,
+    kBellLengthQuestion,
+    kGainQuestion,
+    kBoxSQuestion,
+    kLengthFixerQuestion,
+    kBackwallQuestion,
+    kBoxWallQuestion,
+    kTorFileQuestion,
+    kMeshFileQuestion,
+    kFrequencyRangeQuestion,
+    kRectangularModeQuestion,
+    kRectangularExpansionQuestion,
 };
 
 // The scatterer and the names the common objects refer to.
@@ -163,12 +175,6 @@ void patternReport(PromptedInput& in, double f, int unit, const PyramidalHornDes
     m.addFigure("h_phase_centre", "Phase centre, H-plane", pc.h, m.unitSymbol());
 }
 
-}  // namespace
-
-std::span<const Question> boxflareQuestions() { return kQuestions; }
-
-void boxflareFlow(Io& io) { runDesign(io, boxflareRun); }
-
 void boxflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
@@ -214,9 +220,10 @@ void boxflareRun(PromptedInput& in, HornModel& m) {
     if (meshName.front() == ' ' || control || meshName.find_first_of(",():\"") != std::string::npos)
         rejectAnswer("bell mesh file", quoted(meshName),
                      "cannot be named in the TOR file (a leading blank, a control character or one of , ( ) : \")");
-    files.mesh.emplace(in.io().dir, meshName, kMeshUnit);
+    files.mesh.emplace(in.openOutput(meshName, kMeshUnit));
     m.files.mesh = files.mesh->name();
     m.mesh = box::hornMesh({d.B, d.A, d.b, d.a, d.L, d.wgLength, backwall, t});
+    checkMesh(m.mesh);
     m.port.kind = WaveguidePort::Kind::Rectangular;
     m.port.xSide = d.b;
     m.port.ySide = d.a;
@@ -227,5 +234,9 @@ void boxflareRun(PromptedInput& in, HornModel& m) {
     askExpansion(in, kRectangularExpansionQuestion, m);
     writeHornFiles(m, files);
 }
+
+}  // namespace
+
+const DesignTool boxflareTool{kBoxflare, boxflareRun, kQuestions};
 
 }  // namespace horn

@@ -1,26 +1,13 @@
 // The boxflare run: questions, design or analysis of the pyramidal horn,
-// pattern estimates, the mesh file and the TOR file.
 #pragma once
 
-#include <span>
-
-#include "horn_model.hpp"
-#include "prompted_input.hpp"
-#include "question.hpp"
-#include "run.hpp"
+#include "design_run.hpp"
 
 namespace horn {
 
 inline constexpr const char* kBoxflare = "boxflare";
 
-// The run on the console of `io`.
-void boxflareFlow(Io& io);
-
-// The whole dialogue over `in`, filling `m` in question order, and the
-// files written from it at the end.
-void boxflareRun(PromptedInput& in, HornModel& m);
-
-// Every question of the dialogue, in the order they can be asked.
-std::span<const Question> boxflareQuestions();
+// The pyramidal horn: its run and its questions.
+extern const DesignTool boxflareTool;
 
 }  // namespace horn

@@ -107,7 +107,7 @@ TEST(BoxflareOutline, RectanglesWhereTheDesignPutsThemOnOneOrientableSurface) {
         SCOPED_TRACE("wall thickness " + std::to_string(t));
         const std::string replay = "10.16 22.86 50\n3\n10\n1\n95.1 139.8\n160\n3\n" + std::to_string(t) +
                                    "\nhorn.tor\nhorn.msh\n9 11 3\n1 0 1\n6 6\n";
-        const testing::ReplayedRun run = testing::runReplay(kBoxflare, boxflareFlow, replay);
+        const testing::ReplayedRun run = testing::runReplay(kBoxflare, designFlow(boxflareTool), replay);
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         const Mesh mesh = readMesh(run.files.at("horn.msh"));
         ASSERT_EQ(mesh.nodes.size(), t > 0 ? 28u : 16u);

@@ -215,7 +215,8 @@ TEST(BoxflareAnswers, RefusedBeforeAnyFileIsOpened) {
         const auto dir = testing::scratchDir("boxflare-answers");
         testing::writeFile(dir / "a.rpl", std::string("10.16 22.86 50\n3\n10\n") + c.design +
                                               "3\n0\nh.tor\nh.msh\n9 11 3\n1 0 1\n6 6\n");
-        const testing::RunResult r = testing::runInProcess(kBoxflare, boxflareFlow, "y\na.rpl\n", {}, dir);
+        const testing::RunResult r =
+            testing::runInProcess(kBoxflare, designFlow(boxflareTool), "y\na.rpl\n", {}, dir);
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(r.err, c.report) << c.name;
         EXPECT_EQ(std::filesystem::exists(dir / "h.tor"), c.status == 0) << c.name;
@@ -225,7 +226,7 @@ TEST(BoxflareAnswers, RefusedBeforeAnyFileIsOpened) {
 
 // Whole runs: every folder of boxflare/testdata is one replayed dialogue
 // with its console transcript, mesh file and TOR file.
-HORN_WHOLE_RUN_TESTS(BoxflareRun, kBoxflare, boxflareRun, boxflareQuestions());
+HORN_WHOLE_RUN_TESTS(BoxflareRun, boxflareTool);
 
 }  // namespace
 }  // namespace horn

@@ -1,3 +1,3 @@
 #include "boxflare.hpp"
 
-int main(int argc, char** argv) { return horn::runMain(horn::kBoxflare, argc, argv, horn::boxflareFlow); }
+int main(int argc, char** argv) { return horn::designMain(horn::boxflareTool, argc, argv); }

@@ -9,15 +9,22 @@
 
 namespace horn {
 
+namespace {
+
+// A question answered by one real.
+double askReal(PromptedInput& in, const Question& q) {
+    double value = 0;
+    in.ask(q, value);
+    return value;
+}
+
+}  // namespace
+
 void askInputWaveguide(PromptedInput& in, double& radius, double& length) {
     in.ask(kWaveguideQuestion, radius, length);
 }
 
-double askWallThickness(PromptedInput& in) {
-    double t = 0;
-    in.ask(kWallQuestion, t);
-    return t;
-}
+double askWallThickness(PromptedInput& in) { return askReal(in, kWallQuestion); }
 
 DesignInput askDesignInput(PromptedInput& in) {
     int kind = 0;
@@ -27,23 +34,11 @@ DesignInput askDesignInput(PromptedInput& in) {
     return static_cast<DesignInput>(kind);
 }
 
-double askApertureRadius(PromptedInput& in) {
-    double ar = 0;
-    in.ask(kApertureQuestion, ar);
-    return ar;
-}
+double askApertureRadius(PromptedInput& in) { return askReal(in, kApertureQuestion); }
 
-double askDesignGain(PromptedInput& in) {
-    double G = 0;
-    in.ask(kGainQuestion, G);
-    return G;
-}
+double askDesignGain(PromptedInput& in) { return askReal(in, kGainQuestion); }
 
-double askFlareAngle(PromptedInput& in) {
-    double theta = 0;
-    in.ask(kFlareAngleQuestion, theta);
-    return theta;
-}
+double askFlareAngle(PromptedInput& in) { return askReal(in, kFlareAngleQuestion); }
 
 void requireConeFlareAngle(double thetaDeg) {
     if (!(thetaDeg > 0 && thetaDeg < 90))
@@ -52,8 +47,7 @@ void requireConeFlareAngle(double thetaDeg) {
 }
 
 double askQuadraticFactor(PromptedInput& in) {
-    double S = 0;
-    in.ask(kSQuestion, S);
+    const double S = askReal(in, kSQuestion);
     if (!(S > 0)) rejectAnswer("quadratic factor S", plainReal(S), "is not above 0");
     return S;
 }

@@ -8,4 +8,13 @@ void runDesign(Io& io, DesignRun run) {
     run(in, m);
 }
 
+std::function<void(Io&)> designFlow(const DesignTool& tool) {
+    const DesignRun run = tool.run;
+    return [run](Io& io) { runDesign(io, run); };
+}
+
+int designMain(const DesignTool& tool, int argc, char** argv) {
+    return runMain(tool.name, argc, argv, designFlow(tool));
+}
+
 }  // namespace horn

@@ -22,10 +22,4 @@ void HornModel::addFigure(std::string key, std::string label, std::optional<doub
     figures.push_back({std::move(key), std::move(label), value, std::move(unit)});
 }
 
-const DesignFigure* HornModel::figure(std::string_view key) const {
-    for (const DesignFigure& f : figures)
-        if (f.key == key) return &f;
-    return nullptr;
-}
-
 }  // namespace horn

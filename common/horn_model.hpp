@@ -74,8 +74,8 @@ struct FrequencyRange {
 // The files the run writes and the files the set-up names.  The analysis
 // program writes the cut, s-parameter and currents files.
 struct SetupFiles {
-    std::string tor;         // the TOR (or CHAMP) file, as opened
-    std::string mesh;        // the mesh file of a rectangular horn, as opened
+    std::string tor;   // the TOR (or CHAMP) file, as opened
+    std::string mesh;  // the mesh file of a rectangular horn, as opened
     std::string cut;
     std::string parameters;
     std::string currents = "mom_horn.cur";
@@ -116,8 +116,6 @@ struct HornModel {
     std::string unitSymbol() const;
     bool rectangular() const { return port.kind == WaveguidePort::Kind::Rectangular; }
     void addFigure(std::string key, std::string label, std::optional<double> value, std::string unit);
-    // The figure of that key, or null.
-    const DesignFigure* figure(std::string_view key) const;
 };
 
 }  // namespace horn

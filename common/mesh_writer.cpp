@@ -15,27 +15,65 @@ void writeMeshHeader(OutputFile& file) {
     file.line(" 1.0  1.0  0.");
 }
 
-void WRNODE(OutputFile& file, int node, double x, double y, double z) {
-    if (node < 0 || node >= 100000) return;
+namespace {
+
+// The lines of the records: a node's number line and its coordinates, a
+// patch's number line, its attributes and its corners.
+struct NodeLines {
+    std::string number, coordinates;
+};
+
+NodeLines nodeLines(int node, double x, double y, double z) {
+    NodeLines l;
     const int width = static_cast<int>(std::to_string(node).size()) + 1;
-    std::string line = "[node]";
-    appendFileI(line, node, width, "mesh node number");
-    file.line(line);
-    line.clear();
-    appendFileE(line, sp(x), 15, 7, "mesh node x");
-    appendFileE(line, sp(y), 15, 7, "mesh node y");
-    appendFileE(line, sp(z), 15, 7, "mesh node z");
-    file.line(line);
+    l.number = "[node]";
+    appendFileI(l.number, node, width, "mesh node number");
+    appendFileE(l.coordinates, sp(x), 15, 7, "mesh node x");
+    appendFileE(l.coordinates, sp(y), 15, 7, "mesh node y");
+    appendFileE(l.coordinates, sp(z), 15, 7, "mesh node z");
+    return l;
+}
+
+const char* const kPatchAttributes = " 4    0   0  0.0000  0.0000";
+
+struct PatchLines {
+    std::string number, corners;
+};
+
+PatchLines patchLines(int patch, const std::array<int, 4>& nodes) {
+    PatchLines l;
+    l.number = "[patch] ";
+    appendFileI(l.number, patch, 3, "mesh patch number");
+    for (int n : nodes) appendFileI(l.corners, n, 6, "patch node number");
+    return l;
+}
+
+bool written(int node) { return node >= 0 && node < 100000; }
+
+}  // namespace
+
+void WRNODE(OutputFile& file, int node, double x, double y, double z) {
+    if (!written(node)) return;
+    const NodeLines l = nodeLines(node, x, y, z);
+    file.line(l.number);
+    file.line(l.coordinates);
 }
 
 void PATCH4(OutputFile& file, int patch, const std::array<int, 4>& nodes) {
-    std::string line = "[patch] ";
-    appendFileI(line, patch, 3, "mesh patch number");
-    file.line(line);
-    file.line(" 4    0   0  0.0000  0.0000");
-    line.clear();
-    for (int n : nodes) appendFileI(line, n, 6, "patch node number");
-    file.line(line);
+    const PatchLines l = patchLines(patch, nodes);
+    file.line(l.number);
+    file.line(kPatchAttributes);
+    file.line(l.corners);
+}
+
+void checkMesh(const std::vector<MeshRecord>& mesh) {
+    for (const MeshRecord& r : mesh) {
+        if (const MeshNode* n = std::get_if<MeshNode>(&r)) {
+            if (written(n->number)) nodeLines(n->number, n->x, n->y, n->z);
+        } else if (const MeshPatch* p = std::get_if<MeshPatch>(&r)) {
+            patchLines(p->number, p->nodes);
+        }
+    }
 }
 
 void writeMeshFile(const HornModel& m, OutputFile& file) {

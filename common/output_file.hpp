@@ -27,7 +27,6 @@ public:
     // Writes the complete file and moves it into place under its name.
     void commit();
 
-    int unit() const { return unit_; }
     const std::string& name() const { return name_; }
 
 private:

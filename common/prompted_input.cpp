@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "number_text.hpp"
 #include "numform.hpp"
 
 namespace horn {
@@ -59,18 +60,9 @@ namespace {
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsValue(char c) { return isBlank(c) || c == ',' || c == '/'; }
 
-bool allDigits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
-}
-
 // A whole number: optional sign and digits, within 32 bits.
 bool parseInt(std::string_view s, int& out) {
-    std::string_view digits = s;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
-    if (!allDigits(digits)) return false;
+    if (!isWholeText(s)) return false;
     errno = 0;
     std::string text(s);
     long long v = std::strtoll(text.c_str(), nullptr, 10);
@@ -79,63 +71,21 @@ bool parseInt(std::string_view s, int& out) {
     return true;
 }
 
-// A real: optional sign, digits with an optional point (at least one
-// digit), optional exponent E or D (either case) with optional sign and
-// digits.  Read to the nearest single-precision value.
+// A real, read to the nearest single-precision value.
 bool parseReal(std::string_view s, float& out) {
-    std::size_t i = 0;
-    std::string text;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        negative = s[i] == '-';
-        text += s[i++];
-    }
-    // The digits as a whole number and the power of ten that scales it.
-    std::uint64_t mantissa = 0;
-    int scale = 0;
-    bool exact = true;  // the mantissa holds every digit
-    std::size_t digits = 0;
-    auto digit = [&](bool fraction) {
-        const char c = s[i++];
-        text += c;
-        ++digits;
-        if (mantissa < 100000000000000000ull)
-            mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-        else
-            exact = false;
-        if (fraction) --scale;
-    };
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) digit(false);
-    if (i < s.size() && s[i] == '.') {
-        text += s[i++];
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) digit(true);
-    }
-    if (digits == 0) return false;
-    if (i < s.size()) {
-        char e = s[i];
-        if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return false;
-        text += 'e';
-        ++i;
-        std::size_t start = i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) text += s[i++];
-        if (!allDigits(s.substr(i))) return false;
-        text += s.substr(i);
-        if (s.size() - i > 4)
-            exact = false;
-        else
-            scale += std::atoi(std::string(s.substr(start)).c_str());
-    }
+    const std::optional<RealText> r = scanReal(s);
+    if (!r) return false;
     // A mantissa and a power of ten that single precision holds exactly
     // give the nearest single-precision value with one rounding.
     static constexpr float kTens[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-    if (exact && mantissa <= (1u << 24) && scale >= -10 && scale <= 10) {
-        float v = static_cast<float>(mantissa);
-        v = scale < 0 ? v / kTens[-scale] : v * kTens[scale];
-        out = negative ? -v : v;
+    if (r->exact && r->mantissa <= (1u << 24) && r->scale >= -10 && r->scale <= 10) {
+        float v = static_cast<float>(r->mantissa);
+        v = r->scale < 0 ? v / kTens[-r->scale] : v * kTens[r->scale];
+        out = r->negative ? -v : v;
         return true;
     }
     errno = 0;
-    float v = std::strtof(text.c_str(), nullptr);
+    float v = std::strtof(r->c.c_str(), nullptr);
     if (errno == ERANGE && (v > 1.0f || v < -1.0f)) return false;  // beyond single precision
     out = v;
     return true;
@@ -211,7 +161,7 @@ void readFreeForm(LineSource& source, std::span<const ValueRef> vars) {
         if (star != std::string_view::npos) {
             std::string_view count = tok.substr(0, star);
             int r = 0;
-            if (!allDigits(count) || !parseInt(count, r) || r < 1) cur.conversionError();
+            if (!isDigits(count) || !parseInt(count, r) || r < 1) cur.conversionError();
             repeat = r;
             value = tok.substr(star + 1);
         }

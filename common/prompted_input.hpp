@@ -4,7 +4,6 @@
 #pragma once
 
 #include <initializer_list>
-#include <iosfwd>
 #include <map>
 #include <memory>
 #include <optional>
@@ -56,14 +55,12 @@ class LineSource {
 public:
     LineSource(TextIn& in, int unit, std::string name);
     LineSource(std::unique_ptr<TextIn> in, int unit, std::string name);
-    LineSource(std::istream& stream, int unit, std::string name);
     // False at the end of the source.
     bool nextLine(std::string& line);
     // Reads a line; at the end of the source the run ends with the
     // end-of-file report.
     std::string requireLine();
     [[noreturn]] void fail(std::string_view cause) const;
-    int unit() const { return unit_; }
     const std::string& name() const { return name_; }
 
 private:
@@ -123,9 +120,6 @@ public:
     // The yes/no answer: 1 yes, -1 no, 0 neither, also stored in `answer`.
     int NYES(int& answer);
 
-    // The current input source: 5 console, 50 replay file.
-    int INPUTL() const { return inputl_; }
-
     // The name under which a 40-character name is opened: trailing blanks
     // removed; a blank name is completed from the next unused command-line
     // argument or, when none is left, asked for on the console.
@@ -137,8 +131,6 @@ public:
     // ends the run with a report and creates nothing.
     LineSource openInput(const std::string& name40, int unit);
 
-    Io& io() { return io_; }
-
 private:
     LineSource& source() { return inputl_ == kReplayUnit ? *replay_ : console_; }
     std::string readLine40(LineSource& from);
@@ -149,7 +141,7 @@ private:
     Io& io_;
     LineSource console_;
     std::unique_ptr<LineSource> replay_;
-    int inputl_ = kConsoleUnit;
+    int inputl_ = kConsoleUnit;  // INPUTL, the input source: 5 console, 50 replay file
     std::size_t nextArg_ = 0;
     std::map<std::string, std::string, std::less<>> replacements_;
     std::vector<Question> asked_;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "numform.hpp"
+#include "stream_io.hpp"
 #include "whole_run.hpp"
 
 namespace horn {
@@ -23,7 +24,7 @@ struct Read {
 
 Read readAnswer(const std::string& text) {
     std::istringstream s(text);
-    LineSource src(s, kReplayUnit, "horn.rpl");
+    LineSource src = streamSource(s, kReplayUnit, "horn.rpl");
     Read r;
     readFreeForm(src, {r.i1, r.r1, r.r2, r.i2});
     src.nextLine(r.next);
@@ -80,7 +81,7 @@ TEST(FreeForm, RealsAreTheNearestSinglePrecisionValue) {
             text += std::to_string(static_cast<int>(gen() % 25) - 12);
         }
         std::istringstream s(text + "\n");
-        LineSource src(s, kReplayUnit, "horn.rpl");
+        LineSource src = streamSource(s, kReplayUnit, "horn.rpl");
         float v = 0;
         readFreeForm(src, {v});
         std::string c = text;
@@ -119,8 +120,8 @@ TEST(FreeForm, Reports) {
 int yesNo(const std::string& line) {
     std::istringstream in(line + "\n");
     std::ostringstream out, err;
-    Io io{in, out, err, {}, "."};
-    PromptedInput p(io);
+    StreamIo io(in, out, err, {}, ".");
+    PromptedInput p(io.io());
     int answer = 99;
     int result = p.NYES(answer);
     EXPECT_EQ(answer, result);
@@ -143,9 +144,10 @@ TEST(YesNo, FirstDecidingLetter) {
 struct Dialogue {
     std::istringstream in;
     std::ostringstream out, err;
-    Io io;
+    StreamIo streams;
+    Io& io;
     Dialogue(const std::string& console, std::vector<std::string> args, const std::filesystem::path& dir)
-        : in(console), io{in, out, err, std::move(args), dir} {}
+        : in(console), streams(in, out, err, std::move(args), dir), io(streams.io()) {}
 };
 
 TEST(PromptedInput, ReplayEchoesEveryAnswer) {
@@ -154,7 +156,6 @@ TEST(PromptedInput, ReplayEchoesEveryAnswer) {
     Dialogue d("y\na.rpl\n", {}, dir);
     PromptedInput p(d.io);
     p.beginInput();
-    EXPECT_EQ(p.INPUTL(), kReplayUnit);
     int unit = 0;
     double x = 0;
     p.ask({"q1", " Q1 "}, unit, x);
@@ -220,7 +221,6 @@ TEST(PromptedInput, ConsoleRunDoesNotEcho) {
     Dialogue d("n\n4\n", {}, ".");
     PromptedInput p(d.io);
     p.beginInput();
-    EXPECT_EQ(p.INPUTL(), kConsoleUnit);
     int v = 0;
     p.ask({"q", " Q "}, v);
     EXPECT_EQ(v, 4);

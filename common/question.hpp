@@ -9,7 +9,8 @@ namespace horn {
 // same question in every tool (`frequency`, `unit`, `flare_angle`), and
 // the prompt text written before its answer.  A prompt may hold a line end:
 // the lines before it are shown as they are and the cursor stays after the
-// last character.
+// last character.  Questions are constants: a dialogue keeps the ones it
+// asked (PromptedInput::asked) by their texts.
 struct Question {
     std::string_view key;
     std::string_view prompt;

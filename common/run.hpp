@@ -4,8 +4,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <iosfwd>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -16,19 +14,12 @@
 namespace horn {
 
 // Everything a run touches outside itself.  `main` wires it to the real
-// console; tests drive whole dialogues through string streams and a
-// scratch folder.
+// console; tests drive whole dialogues through string streams (StreamIo,
+// stream_io.hpp) and a scratch folder.
 class Io {
-private:
-    // Adapters owned when the run is given standard library streams.
-    std::unique_ptr<TextIn> ownedIn_;
-    std::unique_ptr<TextOut> ownedOut_, ownedErr_;
-
 public:
     Io(TextIn& in, TextOut& out, TextOut& err, std::vector<std::string> args, std::filesystem::path dir)
         : in(in), out(out), err(err), args(std::move(args)), dir(std::move(dir)) {}
-    Io(std::istream& in, std::ostream& out, std::ostream& err, std::vector<std::string> args,
-       std::filesystem::path dir);
     Io(const Io&) = delete;
     Io& operator=(const Io&) = delete;
 

@@ -15,9 +15,11 @@ class PromptedInput;
 inline constexpr Question kTorFileQuestion{"tor_file", " Enter GRASP BOR-MoM TOR edit output file "};
 inline constexpr Question kFrequencyRangeQuestion{"frequency_range",
                                                   " Enter frequency range (GHz) start,stop,number "};
-inline constexpr Question kCircularModeQuestion{"mode", " Enter waveguide mode: (1 TE, 2 TM), Mode (Az), (rad) "};
+inline constexpr Question kCircularModeQuestion{"mode",
+                                                " Enter waveguide mode: (1 TE, 2 TM), Mode (Az), (rad) "};
 inline constexpr Question kCircularExpansionQuestion{
-    "expansion", " Enter Circular waveguiude modal expansion settings\n Az mode min, radial max, Az mode max "};
+    "expansion",
+    " Enter Circular waveguiude modal expansion settings\n Az mode min, radial max, Az mode max "};
 
 // The output file's name, and the file opened at once under it (the model
 // notes the name it was opened under).

@@ -1,12 +1,7 @@
-// The text layer over std::istream and std::ostream: tests and fuzz targets
-// drive whole runs through string streams.  Kept apart from text_io.cpp so
-// that the programs themselves link no stream code.
+#include "stream_io.hpp"
+
 #include <istream>
 #include <ostream>
-
-#include "prompted_input.hpp"
-#include "run.hpp"
-#include "text_io.hpp"
 
 namespace horn {
 
@@ -16,18 +11,12 @@ void StreamOut::write(std::string_view text) { out_.write(text.data(), static_ca
 
 void StreamOut::flush() { out_.flush(); }
 
-Io::Io(std::istream& in, std::ostream& out, std::ostream& err, std::vector<std::string> args,
-       std::filesystem::path dir)
-    : ownedIn_(std::make_unique<StreamIn>(in)),
-      ownedOut_(std::make_unique<StreamOut>(out)),
-      ownedErr_(std::make_unique<StreamOut>(err)),
-      in(*ownedIn_),
-      out(*ownedOut_),
-      err(*ownedErr_),
-      args(std::move(args)),
-      dir(std::move(dir)) {}
+StreamIo::StreamIo(std::istream& in, std::ostream& out, std::ostream& err, std::vector<std::string> args,
+                   std::filesystem::path dir)
+    : in_(in), out_(out), err_(err), io_(in_, out_, err_, std::move(args), std::move(dir)) {}
 
-LineSource::LineSource(std::istream& stream, int unit, std::string name)
-    : LineSource(std::make_unique<StreamIn>(stream), unit, std::move(name)) {}
+LineSource streamSource(std::istream& stream, int unit, std::string name) {
+    return LineSource(std::make_unique<StreamIn>(stream), unit, std::move(name));
+}
 
 }  // namespace horn

@@ -3,7 +3,6 @@
 // library, whose start-up would cost more than the whole horn design.
 #pragma once
 
-#include <iosfwd>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,26 +58,6 @@ public:
 private:
     int fd_;
     std::string buffer_;
-};
-
-// The same over the standard library's streams, for tests and fuzzing.
-class StreamIn : public TextIn {
-public:
-    explicit StreamIn(std::istream& in) : in_(in) {}
-    bool readLine(std::string& line) override;
-
-private:
-    std::istream& in_;
-};
-
-class StreamOut : public TextOut {
-public:
-    explicit StreamOut(std::ostream& out) : out_(out) {}
-    void write(std::string_view text) override;
-    void flush() override;
-
-private:
-    std::ostream& out_;
 };
 
 }  // namespace horn

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "number_text.hpp"
+
 namespace horn::tor {
 
 const Object* Document::find(std::string_view name) const {
@@ -31,27 +33,9 @@ bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 }  // namespace
 
 std::optional<double> number(std::string_view w) {
-    std::size_t i = 0;
-    std::string text;
-    if (i < w.size() && (w[i] == '+' || w[i] == '-')) text += w[i++];
-    std::size_t digits = 0;
-    while (i < w.size() && isDigit(w[i])) { text += w[i++]; ++digits; }
-    if (i < w.size() && w[i] == '.') {
-        text += w[i++];
-        while (i < w.size() && isDigit(w[i])) { text += w[i++]; ++digits; }
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < w.size()) {
-        const char e = w[i];
-        if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return std::nullopt;
-        text += 'e';
-        ++i;
-        if (i < w.size() && (w[i] == '+' || w[i] == '-')) text += w[i++];
-        std::size_t expDigits = 0;
-        while (i < w.size() && isDigit(w[i])) { text += w[i++]; ++expDigits; }
-        if (expDigits == 0 || i != w.size()) return std::nullopt;
-    }
-    const double v = std::strtod(text.c_str(), nullptr);
+    const std::optional<RealText> r = scanReal(w);
+    if (!r) return std::nullopt;
+    const double v = std::strtod(r->c.c_str(), nullptr);
     if (!std::isfinite(v)) return std::nullopt;
     return v;
 }
@@ -274,15 +258,8 @@ Document readTor(std::string_view text) {
         Object o;
         o.line = lineNo;
         {
-            std::size_t p = 0;
-            std::vector<std::string> words;
-            while (p < header.size()) {
-                while (p < header.size() && header[p] == ' ') ++p;
-                const std::size_t s = p;
-                while (p < header.size() && header[p] != ' ') ++p;
-                if (p > s) words.push_back(header.substr(s, p - s));
-            }
-            if (words.size() != 2 || header[0] == ' ' || !isName(words[0]) || !isName(words[1]))
+            const std::vector<std::string> words = splitWords(header);
+            if (words.size() != 2 || isBlank(header[0]) || !isName(words[0]) || !isName(words[1]))
                 throw SyntaxError(lineNo, "expected an object's name and type, found \"" + header + "\"");
             o.name = words[0];
             o.type = words[1];
@@ -302,6 +279,18 @@ Document readTor(std::string_view text) {
         doc.objects.push_back(std::move(o));
     }
     return doc;
+}
+
+std::vector<std::string> splitWords(std::string_view line) {
+    std::vector<std::string> words;
+    std::size_t p = 0;
+    while (p < line.size()) {
+        while (p < line.size() && isBlank(line[p])) ++p;
+        const std::size_t s = p;
+        while (p < line.size() && !isBlank(line[p])) ++p;
+        if (p > s) words.emplace_back(line.substr(s, p - s));
+    }
+    return words;
 }
 
 std::vector<std::string> splitLines(std::string_view text) {

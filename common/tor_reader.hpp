@@ -61,12 +61,15 @@ private:
 // The lines of a text, without their line ends (LF or CR LF).
 std::vector<std::string> splitLines(std::string_view text);
 
+// The words of a line: the runs of characters between blanks and tabs.
+std::vector<std::string> splitWords(std::string_view line);
+
 // Reads the objects of a TOR text; lines may end in CR LF or LF.  Throws
 // SyntaxError at the first line that breaks the object structure.
 Document readTor(std::string_view text);
 
-// A word that is a whole number as a finite real: optional sign, digits
-// with an optional point, optional exponent E or D; nothing else.
+// A word that is a finite real in the number grammar of the answers
+// (number_text.hpp), nothing else.
 std::optional<double> number(std::string_view word);
 
 // Does the word begin like a number (a digit, or a sign or point before a

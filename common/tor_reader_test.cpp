@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+
+#include "prompted_input.hpp"
+#include "stream_io.hpp"
 
 namespace horn::tor {
 namespace {
@@ -147,7 +151,22 @@ TEST(TorReader, NumbersAreWholeFiniteWords) {
         if (v && c.isNumber) {
             EXPECT_DOUBLE_EQ(*v, c.value) << c.word;
         }
+        // The answer reader takes the same words, to single precision.
+        std::istringstream text(std::string(c.word) + "\n");
+        LineSource source = streamSource(text, kReplayUnit, "a.rpl");
+        double answer = 0;
+        bool read = true;
+        try {
+            readFreeForm(source, {answer});
+        } catch (const RunError&) {
+            read = false;
+        }
+        EXPECT_EQ(read, c.isNumber) << c.word;
+        if (read && c.isNumber) {
+            EXPECT_EQ(answer, static_cast<float>(c.value)) << c.word;
+        }
     }
+    EXPECT_EQ(splitWords(" a\tb  c \t"), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(looksNumeric("-.5"));
     EXPECT_TRUE(looksNumeric("2horn.msh"));
     EXPECT_FALSE(looksNumeric("Z-axis"));

@@ -11,12 +11,6 @@ void appendProfileRow(std::string& line, double z, double rho) {
     appendFileE(line, sp(rho), 15, 5, "profile node radius");
 }
 
-std::string profileRow(double z, double rho) {
-    std::string row;
-    appendProfileRow(row, z, rho);
-    return row;
-}
-
 namespace {
 
 using PortKind = WaveguidePort::Kind;
@@ -123,7 +117,8 @@ private:
         const FrequencyRange& r = m_.frequencies;
         line("frequency  frequency_range");
         line("(");
-        line("  frequency_range : struct(start_frequency:" + fileE(r.start, 13, 5, "start frequency") + " GHz,");
+        line("  frequency_range : struct(start_frequency:" + fileE(r.start, 13, 5, "start frequency") +
+             " GHz,");
         line(formX(25) + "end_frequency:" + fileE(r.stop, 13, 5, "stop frequency") + " GHz,");
         line(formX(25) + "number_of_frequencies:" + frequencyCount(r) + ")");
         line(")");
@@ -237,6 +232,14 @@ private:
 void writeTorFile(const HornModel& m, OutputFile& file) { TorText(m, file).write(); }
 
 void checkFrequencyRange(const FrequencyRange& r) { frequencyCount(r); }
+
+void checkOutline(const std::vector<ProfilePoint>& outline) {
+    std::string row;
+    for (const ProfilePoint& p : outline) {
+        row.clear();
+        appendProfileRow(row, p.z, p.rho);
+    }
+}
 
 void checkMode(const WaveguideMode& mode, WaveguidePort::Kind port) { modeFields(mode, port); }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "horn_model.hpp"
 #include "output_file.hpp"
@@ -18,9 +19,8 @@ namespace horn {
 inline constexpr const char* kCircularCutFile = "circ_horn.cut";
 inline constexpr const char* kCircularParameterFile = "circ_horn.par";
 
-// One row of a profile table (and of the CHAMP exterior file): two blanks,
-// then z and rho as 1P,E15.5.
-std::string profileRow(double z, double rho);
+// One row of a profile table (and of the CHAMP exterior file) appended to
+// `line`: two blanks, then z and rho as 1P,E15.5.
 void appendProfileRow(std::string& line, double z, double rho);
 
 // The whole TOR file of the model, every object in the order GRASP reads
@@ -33,6 +33,8 @@ void writeTorFile(const HornModel& m, OutputFile& file);
 // (1 TE, 2 TM) and indices (one digit each), the expansion settings (two
 // characters each).
 void checkFrequencyRange(const FrequencyRange& r);
+// The outline's rows (finite numbers), checked where the outline is built.
+void checkOutline(const std::vector<ProfilePoint>& outline);
 void checkMode(const WaveguideMode& mode, WaveguidePort::Kind port);
 void checkExpansion(const ModalExpansion& e, WaveguidePort::Kind port);
 

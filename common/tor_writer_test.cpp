@@ -6,6 +6,7 @@
 
 #include "prompted_input.hpp"
 #include "setup_input.hpp"
+#include "stream_io.hpp"
 #include "whole_run.hpp"
 
 namespace horn {
@@ -33,9 +34,10 @@ std::string torText(const HornModel& m) {
 
 TEST(TorWriter, MetreUnitKeepsItsTrailingBlank) {
     const std::string text = torText(circularModel());
-    EXPECT_EQ(text.find("smooth_cir_horn   piecewise_linear_bor\r\n(\r\n  nodes            : table\r\n    (\r\n"
-                        "     -2.50000E+00    5.00000E-01\r\n    ),\r\n"),
-              0u);
+    EXPECT_EQ(
+        text.find("smooth_cir_horn   piecewise_linear_bor\r\n(\r\n  nodes            : table\r\n    (\r\n"
+                  "     -2.50000E+00    5.00000E-01\r\n    ),\r\n"),
+        0u);
     EXPECT_NE(text.find("  length_unit      : m \r\n"), std::string::npos);
     EXPECT_NE(text.find("  radius           : 5.00000E-01 m ,\r\n"), std::string::npos);
     EXPECT_NE(text.find("z: -7.50000E-01 m ,\r\n"), std::string::npos);
@@ -65,7 +67,8 @@ TEST(TorWriter, WholeNumbersThatDoNotFitAreRejectedAtTheirAnswer) {
         const char* report;
         const char* lastPrompt;
     } cases[] = {
-        {"9 11 100000\n", "number of frequencies 100000 does not fit its 5-character field in the output file",
+        {"9 11 100000\n",
+         "number of frequencies 100000 does not fit its 5-character field in the output file",
          "start,stop,number "},
         {"9 11 3\n1 12 1\n", "azimuthal mode index 12 does not fit its 1-character field in the output file",
          "(rad) "},
@@ -78,8 +81,8 @@ TEST(TorWriter, WholeNumbersThatDoNotFitAreRejectedAtTheirAnswer) {
     for (const Case& c : cases) {
         std::istringstream in(std::string("n\n") + c.answers);
         std::ostringstream out, err;
-        Io io{in, out, err, {}, "."};
-        PromptedInput p(io);
+        StreamIo io(in, out, err, {}, ".");
+        PromptedInput p(io.io());
         p.beginInput();
         HornModel m = circularModel();
         try {
@@ -88,7 +91,8 @@ TEST(TorWriter, WholeNumbersThatDoNotFitAreRejectedAtTheirAnswer) {
         } catch (const RunError& e) {
             EXPECT_STREQ(e.what(), c.report);
             const std::string shown = out.str();
-            EXPECT_EQ(shown.substr(shown.size() - std::string(c.lastPrompt).size()), c.lastPrompt) << c.answers;
+            EXPECT_EQ(shown.substr(shown.size() - std::string(c.lastPrompt).size()), c.lastPrompt)
+                << c.answers;
         }
         // The writer refuses the same values.
         EXPECT_THROW(torText(m), RunError) << c.answers;

@@ -18,16 +18,20 @@ namespace horn {
 namespace {
 
 constexpr std::array kQuestions = {
-    kWaveguideQuestion, kUnitQuestion,     kFrequencyQuestion,    kWallQuestion,        kDesignInputQuestion,
-    kApertureQuestion,  kFlareAngleQuestion, kGainQuestion,       kSQuestion,           kTorFileQuestion,
-    kFrequencyRangeQuestion, kCircularModeQuestion, kCircularExpansionQuestion,
+    kWaveguideQuestion,
+    kUnitQuestion,
+    kFrequencyQuestion,
+    kWallQuestion,
+    kDesignInputQuestion,
+    kApertureQuestion,
+    kFlareAngleQuestion,
+    kGainQuestion,
+    kSQuestion,
+    kTorFileQuestion,
+    kFrequencyRangeQuestion,
+    kCircularModeQuestion,
+    kCircularExpansionQuestion,
 };
-
-}  // namespace
-
-std::span<const Question> coneflareQuestions() { return kQuestions; }
-
-void coneflareFlow(Io& io) { runDesign(io, coneflareRun); }
 
 void coneflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
@@ -52,6 +56,7 @@ void coneflareRun(PromptedInput& in, HornModel& m) {
     files.main.emplace(askTorFile(in, m));
     const cone::ConeOutline outline = cone::coneOutline(r0, w0, Ra, design.theta, t);
     m.outline.assign(outline.nodes.begin(), outline.nodes.end());
+    checkOutline(m.outline);
     m.port = circularPort(r0, outline.portZ);
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", design.ra, "wavelengths");
     m.addFigure("aperture_radius", "Aperture radius", Ra, m.unitSymbol());
@@ -60,5 +65,9 @@ void coneflareRun(PromptedInput& in, HornModel& m) {
     askCircularSetup(in, m);
     writeHornFiles(m, files);
 }
+
+}  // namespace
+
+const DesignTool coneflareTool{kConeflare, coneflareRun, kQuestions};
 
 }  // namespace horn

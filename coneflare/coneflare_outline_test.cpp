@@ -32,7 +32,7 @@ TEST(ConeflareOutline, WallThroughTheDesignedRadiiApertureAtZeroPortAtMinusZ) {
         SCOPED_TRACE(c.name);
         const std::string replay = std::to_string(c.r0) + ", " + std::to_string(c.w0) + "\n" + c.design +
                                    "horn.tor\n9 11 3\n1 1 1\n0 10 1\n";
-        const testing::ReplayedRun run = testing::runReplay(kConeflare, coneflareFlow, replay);
+        const testing::ReplayedRun run = testing::runReplay(kConeflare, designFlow(coneflareTool), replay);
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         const testing::CircularSetup s = testing::readCircularSetup(run.files.at("horn.tor"));
         ASSERT_EQ(s.profile.size(), 7u);

@@ -56,7 +56,7 @@ TEST(ConeOutline, ZeroWallThicknessFoldsTheWallOntoTheBore) {
 
 // Whole runs: every folder of coneflare/testdata is one replayed dialogue
 // with its console transcript and files.
-HORN_WHOLE_RUN_TESTS(ConeflareRun, kConeflare, coneflareRun, coneflareQuestions());
+HORN_WHOLE_RUN_TESTS(ConeflareRun, coneflareTool);
 
 }  // namespace
 }  // namespace horn

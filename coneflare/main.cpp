@@ -1,3 +1,3 @@
 #include "coneflare.hpp"
 
-int main(int argc, char** argv) { return horn::runMain(horn::kConeflare, argc, argv, horn::coneflareFlow); }
+int main(int argc, char** argv) { return horn::designMain(horn::coneflareTool, argc, argv); }

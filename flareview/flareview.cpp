@@ -12,6 +12,9 @@
 #ifndef HORN_VERSION
 #define HORN_VERSION "unknown"
 #endif
+#ifndef HORN_TOOL_NAMES
+#define HORN_TOOL_NAMES "the horn tools"
+#endif
 
 namespace horn {
 
@@ -24,7 +27,8 @@ constexpr int kPictureUnit = 30;
 
 const char* const kUsage =
     "Usage: flareview FILE [-o OUT.svg]\n"
-    "Draws a file written by coneflare, boxflare, ringflare, ribflare or stepflare\n"
+    "Draws a file written by " HORN_TOOL_NAMES
+    "\n"
     "(a TOR file, a mesh file or a CHAMP exterior file) as an SVG picture of the horn.\n"
     "\n"
     "  -o, --output OUT.svg  write the picture to OUT.svg (default: FILE with the\n"

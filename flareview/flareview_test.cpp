@@ -12,25 +12,10 @@
 #include <set>
 #include <sstream>
 
+#include "design_tools.hpp"
 #include "tor_reader.hpp"
 #include "whole_run.hpp"
 #include "xml_reader.hpp"
-
-#if HORN_WITH_CONEFLARE
-#include "coneflare.hpp"
-#endif
-#if HORN_WITH_BOXFLARE
-#include "boxflare.hpp"
-#endif
-#if HORN_WITH_RINGFLARE
-#include "ringflare.hpp"
-#endif
-#if HORN_WITH_RIBFLARE
-#include "ribflare.hpp"
-#endif
-#if HORN_WITH_STEPFLARE
-#include "stepflare.hpp"
-#endif
 
 namespace horn {
 namespace {
@@ -256,34 +241,12 @@ bool isHornFile(const fs::path& file) {
 
 // ------------------------------------------------------------ example outputs
 
-// The tools built with this tree, for their examples.
-const std::map<std::string, std::function<void(Io&)>>& tools() {
-    static const std::map<std::string, std::function<void(Io&)>> flows = {
-#if HORN_WITH_CONEFLARE
-        {kConeflare, coneflareFlow},
-#endif
-#if HORN_WITH_BOXFLARE
-        {kBoxflare, boxflareFlow},
-#endif
-#if HORN_WITH_RINGFLARE
-        {kRingflare, ringflareFlow},
-#endif
-#if HORN_WITH_RIBFLARE
-        {kRibflare, ribflareFlow},
-#endif
-#if HORN_WITH_STEPFLARE
-        {kStepflare, stepflareFlow},
-#endif
-    };
-    return flows;
-}
-
 // examples/<tool>-<case>.rpl of every tool built.
 std::vector<std::string> exampleCases() {
     std::vector<std::string> cases;
     for (const auto& e : fs::directory_iterator(kSource / "examples")) {
         const std::string stem = e.path().stem().string();
-        if (e.path().extension() == ".rpl" && tools().count(stem.substr(0, stem.find('-'))))
+        if (e.path().extension() == ".rpl" && findDesignTool(stem.substr(0, stem.find('-'))))
             cases.push_back(stem);
     }
     std::sort(cases.begin(), cases.end());
@@ -301,8 +264,9 @@ TEST_P(ExamplePicture, EveryFileItWroteIsDrawnOnItsNodes) {
     for (const auto& e : fs::directory_iterator(kSource / "examples"))
         if (e.path().stem() == c) fs::copy_file(e.path(), dir / e.path().filename());
     const std::set<std::string> inputs = filesIn(dir);
-    const testing::RunResult run = runInProcess(
-        c.substr(0, c.find('-')), tools().at(c.substr(0, c.find('-'))), "y\n" + c + ".rpl\n", {}, dir);
+    const DesignTool& tool = *findDesignTool(c.substr(0, c.find('-')));
+    const testing::RunResult run =
+        runInProcess(std::string(tool.name), designFlow(tool), "y\n" + c + ".rpl\n", {}, dir);
     ASSERT_EQ(run.status, 0) << run.err;
     int drawn = 0;
     for (const std::string& f : filesIn(dir)) {

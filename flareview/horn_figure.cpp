@@ -51,17 +51,7 @@ std::string readWholeFile(const fs::path& path, const std::string& shownName) {
 
 using tor::splitLines;
 
-std::vector<std::string> words(std::string_view line) {
-    std::vector<std::string> out;
-    std::size_t p = 0;
-    while (p < line.size()) {
-        while (p < line.size() && (line[p] == ' ' || line[p] == '\t')) ++p;
-        const std::size_t s = p;
-        while (p < line.size() && line[p] != ' ' && line[p] != '\t') ++p;
-        if (p > s) out.emplace_back(line.substr(s, p - s));
-    }
-    return out;
-}
+using tor::splitWords;
 
 std::string joined(const std::vector<std::string>& w) {
     std::string out;
@@ -73,7 +63,7 @@ std::string at(int line) { return "line " + std::to_string(line) + ": "; }
 
 // A row of exactly two numbers (z, rho) of a profile table or a CHAMP file.
 ProfilePoint outlineRow(const std::vector<std::string>& row, int line, const std::string& file,
-                       const std::string& what) {
+                        const std::string& what) {
     if (row.size() != 2)
         refuse(file, at(line) + what + " \"" + joined(row) + "\" is not two numbers (z, rho)");
     const std::optional<double> z = tor::number(row[0]);
@@ -146,7 +136,7 @@ void readMesh(const std::string& text, const std::string& file, HornFigure& fig)
         return static_cast<int>(*v);
     };
     while (i < lines.size()) {
-        const std::vector<std::string> head = words(lines[i]);
+        const std::vector<std::string> head = splitWords(lines[i]);
         if (head.empty()) {
             ++i;
             continue;
@@ -159,7 +149,7 @@ void readMesh(const std::string& text, const std::string& file, HornFigure& fig)
             if (head.size() != 2)
                 refuse(file, at(static_cast<int>(i) + 1) + "node record without its number");
             const int number = wholeNumber(head[1], i, "node number");
-            const std::vector<std::string> xyz = words(lineAfter(i + 1, "node " + head[1]));
+            const std::vector<std::string> xyz = splitWords(lineAfter(i + 1, "node " + head[1]));
             if (xyz.size() != 3)
                 refuse(file, at(static_cast<int>(i) + 2) + "node " + head[1] + " has not three coordinates");
             MeshNode n;
@@ -182,11 +172,11 @@ void readMesh(const std::string& text, const std::string& file, HornFigure& fig)
                 refuse(file, at(static_cast<int>(i) + 1) + "patch record without its number");
             MeshPatch p;
             p.number = wholeNumber(head[1], i, "patch number");
-            const std::vector<std::string> attr = words(lineAfter(i + 1, "patch " + head[1]));
+            const std::vector<std::string> attr = splitWords(lineAfter(i + 1, "patch " + head[1]));
             if (attr.empty() || attr[0] != "4")
                 refuse(file,
                        at(static_cast<int>(i) + 2) + "patch " + head[1] + " is not a patch of four nodes");
-            const std::vector<std::string> corners = words(lineAfter(i + 2, "patch " + head[1]));
+            const std::vector<std::string> corners = splitWords(lineAfter(i + 2, "patch " + head[1]));
             if (corners.size() != 4)
                 refuse(file, at(static_cast<int>(i) + 3) + "patch " + head[1] + " does not name four nodes");
             std::array<int, 4> numbers{};
@@ -259,7 +249,7 @@ void readTorFile(const std::string& text, const std::string& file, const fs::pat
 void readChamp(const std::string& text, const std::string& file, HornFigure& fig) {
     const std::vector<std::string> lines = splitLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::vector<std::string> row = words(lines[i]);
+        const std::vector<std::string> row = splitWords(lines[i]);
         if (row.empty()) continue;
         fig.outline.push_back(outlineRow(row, static_cast<int>(i) + 1, file, "row"));
     }
@@ -275,9 +265,9 @@ HornFigure readHornText(const std::string& text, const std::string& name, const 
     // file may begin with empty lines.
     const std::vector<std::string> lines = splitLines(text);
     std::size_t firstLine = 0;
-    while (firstLine + 1 < lines.size() && words(lines[firstLine]).empty()) ++firstLine;
+    while (firstLine + 1 < lines.size() && splitWords(lines[firstLine]).empty()) ++firstLine;
     const std::string& first = lines[firstLine];
-    const std::vector<std::string> firstWords = words(first);
+    const std::vector<std::string> firstWords = splitWords(first);
     if (first == "[version]") {
         fig.kind = FigureKind::Mesh;
         fig.name = fs::path(name).filename().string();

@@ -16,6 +16,7 @@
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "run.hpp"
+#include "stream_io.hpp"
 
 namespace {
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned kinds = data[1];   // bit k: variable k is a whole number
     const unsigned widths = data[2];  // bit k: a real variable k is a double
     std::istringstream text(std::string(reinterpret_cast<const char*>(data + 3), size - 3));
-    LineSource source(text, kReplayUnit, "fuzz.rpl");
+    LineSource source = streamSource(text, kReplayUnit, "fuzz.rpl");
 
     int ints[8];
     float floats[8];
@@ -55,21 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (int answer = 0; answer < kMaxAnswers; ++answer) {
         try {
-            switch (count) {  // readFreeForm takes its variables as a list
-                case 1: readFreeForm(source, {refs[0]}); break;
-                case 2: readFreeForm(source, {refs[0], refs[1]}); break;
-                case 3: readFreeForm(source, {refs[0], refs[1], refs[2]}); break;
-                case 4: readFreeForm(source, {refs[0], refs[1], refs[2], refs[3]}); break;
-                case 5: readFreeForm(source, {refs[0], refs[1], refs[2], refs[3], refs[4]}); break;
-                case 6: readFreeForm(source, {refs[0], refs[1], refs[2], refs[3], refs[4], refs[5]}); break;
-                case 7:
-                    readFreeForm(source, {refs[0], refs[1], refs[2], refs[3], refs[4], refs[5], refs[6]});
-                    break;
-                default:
-                    readFreeForm(source,
-                                 {refs[0], refs[1], refs[2], refs[3], refs[4], refs[5], refs[6], refs[7]});
-                    break;
-            }
+            readFreeForm(source, refs);
         } catch (const RunError& e) {
             const std::string report = e.what();
             if (report != "end-of-file during read, unit 50, file fuzz.rpl" &&

@@ -9,8 +9,8 @@
 //           folder exactly as before: nothing replaced, nothing left behind;
 //   exit 2: the console ends with the design stop, and the folder is as
 //           before.
-// Built once per tool with HORN_TOOL_HEADER, HORN_TOOL_FLOW and
-// HORN_TOOL_NAME.
+// Built once per tool with HORN_TOOL_HEADER, HORN_TOOL (its DesignTool)
+// and HORN_TOOL_NAME.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +27,7 @@
 
 #include HORN_TOOL_HEADER
 #include "run.hpp"
+#include "stream_io.hpp"
 #include "structure_check.hpp"
 #include "test_files.hpp"
 #include "tor_reader.hpp"
@@ -181,8 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::istringstream in(std::string("y\n") + kReplayName + "\n");
     std::ostringstream out, err;
-    horn::Io io{in, out, err, {kArgumentName}, f.dir};
-    const int status = horn::runTool(HORN_TOOL_NAME, io, HORN_TOOL_FLOW);
+    horn::StreamIo io(in, out, err, {kArgumentName}, f.dir);
+    const int status = horn::runTool(HORN_TOOL_NAME, io.io(), horn::designFlow(HORN_TOOL));
     const std::string o = out.str(), e = err.str();
     const Files after = filesIn(f.dir);
 

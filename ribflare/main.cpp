@@ -1,3 +1,3 @@
 #include "ribflare.hpp"
 
-int main(int argc, char** argv) { return horn::runMain(horn::kRibflare, argc, argv, horn::ribflareFlow); }
+int main(int argc, char** argv) { return horn::designMain(horn::ribflareTool, argc, argv); }

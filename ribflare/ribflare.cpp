@@ -12,6 +12,7 @@
 #include "prompted_input.hpp"
 #include "rib_design.hpp"
 #include "setup_input.hpp"
+#include "tor_writer.hpp"
 #include "units.hpp"
 
 namespace horn {
@@ -23,9 +24,9 @@ constexpr Question kCorrugationDensityQuestion{"corrugations_per_wavelength",
                                                " Enter number of corrugations per wavelength "};
 
 constexpr std::array kQuestions = {
-    kWaveguideQuestion, kUnitQuestion,     kFrequencyQuestion,          kRidgeQuestion,
-    kFlareAngleQuestion, kDesignInputQuestion, kApertureQuestion,       kGainQuestion,
-    kCorrugationDensityQuestion, kTorFileQuestion, kFrequencyRangeQuestion, kCircularModeQuestion,
+    kWaveguideQuestion,          kUnitQuestion,        kFrequencyQuestion,      kRidgeQuestion,
+    kFlareAngleQuestion,         kDesignInputQuestion, kApertureQuestion,       kGainQuestion,
+    kCorrugationDensityQuestion, kTorFileQuestion,     kFrequencyRangeQuestion, kCircularModeQuestion,
     kCircularExpansionQuestion,
 };
 
@@ -86,12 +87,6 @@ void checkRidgeThickness(const rib::AxialCorrugationDesign& d, double a, double 
                      "leaves the back cone undefined (its two points lie at the same radius)");
 }
 
-}  // namespace
-
-std::span<const Question> ribflareQuestions() { return kQuestions; }
-
-void ribflareFlow(Io& io) { runDesign(io, ribflareRun); }
-
 void ribflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
@@ -122,6 +117,7 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
     HornFiles files;
     files.main.emplace(askTorFile(in, m));
     m.outline = rib::axialProfile(design, a, Lw, t);
+    checkOutline(m.outline);
     m.port = circularPort(a, -design.L);
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", ar, "wavelengths");
     m.addFigure("aperture_radius", "Aperture radius", Ra, m.unitSymbol());
@@ -131,5 +127,9 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
     askCircularSetup(in, m);
     writeHornFiles(m, files);
 }
+
+}  // namespace
+
+const DesignTool ribflareTool{kRibflare, ribflareRun, kQuestions};
 
 }  // namespace horn

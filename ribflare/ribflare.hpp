@@ -1,25 +1,13 @@
 // The ribflare run: questions, design, the TOR file.
 #pragma once
 
-#include <span>
-
-#include "horn_model.hpp"
-#include "prompted_input.hpp"
-#include "question.hpp"
-#include "run.hpp"
+#include "design_run.hpp"
 
 namespace horn {
 
 inline constexpr const char* kRibflare = "ribflare";
 
-// The run on the console of `io`.
-void ribflareFlow(Io& io);
-
-// The whole dialogue over `in`, filling `m` in question order, and the
-// files written from it at the end.
-void ribflareRun(PromptedInput& in, HornModel& m);
-
-// Every question of the dialogue, in the order they can be asked.
-std::span<const Question> ribflareQuestions();
+// The axially corrugated circular horn: its run and its questions.
+extern const DesignTool ribflareTool;
 
 }  // namespace horn

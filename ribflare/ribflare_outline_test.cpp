@@ -34,7 +34,7 @@ TEST(RibflareOutline, RidgesAtTheDesignedRadiiFacesOnTheCone) {
                                    std::to_string(c.t) + "\n" + std::to_string(c.theta) + "\n1\n" +
                                    std::to_string(c.ar) + "\n" + std::to_string(c.c) +
                                    "\nhorn.tor\n9 11 3\n1 1 1\n0 10 1\n";
-        const testing::ReplayedRun run = testing::runReplay(kRibflare, ribflareFlow, replay);
+        const testing::ReplayedRun run = testing::runReplay(kRibflare, designFlow(ribflareTool), replay);
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         const testing::CircularSetup s = testing::readCircularSetup(run.files.at("horn.tor"));
         const std::vector<Point>& p = s.profile;

@@ -217,7 +217,8 @@ TEST(RibflareRun, RejectedAnswersAndStops) {
         SCOPED_TRACE(c.name);
         const std::filesystem::path dir = testing::scratchDir(std::string("ribflare-") + c.name);
         testing::writeFile(dir / "horn.rpl", std::string(c.replay) + "horn.tor\n9 11 3\n1 1 1\n0 10 1\n");
-        const testing::RunResult r = testing::runInProcess(kRibflare, ribflareFlow, "y\nhorn.rpl\n", {}, dir);
+        const testing::RunResult r =
+            testing::runInProcess(kRibflare, designFlow(ribflareTool), "y\nhorn.rpl\n", {}, dir);
         EXPECT_EQ(r.status, c.status);
         const std::string want = c.report;
         if (c.status == 1) {
@@ -235,7 +236,7 @@ TEST(RibflareRun, RejectedAnswersAndStops) {
 
 // Whole runs: every folder of ribflare/testdata is one replayed dialogue
 // with its console transcript and files.
-HORN_WHOLE_RUN_TESTS(RibflareWholeRun, kRibflare, ribflareRun, ribflareQuestions());
+HORN_WHOLE_RUN_TESTS(RibflareWholeRun, ribflareTool);
 
 }  // namespace
 }  // namespace horn

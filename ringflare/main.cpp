@@ -1,3 +1,3 @@
 #include "ringflare.hpp"
 
-int main(int argc, char** argv) { return horn::runMain(horn::kRingflare, argc, argv, horn::ringflareFlow); }
+int main(int argc, char** argv) { return horn::designMain(horn::ringflareTool, argc, argv); }

@@ -118,7 +118,8 @@ private:
 
 }  // namespace
 
-std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const DepthTable& D, ProfileRows rowSet) {
+std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const DepthTable& D,
+                                            ProfileRows rowSet) {
     const CorrugationLayout lay = corrugationLayout(h, rowSet);
     const WallFrame wall(h.thetaRad, h.L0, h.a0);
     const bool grasp = rowSet == ProfileRows::Analysis;

@@ -21,7 +21,8 @@ namespace {
 constexpr Question kBackwallQuestion{"backwall", " Enter backwall distance of waveguide port (~3 mm) "};
 constexpr Question kOuterWallQuestion{"wall", " Enter outer wall thickness (none) "};
 constexpr Question kOutputTypeQuestion{"output_type", " Enter output type: 1 GRASP, 2 CHAMP exterior "};
-constexpr Question kCorrugationTypeQuestion{"corrugation_type", " Enter corrugation type: 1 vertical, 2 slant "};
+constexpr Question kCorrugationTypeQuestion{"corrugation_type",
+                                            " Enter corrugation type: 1 vertical, 2 slant "};
 constexpr Question kCorrugationsQuestion{"corrugations", " Enter number of corrugations, wall thickness "};
 constexpr Question kDepthSourceQuestion{"depth_source",
                                         " Enter corrugation depth: 1 file list, 2 Initial linear taper "};
@@ -31,12 +32,28 @@ constexpr Question kTaperQuestion{"taper", " Enter number of corrugations in tap
 constexpr Question kFirstSlotQuestion{"first_slot", " Enter length along slant to first corrugation "};
 
 constexpr std::array kQuestions = {
-    kWaveguideQuestion,      kUnitQuestion,         kFrequencyQuestion,    kBackwallQuestion,
-    kOuterWallQuestion,      kDesignInputQuestion,  kApertureQuestion,     kFlareAngleQuestion,
-    kGainQuestion,           kSQuestion,            kTorFileQuestion,      kOutputTypeQuestion,
-    kCorrugationTypeQuestion, kCorrugationsQuestion, kDepthSourceQuestion, kDepthFileQuestion,
-    kDepthsQuestion,         kTaperQuestion,        kFirstSlotQuestion,    kFrequencyRangeQuestion,
-    kCircularModeQuestion,   kCircularExpansionQuestion,
+    kWaveguideQuestion,
+    kUnitQuestion,
+    kFrequencyQuestion,
+    kBackwallQuestion,
+    kOuterWallQuestion,
+    kDesignInputQuestion,
+    kApertureQuestion,
+    kFlareAngleQuestion,
+    kGainQuestion,
+    kSQuestion,
+    kTorFileQuestion,
+    kOutputTypeQuestion,
+    kCorrugationTypeQuestion,
+    kCorrugationsQuestion,
+    kDepthSourceQuestion,
+    kDepthFileQuestion,
+    kDepthsQuestion,
+    kTaperQuestion,
+    kFirstSlotQuestion,
+    kFrequencyRangeQuestion,
+    kCircularModeQuestion,
+    kCircularExpansionQuestion,
 };
 
 // The profile object, which is also the scatterer of the analysis object.
@@ -58,12 +75,6 @@ void askDepths(PromptedInput& in, int NC, ring::DepthTable& D) {
         ring::linearTaper(D, NC, initialDepth, finalDepth, NT);
     }
 }
-
-}  // namespace
-
-std::span<const Question> ringflareQuestions() { return kQuestions; }
-
-void ringflareFlow(Io& io) { runDesign(io, ringflareRun); }
 
 void ringflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
@@ -117,6 +128,7 @@ void ringflareRun(PromptedInput& in, HornModel& m) {
     in.ask(kFirstSlotQuestion, h.S1);
 
     m.outline = ring::corrugatedProfile(h, D, rows);
+    checkOutline(m.outline);
     m.port = circularPort(h.a0, -sp(h.L0 + h.LZ));
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", design.ra, "wavelengths");
     m.addFigure("aperture_radius", "Aperture radius", AU, m.unitSymbol());
@@ -126,5 +138,9 @@ void ringflareRun(PromptedInput& in, HornModel& m) {
     if (m.output == HornOutput::Tor) askCircularSetup(in, m);
     writeHornFiles(m, files);
 }
+
+}  // namespace
+
+const DesignTool ringflareTool{kRingflare, ringflareRun, kQuestions};
 
 }  // namespace horn

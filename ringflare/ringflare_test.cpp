@@ -227,7 +227,7 @@ TEST(RingflareRejects, AnswersOutOfRange) {
         testing::writeFile(dir / "horn.rpl", replay);
         testing::writeFile(dir / "horn.tor", "a TOR file of an earlier run\n");
         const testing::RunResult r =
-            testing::runInProcess(kRingflare, ringflareFlow, "y\nhorn.rpl\n", {}, dir);
+            testing::runInProcess(kRingflare, designFlow(ringflareTool), "y\nhorn.rpl\n", {}, dir);
         EXPECT_EQ(r.status, kExitError) << c.error;
         EXPECT_EQ(r.err, std::string("ringflare: ") + c.error + "\n");
         EXPECT_EQ(testing::readFile(dir / "horn.tor"), "a TOR file of an earlier run\n") << c.error;
@@ -240,7 +240,7 @@ TEST(RingflareRejects, AnswersOutOfRange) {
 
 // Whole runs: every folder of ringflare/testdata is one replayed dialogue
 // with its console transcript and files.
-HORN_WHOLE_RUN_TESTS(RingflareRun, kRingflare, ringflareRun, ringflareQuestions());
+HORN_WHOLE_RUN_TESTS(RingflareRun, ringflareTool);
 
 }  // namespace
 }  // namespace horn

@@ -1,3 +1,3 @@
 #include "stepflare.hpp"
 
-int main(int argc, char** argv) { return horn::runMain(horn::kStepflare, argc, argv, horn::stepflareFlow); }
+int main(int argc, char** argv) { return horn::designMain(horn::stepflareTool, argc, argv); }

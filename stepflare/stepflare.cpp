@@ -20,9 +20,17 @@ namespace horn {
 namespace {
 
 constexpr std::array kQuestions = {
-    kFrequencyQuestion, kUnitQuestion,     kWaveguideQuestion,      kWallQuestion,
-    kDesignInputQuestion, kApertureQuestion, kGainQuestion,         kTorFileQuestion,
-    kFrequencyRangeQuestion, kCircularModeQuestion, kCircularExpansionQuestion,
+    kFrequencyQuestion,
+    kUnitQuestion,
+    kWaveguideQuestion,
+    kWallQuestion,
+    kDesignInputQuestion,
+    kApertureQuestion,
+    kGainQuestion,
+    kTorFileQuestion,
+    kFrequencyRangeQuestion,
+    kCircularModeQuestion,
+    kCircularExpansionQuestion,
 };
 
 constexpr const char* kProfileName = "potter_cir_horn";
@@ -52,12 +60,6 @@ potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
     return d;
 }
 
-}  // namespace
-
-std::span<const Question> stepflareQuestions() { return kQuestions; }
-
-void stepflareFlow(Io& io) { runDesign(io, stepflareRun); }
-
 void stepflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
@@ -85,6 +87,7 @@ void stepflareRun(PromptedInput& in, HornModel& m) {
     files.main.emplace(askTorFile(in, m));
     const potter::PotterOutline outline = potter::potterOutline(d, a, Lw, t);
     m.outline.assign(outline.nodes.begin(), outline.nodes.end());
+    checkOutline(m.outline);
     m.port = circularPort(a, -outline.L);
     const std::string u = m.unitSymbol();
     m.addFigure("inner_step_radius", "Inner step radius", Ri, u);
@@ -97,5 +100,9 @@ void stepflareRun(PromptedInput& in, HornModel& m) {
     askCircularSetup(in, m);
     writeHornFiles(m, files);
 }
+
+}  // namespace
+
+const DesignTool stepflareTool{kStepflare, stepflareRun, kQuestions};
 
 }  // namespace horn

@@ -31,7 +31,7 @@ TEST(StepflareOutline, StepAtItsRadiiConeToTheApertureAtZero) {
         SCOPED_TRACE(c.name);
         const std::string replay = "10\n3\n" + std::to_string(c.a) + ", " + std::to_string(c.Lw) + "\n" +
                                    std::to_string(c.t) + "\n" + c.design + "horn.tor\n9 11 3\n1 1 1\n0 10 1\n";
-        const testing::ReplayedRun run = testing::runReplay(kStepflare, stepflareFlow, replay);
+        const testing::ReplayedRun run = testing::runReplay(kStepflare, designFlow(stepflareTool), replay);
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         const testing::CircularSetup s = testing::readCircularSetup(run.files.at("horn.tor"));
         const std::vector<Point>& p = s.profile;

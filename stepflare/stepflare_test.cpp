@@ -86,7 +86,7 @@ TEST(PotterDesign, ApertureMustLieOutsideTheStep) {
 
 // Whole runs: every folder of stepflare/testdata is one replayed dialogue
 // with its console transcript and files.
-HORN_WHOLE_RUN_TESTS(StepflareRun, kStepflare, stepflareRun, stepflareQuestions());
+HORN_WHOLE_RUN_TESTS(StepflareRun, stepflareTool);
 
 }  // namespace
 }  // namespace horn

@@ -137,18 +137,6 @@ bool wholeNumber(std::string_view field, int& out) {
     return true;
 }
 
-std::vector<std::string> words(std::string_view line) {
-    std::vector<std::string> out;
-    std::size_t p = 0;
-    while (p < line.size()) {
-        while (p < line.size() && line[p] == ' ') ++p;
-        std::size_t s = p;
-        while (p < line.size() && line[p] != ' ') ++p;
-        if (p > s) out.emplace_back(line.substr(s, p - s));
-    }
-    return out;
-}
-
 }  // namespace
 
 FileKind fileKind(std::string_view text) {
@@ -156,7 +144,7 @@ FileKind fileKind(std::string_view text) {
     const std::string first = lines.empty() ? std::string() : lines[0];
     if (first == "[version]") return FileKind::Mesh;
     // A TOR file begins with an object's name, a CHAMP file with a number.
-    std::vector<std::string> w = words(first);
+    std::vector<std::string> w = tor::splitWords(first);
     if (!w.empty() && tor::looksNumeric(w[0])) return FileKind::Champ;
     return FileKind::Tor;
 }
@@ -224,7 +212,7 @@ std::vector<std::string> checkMeshFile(std::string_view text) {
                 return fail(i, "expected patch " + std::to_string(patches + 1) + ", found \"" + l + "\"");
             ++patches;
             if (i + 2 >= lines.size()) return fail(i + 1, "patch " + std::to_string(patches) + " is incomplete");
-            const std::vector<std::string> attr = words(lines[i + 1]);
+            const std::vector<std::string> attr = tor::splitWords(lines[i + 1]);
             int a = 0;
             if (attr.size() != 5 || attr[0] != "4" || !wholeNumber(attr[1], a) || !wholeNumber(attr[2], a) ||
                 !tor::number(attr[3]) || !tor::number(attr[4]))

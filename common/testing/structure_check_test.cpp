@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-
 #include "numform.hpp"
 #include "setup_input.hpp"
 #include "tor_writer.hpp"
@@ -58,7 +57,11 @@ std::string meshFile(bool skin) {
 }
 
 std::string champFile() {
-    return profileRow(0.433013, 0.75) + "\r\n" + profileRow(-1, 0.5) + "\r\n";
+    std::string text;
+    appendProfileRow(text, 0.433013, 0.75);
+    text += "\r\n";
+    appendProfileRow(text, -1, 0.5);
+    return text + "\r\n";
 }
 
 // The text with the first `from` replaced by `to`.

@@ -14,7 +14,7 @@
 
 #include "design_run.hpp"
 #include "prompted_input.hpp"
-
+#include "stream_io.hpp"
 #include "structure_check.hpp"
 
 namespace horn::testing {
@@ -43,9 +43,9 @@ RunResult runInProcess(const std::string& program, const std::function<void(Io&)
                        const fs::path& dir) {
     std::istringstream in(consoleInput);
     std::ostringstream out, err;
-    Io io{in, out, err, args, dir};
+    StreamIo streams(in, out, err, args, dir);
     RunResult r;
-    r.status = runTool(program, io, flow);
+    r.status = runTool(program, streams.io(), flow);
     r.out = out.str();
     r.err = err.str();
     return r;
@@ -91,6 +91,22 @@ RunResult runProcess(const fs::path& executable, const std::string& consoleInput
     return r;
 }
 
+DesignRunResult runDesignInProcess(const DesignTool& tool, const std::string& consoleInput,
+                                   const std::vector<std::string>& args, const fs::path& dir,
+                                   const std::map<std::string, std::string>& replaced) {
+    std::istringstream in(consoleInput);
+    std::ostringstream out, err;
+    StreamIo streams(in, out, err, args, dir);
+    PromptedInput dialogue(streams.io());
+    for (const auto& [key, text] : replaced) dialogue.replaceAnswer(key, text);
+    DesignRunResult r;
+    r.status = runTool(tool.name, streams.io(), [&](Io&) { tool.run(dialogue, r.model); });
+    r.out = out.str();
+    r.err = err.str();
+    r.asked = dialogue.asked();
+    return r;
+}
+
 std::vector<std::string> caseNames(const fs::path& root) {
     std::vector<std::string> names;
     if (fs::is_directory(root))
@@ -125,8 +141,8 @@ std::vector<std::string> lines(const std::string& text) {
 
 }  // namespace
 
-void checkCase(const std::string& program, DesignRun run, std::span<const Question> questions,
-               const fs::path& caseDir, const fs::path& executable) {
+void checkCase(const DesignTool& tool, const fs::path& caseDir, const fs::path& executable) {
+    const std::string program(tool.name);
     const fs::path expectedDir = caseDir / "expected";
 
     std::map<std::string, std::string> inputs;
@@ -187,19 +203,11 @@ void checkCase(const std::string& program, DesignRun run, std::span<const Questi
             if (!mustHave.count(name)) ADD_FAILURE() << "unexpected file " << name;
     };
 
-    check("in process", [&](const fs::path& work) {
-        std::istringstream console(consoleInput);
-        std::ostringstream out, err;
-        Io io{console, out, err, args, work};
-        PromptedInput dialogue(io);
-        HornModel model;
-        RunResult r;
-        r.status = runTool(program, io, [&](Io&) { run(dialogue, model); });
-        r.out = out.str();
-        r.err = err.str();
+    check("in process", [&](const fs::path& work) -> RunResult {
+        const DesignRunResult r = runDesignInProcess(tool, consoleInput, args, work);
         // Every question asked is one of the tool's list, with its prompt.
-        for (const Question& q : dialogue.asked()) {
-            const bool listed = std::any_of(questions.begin(), questions.end(), [&](const Question& l) {
+        for (const Question& q : r.asked) {
+            const bool listed = std::any_of(tool.questions.begin(), tool.questions.end(), [&](const Question& l) {
                 return l.key == q.key && l.prompt == q.prompt;
             });
             EXPECT_TRUE(listed) << "question " << q.key << " is not in the list of " << program;

@@ -28,6 +28,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -55,16 +56,26 @@ RunResult runInProcess(const std::string& program, const std::function<void(Io&)
 RunResult runProcess(const std::filesystem::path& executable, const std::string& consoleInput,
                      const std::vector<std::string>& args, const std::filesystem::path& dir);
 
+// A design tool's run in process: what `runInProcess` gives, the model the
+// run filled and the questions it asked.  `replaced` gives answers by key
+// (PromptedInput::replaceAnswer).
+struct DesignRunResult : RunResult {
+    HornModel model;
+    std::vector<Question> asked;
+};
+DesignRunResult runDesignInProcess(const DesignTool& tool, const std::string& consoleInput,
+                                   const std::vector<std::string>& args, const std::filesystem::path& dir,
+                                   const std::map<std::string, std::string>& replaced = {});
+
 // The case folders below `root`, sorted by name.
 std::vector<std::string> caseNames(const std::filesystem::path& root);
 
 // Runs one case folder through the tool's run and checks everything it
 // expects (gtest assertions), and that every question the run asked is one
-// of `questions`; then again as the built program `executable`, unless it
-// is empty.
-void checkCase(const std::string& program, DesignRun run, std::span<const Question> questions,
-               const std::filesystem::path& caseDir, const std::filesystem::path& executable = {});
-
+// of the tool's list; then again as the built program `executable`, unless
+// it is empty.
+void checkCase(const DesignTool& tool, const std::filesystem::path& caseDir,
+               const std::filesystem::path& executable = {});
 
 // The text a writer puts into an output file (opened in a scratch folder
 // and committed).
@@ -79,19 +90,18 @@ std::string caseTestName(const std::string& caseName);
 }  // namespace horn::testing
 
 // One test per case folder of <source>/<tool>/testdata, each checked with
-// checkCase: HORN_WHOLE_RUN_TESTS(ConeflareRun, "coneflare", coneflareRun,
-// coneflareQuestions()).  The built program is HORN_TOOL_PROGRAM, its path
-// set by the build.
-#define HORN_WHOLE_RUN_TESTS(Suite, tool, run, questions)                                         \
-    class Suite : public ::testing::TestWithParam<std::string> {};                                \
-    TEST_P(Suite, MatchesFixture) {                                                               \
-        ::horn::testing::checkCase(tool, run, questions,                                          \
-                                   std::filesystem::path(HORN_SOURCE_DIR) / tool / "testdata" /   \
-                                       GetParam(),                                                \
-                                   HORN_TOOL_PROGRAM);                                            \
-    }                                                                                             \
-    INSTANTIATE_TEST_SUITE_P(                                                                     \
-        Cases, Suite,                                                                             \
-        ::testing::ValuesIn(::horn::testing::caseNames(std::filesystem::path(HORN_SOURCE_DIR) /   \
-                                                       tool / "testdata")),                       \
+// checkCase: HORN_WHOLE_RUN_TESTS(ConeflareRun, coneflareTool).  The built
+// program is HORN_TOOL_PROGRAM, its path set by the build.
+#define HORN_WHOLE_RUN_TESTS(Suite, tool)                                                                  \
+    class Suite : public ::testing::TestWithParam<std::string> {};                                         \
+    TEST_P(Suite, MatchesFixture) {                                                                        \
+        ::horn::testing::checkCase(tool,                                                                   \
+                                   std::filesystem::path(HORN_SOURCE_DIR) / std::string(tool.name) /       \
+                                       "testdata" / GetParam(),                                            \
+                                   HORN_TOOL_PROGRAM);                                                     \
+    }                                                                                                      \
+    INSTANTIATE_TEST_SUITE_P(                                                                              \
+        Cases, Suite,                                                                                      \
+        ::testing::ValuesIn(::horn::testing::caseNames(std::filesystem::path(HORN_SOURCE_DIR) /            \
+                                                       std::string(tool.name) / "testdata")),              \
         [](const auto& info) { return ::horn::testing::caseTestName(info.param); })

@@ -1,0 +1,67 @@
+#include "number_text.hpp"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace horn {
+
+namespace {
+
+bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+bool isDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!isDigit(c)) return false;
+    return true;
+}
+
+bool isWholeText(std::string_view s) {
+    if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+    return isDigits(s);
+}
+
+std::optional<RealText> scanReal(std::string_view s) {
+    RealText r;
+    std::size_t i = 0;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
+        r.negative = s[i] == '-';
+        r.c += s[i++];
+    }
+    std::size_t digits = 0;
+    auto digit = [&](bool fraction) {
+        const char c = s[i++];
+        r.c += c;
+        ++digits;
+        if (r.mantissa < 100000000000000000ull)
+            r.mantissa = r.mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+        else
+            r.exact = false;
+        if (fraction) --r.scale;
+    };
+    while (i < s.size() && isDigit(s[i])) digit(false);
+    if (i < s.size() && s[i] == '.') {
+        r.c += s[i++];
+        while (i < s.size() && isDigit(s[i])) digit(true);
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < s.size()) {
+        const char e = s[i];
+        if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return std::nullopt;
+        r.c += 'e';
+        ++i;
+        const std::size_t start = i;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) r.c += s[i++];
+        if (!isDigits(s.substr(i))) return std::nullopt;
+        r.c += s.substr(i);
+        if (s.size() - i > 4)
+            r.exact = false;
+        else
+            r.scale += std::atoi(std::string(s.substr(start)).c_str());
+    }
+    return r;
+}
+
+}  // namespace horn

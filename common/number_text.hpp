@@ -1,0 +1,32 @@
+// The written form of a number, one grammar for the answers and for the
+// files read back: a whole number is an optional sign and digits; a real is
+// an optional sign, digits with an optional decimal point (at least one
+// digit), and an optional exponent: the letter E or D (either case), an
+// optional sign and digits.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace horn {
+
+struct RealText {
+    bool negative = false;
+    std::uint64_t mantissa = 0;  // the digits as one whole number
+    int scale = 0;               // the power of ten that scales it
+    bool exact = true;           // mantissa and scale hold the number exactly
+    std::string c;               // the same number as the C library reads it
+};
+
+// The parts of a real, or none when `s` is not one.
+std::optional<RealText> scanReal(std::string_view s);
+
+// Is `s` digits alone (at least one)?
+bool isDigits(std::string_view s);
+
+// Is `s` a whole number (optional sign and digits)?
+bool isWholeText(std::string_view s);
+
+}  // namespace horn
