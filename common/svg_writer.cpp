@@ -11,9 +11,45 @@ std::string trimmed(const std::string& s) {
 
 std::string px(double v) { return trimmed(fileF(v, 24, 2, "picture coordinate")); }
 
+namespace {
+
+// The length of the UTF-8 sequence at the start of `s` of a character
+// that XML allows (U+0020 up, tab, CR and LF, no surrogate, no U+FFFE or
+// U+FFFF), or 0.
+std::size_t xmlCharLength(std::string_view s) {
+    const unsigned char b = static_cast<unsigned char>(s[0]);
+    if (b < 0x80) return b >= 0x20 || b == '\t' || b == '\n' || b == '\r' ? 1 : 0;
+    const std::size_t n = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc0 ? 2 : 0;
+    if (n == 0 || b > 0xf4 || n > s.size()) return 0;
+    unsigned long cp = b & (0x7fu >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+        const unsigned char c = static_cast<unsigned char>(s[k]);
+        if ((c & 0xc0) != 0x80) return 0;
+        cp = cp << 6 | (c & 0x3fu);
+    }
+    const unsigned long least = n == 2 ? 0x80 : n == 3 ? 0x800 : 0x10000;
+    if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) || cp == 0xfffe || cp == 0xffff)
+        return 0;
+    return n;
+}
+
+}  // namespace
+
 std::string xmlText(std::string_view s) {
     std::string out;
-    for (char c : s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const std::size_t n = xmlCharLength(s.substr(i));
+        if (n == 0) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        if (n > 1) {
+            out += s.substr(i, n);
+            i += n;
+            continue;
+        }
+        const char c = s[i++];
         switch (c) {
             case '&':
                 out += "&amp;";

@@ -28,7 +28,9 @@ inline const std::string kBetween = "  \u00b7  ";
 // A picture coordinate, to 0.01 pixel ("12.5", not "12.50").
 std::string px(double v);
 
-// Text for an XML element or attribute value.
+// Text for an XML element or attribute value.  A text taken from a file
+// (a name, a unit) may hold anything: a byte that is no character XML
+// allows (a control character, not UTF-8) shows as '?'.
 std::string xmlText(std::string_view s);
 
 // `s` without its leading blanks.

@@ -485,6 +485,26 @@ TEST(FlareviewRefuses, EachFaultWithItsReasonAndNoFile) {
     }
 }
 
+// The picture is UTF-8 XML whatever bytes the file's texts hold: a byte
+// that is not UTF-8 or a control character in the unit or the file name
+// shows as '?', while a UTF-8 name is kept.
+TEST(FlareviewText, BytesThatAreNoXmlCharacterShowAsQuestionMarks) {
+    const fs::path dir = scratchDir("flareview-text");
+    std::string horn = profile("     -2.50000E+00    5.00000E-01\r\n      0.00000E+00    1.00000E+00\r\n");
+    horn.replace(horn.find(": mm"), 4, ": \xb5m\x01");
+    for (const std::string name : {"horn-\xc3\xa9.tor", "horn\x7f\xc3.tor"}) {
+        SCOPED_TRACE(name);
+        writeFile(dir / name, horn);
+        ASSERT_EQ(view(dir, {name, "-o", "picture.svg"}).status, 0);
+        checkPicture(dir / "picture.svg", dir / name);
+        const std::string svg = readFile(dir / "picture.svg");
+        EXPECT_NE(svg.find("aperture radius 1.0000 ?m?"), std::string::npos);
+        EXPECT_NE(svg.find(name == "horn-\xc3\xa9.tor" ? "horn-\xc3\xa9.tor" : "horn\x7f?.tor"),
+                  std::string::npos);
+    }
+    fs::remove_all(dir);
+}
+
 TEST(FlareviewOptions, HelpAndVersionWriteNoFile) {
     const fs::path dir = scratchDir("flareview-options");
     const testing::RunResult help = view(dir, {"--help"});

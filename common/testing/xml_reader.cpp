@@ -22,28 +22,37 @@ namespace {
     throw std::runtime_error("offset " + std::to_string(offset) + ": " + why);
 }
 
-// Every character valid UTF-8 (shortest form, no surrogate) and an XML
-// character: tab, LF, CR, U+0020 to U+D7FF, U+E000 to U+FFFD, U+10000 up.
+// Every character a well-formed UTF-8 sequence (the byte ranges of the
+// Unicode standard's table of well-formed sequences) and an XML character:
+// no control character but tab, LF and CR, neither U+FFFE nor U+FFFF.
 void checkCharacters(const std::string& s) {
+    struct Form {
+        unsigned char lead0, lead1;      // the first byte's range
+        unsigned char second0, second1;  // the second byte's range
+        int continuations;               // bytes 80..BF after the second
+    };
+    static const Form forms[] = {
+        {0xc2, 0xdf, 0x80, 0xbf, 0}, {0xe0, 0xe0, 0xa0, 0xbf, 1}, {0xe1, 0xec, 0x80, 0xbf, 1},
+        {0xed, 0xed, 0x80, 0x9f, 1}, {0xee, 0xef, 0x80, 0xbf, 1}, {0xf0, 0xf0, 0x90, 0xbf, 2},
+        {0xf1, 0xf3, 0x80, 0xbf, 2}, {0xf4, 0xf4, 0x80, 0x8f, 2},
+    };
+    auto byte = [&](std::size_t p) { return p < s.size() ? static_cast<unsigned char>(s[p]) : 0; };
     for (std::size_t p = 0; p < s.size();) {
-        const unsigned char b = static_cast<unsigned char>(s[p]);
+        const unsigned char b = byte(p);
         if (b < 0x80) {
             if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') failAt(p, "control character in XML text");
             ++p;
             continue;
         }
-        const int length = b >= 0xf0 ? 4 : b >= 0xe0 ? 3 : b >= 0xc0 ? 2 : 0;
-        if (length == 0 || b > 0xf4 || p + length > s.size()) failAt(p, "not UTF-8");
-        unsigned long cp = b & (0x7f >> length);
-        for (int k = 1; k < length; ++k) {
-            const unsigned char c = static_cast<unsigned char>(s[p + k]);
-            if ((c & 0xc0) != 0x80) failAt(p, "not UTF-8");
-            cp = cp << 6 | (c & 0x3f);
-        }
-        const unsigned long least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (cp < least || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff)) failAt(p, "not UTF-8");
-        if (cp == 0xfffe || cp == 0xffff) failAt(p, "a character XML does not allow");
-        p += length;
+        const Form* form = nullptr;
+        for (const Form& f : forms)
+            if (b >= f.lead0 && b <= f.lead1) form = &f;
+        if (!form || byte(p + 1) < form->second0 || byte(p + 1) > form->second1) failAt(p, "not UTF-8");
+        for (int k = 0; k < form->continuations; ++k)
+            if (byte(p + 2 + k) < 0x80 || byte(p + 2 + k) > 0xbf) failAt(p, "not UTF-8");
+        if (b == 0xef && byte(p + 1) == 0xbf && byte(p + 2) >= 0xbe)
+            failAt(p, "U+FFFE or U+FFFF in XML text");
+        p += 2 + static_cast<std::size_t>(form->continuations);
     }
 }
 
