@@ -425,6 +425,14 @@ TEST(FlareviewRefuses, EachFaultWithItsReasonAndNoFile) {
          {"box.tor"},
          "flareview: box.tor: mesh file gone.msh (named in rect_horn): cannot be read (No such file or "
          "directory)\n"},
+        {"a mesh file name holding a NUL (the name up to it is another file)",
+         {{"nul.tor",
+           kObjectHead +
+               std::string(meshObject).replace(meshObject.find("gone.msh"), 8, std::string("box.msh\0", 8))},
+          {"box.msh", "another file\r\n"}},
+         {"nul.tor"},
+         "flareview: nul.tor: mesh file box.msh? (named in rect_horn): cannot be read (a file name cannot "
+         "hold a NUL character)\n"},
         {"a malformed number in a profile",
          {{"bad.tor", profile("     -2.50000E+00    5.00000E-01\r\n      0.00000E+00    1.0.0\r\n")}},
          {"bad.tor"},

@@ -38,6 +38,10 @@ std::string printable(std::string_view text) {
 }
 
 std::string readWholeFile(const fs::path& path, const std::string& shownName) {
+    // A name read from a file may hold a NUL, which would end the name
+    // that the system opens: another file would be read.
+    if (path.native().find('\0') != std::string::npos)
+        refuse(shownName, "cannot be read (a file name cannot hold a NUL character)");
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (fs::is_directory(st)) refuse(shownName, "is a folder, not a file");
