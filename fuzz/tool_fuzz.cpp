@@ -14,19 +14,15 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include <unistd.h>
-
 #include HORN_TOOL_HEADER
 #include "run.hpp"
+#include "run_checks.hpp"
 #include "stream_io.hpp"
 #include "structure_check.hpp"
 #include "test_files.hpp"
@@ -35,13 +31,14 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Files = std::map<std::string, std::string>;
+using horn::fuzz::Files;
+using horn::fuzz::RunEnd;
+using horn::fuzz::fault;
 
 constexpr const char* kReplayName = "fuzz.rpl";
 constexpr const char* kArgumentName = "arg.tor";  // completes a blank file name
 
 using horn::testing::readFile;
-using horn::testing::writeFile;
 
 std::vector<std::string> lines(std::string_view text) { return horn::tor::splitLines(text); }
 
@@ -73,10 +70,7 @@ void addNames(const std::string& replay, std::vector<std::string>& names) {
 
 Folder makeFolder() {
     Folder f;
-    f.dir = fs::temp_directory_path() / ("horn-fuzz-" + std::string(HORN_TOOL_NAME) + "-" +
-                                         std::to_string(::getpid()));
-    fs::remove_all(f.dir);
-    fs::create_directories(f.dir);
+    f.dir = horn::fuzz::scratchFolder(HORN_TOOL_NAME);
     std::vector<std::string> names{kArgumentName};
     const std::string prefix = std::string(HORN_TOOL_NAME) + "-";
     const fs::path source(HORN_SOURCE_DIR);
@@ -127,13 +121,6 @@ Folder& folder() {
     return f;
 }
 
-Files filesIn(const fs::path& dir) {
-    Files files;
-    for (const auto& e : fs::directory_iterator(dir))
-        files[e.path().filename().string()] = e.is_regular_file() ? readFile(e.path()) : "<not a file>";
-    return files;
-}
-
 // A file name answer may leave the scratch folder only through an absolute
 // name or "..": such inputs are not run, so that the fuzzer writes nowhere
 // else on the machine.
@@ -148,71 +135,39 @@ bool staysInFolder(std::string_view replay) {
     return true;
 }
 
-bool holdsWord(const std::string& text, std::string_view word) {
-    std::string low;
-    for (char c : text) low += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (std::size_t at = low.find(word); at != std::string::npos; at = low.find(word, at + 1)) {
-        const bool startOk = at == 0 || !std::isalnum(static_cast<unsigned char>(low[at - 1]));
-        const std::size_t end = at + word.size();
-        const bool endOk = end == low.size() || !std::isalnum(static_cast<unsigned char>(low[end]));
-        if (startOk && endOk) return true;
-    }
-    return false;
-}
-
-[[noreturn]] void fault(const std::string& what, int status, const std::string& out, const std::string& err) {
-    std::fprintf(stderr, "\n%s fault: %s\nexit status %d\nerror report: %s\nconsole (end): %s\n", HORN_TOOL_NAME,
-                 what.c_str(), status, err.c_str(),
-                 out.substr(out.size() > 600 ? out.size() - 600 : 0).c_str());
-    std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string replay(reinterpret_cast<const char*>(data), size);
     if (!staysInFolder(replay)) return -1;
 
-    Folder& f = folder();
-    for (const auto& e : fs::directory_iterator(f.dir)) fs::remove_all(e.path());
-    for (const auto& [name, text] : f.before) writeFile(f.dir / name, text);
-    writeFile(f.dir / kReplayName, replay);
+    const Folder& f = folder();
     Files before = f.before;
     before[kReplayName] = replay;
+    horn::fuzz::fillFolder(f.dir, before);
 
     std::istringstream in(std::string("y\n") + kReplayName + "\n");
     std::ostringstream out, err;
     horn::StreamIo io(in, out, err, {kArgumentName}, f.dir);
-    const int status = horn::runTool(HORN_TOOL_NAME, io.io(), horn::designFlow(HORN_TOOL));
-    const std::string o = out.str(), e = err.str();
-    const Files after = filesIn(f.dir);
+    const RunEnd run{HORN_TOOL_NAME, horn::runTool(HORN_TOOL_NAME, io.io(), horn::designFlow(HORN_TOOL)), out.str(),
+                     err.str()};
+    const std::string &o = run.out, &e = run.err;
+    const Files after = horn::fuzz::filesIn(f.dir);
 
-    if (status == horn::kExitNormal) {
-        if (!e.empty()) fault("an error report after a normal end", status, o, e);
-        Files written;
-        for (const auto& [name, text] : after) {
-            auto it = before.find(name);
-            if (it == before.end() || it->second != text) written[name] = text;
-        }
-        if (written.empty()) fault("a normal end without an output file", status, o, e);
-        // Temporary files are <name>.part or <name>.partN.
-        for (const auto& [name, text] : written) {
-            const std::size_t part = name.rfind(".part");
-            const bool temporary = part != std::string::npos &&
-                                   name.find_first_not_of("0123456789", part + 5) == std::string::npos;
-            if (temporary && replay.find(".part") == std::string::npos)
-                fault("temporary file " + name + " left behind", status, o, e);
-        }
+    if (run.status == horn::kExitNormal) {
+        if (!e.empty()) fault(run, "an error report after a normal end");
+        const Files written = horn::fuzz::writtenFiles(before, after);
+        if (written.empty()) fault(run, "a normal end without an output file");
+        for (const auto& [name, text] : written)
+            if (horn::fuzz::isTemporary(name) && replay.find(".part") == std::string::npos)
+                fault(run, "temporary file " + name + " left behind");
         std::string faults;
         for (const std::string& fl : horn::testing::checkOutputFiles(written)) faults += "\n  " + fl;
-        if (!faults.empty()) fault("malformed output:" + faults, status, o, e);
+        if (!faults.empty()) fault(run, "malformed output:" + faults);
         return 0;
     }
-    if (status == horn::kExitError) {
-        const std::string prefix = std::string(HORN_TOOL_NAME) + ": ";
-        if (e.rfind(prefix, 0) != 0 || e.size() <= prefix.size() + 1 || e.back() != '\n' ||
-            e.find('\n') != e.size() - 1)
-            fault("the error report is not one line \"" + prefix + "<text>\"", status, o, e);
+    if (run.status == horn::kExitError) {
+        horn::fuzz::checkErrorReport(run);
         // A value in the report is a finite number (file names aside: those
         // of file reports follow ", unit", those of rejected names are quoted).
         // A quoted name may hold quotes of its own: all from the first quote
@@ -220,23 +175,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string text = e.substr(0, e.find(", unit "));
         const std::size_t firstQuote = text.find('"');
         if (firstQuote != std::string::npos) text.erase(firstQuote, text.rfind('"') - firstQuote + 1);
-        if (holdsWord(text, "nan") || holdsWord(text, "inf"))
-            fault("the error report shows a non-finite value", status, o, e);
-        if (e.rfind(prefix + "internal error", 0) == 0) fault("an internal error", status, o, e);
-    } else if (status == horn::kExitStop) {
-        if (!e.empty()) fault("an error report after the design stop", status, o, e);
+        if (horn::fuzz::holdsWord(text, "nan") || horn::fuzz::holdsWord(text, "inf"))
+            fault(run, "the error report shows a non-finite value");
+    } else if (run.status == horn::kExitStop) {
+        if (!e.empty()) fault(run, "an error report after the design stop");
         const std::string stop = "Stop - Program terminated.\n";
         if (o.size() < stop.size() || o.compare(o.size() - stop.size(), stop.size(), stop) != 0)
-            fault("the design stop is not the last console line", status, o, e);
+            fault(run, "the design stop is not the last console line");
     } else {
-        fault("an exit status other than 0, 1 or 2", status, o, e);
+        fault(run, "an exit status other than 0, 1 or 2");
     }
-    for (const auto& [name, text] : after) {
-        auto it = before.find(name);
-        if (it == before.end()) fault("file " + name + " left behind by a run that did not end normally", status, o, e);
-        if (it->second != text) fault("file " + name + " of an earlier run changed", status, o, e);
-    }
-    for (const auto& [name, text] : before)
-        if (!after.count(name)) fault("file " + name + " of an earlier run removed", status, o, e);
+    horn::fuzz::checkFolderUnchanged(run, before, after);
     return 0;
 }
