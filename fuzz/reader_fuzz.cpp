@@ -8,8 +8,9 @@
 // output name.  Whatever the files say, the run must end in one of two
 // clean ways:
 //   exit 0: only output files written, each complete (CR LF line ends, an
-//           SVG picture well-formed XML, a CSV table rectangular) and no
-//           "nan" or "inf" in it (unless the files read hold that word);
+//           SVG picture well-formed XML, a CSV table rectangular), and no
+//           "nan" or "inf" in them or on the console (unless the files
+//           read hold that word);
 //   exit 1: one error report line, "<program>: <file>: <reason>", naming
 //           a file read, and every file of the folder exactly as before.
 // Built once per program with HORN_READER_HEADER, HORN_READER_FLOW,
@@ -36,9 +37,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using horn::fuzz::fault;
 using horn::fuzz::Files;
 using horn::fuzz::RunEnd;
-using horn::fuzz::fault;
 
 std::vector<std::string> split(std::string_view list) {
     std::vector<std::string> out;
@@ -105,14 +106,21 @@ std::string meshName(std::string_view file) {
     return "";
 }
 
+// "nan", "inf" or "infinity" in `text`, unless the files read hold that
+// word (as a name, say); empty when there is none.
+std::string nonFinite(const std::string& text, const std::string& read) {
+    for (const char* word : {"nan", "inf", "infinity"})
+        if (horn::fuzz::holdsWord(text, word) && !horn::fuzz::holdsWord(read, word))
+            return std::string("holds \"") + word + "\"";
+    return "";
+}
+
 // The faults of one output file.
 std::string outputFault(const std::string& name, const std::string& text, const std::string& read) {
     if (text.size() < 2 || text.compare(text.size() - 2, 2, "\r\n") != 0) return "does not end with CR LF";
     for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1))
         if (at == 0 || text[at - 1] != '\r') return "a line does not end with CR LF";
-    for (const char* word : {"nan", "inf", "infinity"})
-        if (horn::fuzz::holdsWord(text, word) && !horn::fuzz::holdsWord(read, word))
-            return std::string("holds \"") + word + "\"";
+    if (const std::string why = nonFinite(text, read); !why.empty()) return why;
     const std::string ext = fs::path(name).extension().string();
     if (ext == ".svg") {
         try {
@@ -158,6 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (run.status == horn::kExitNormal) {
         if (!run.err.empty()) fault(run, "an error report after a normal end");
+        if (const std::string why = nonFinite(run.out, bytes); !why.empty()) fault(run, "the console " + why);
         Files kept = after;
         const Files written = horn::fuzz::writtenFiles(before, after);
         if (written.empty()) fault(run, "a normal end without an output file");
@@ -173,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (run.status != horn::kExitError) fault(run, "an exit status other than 0 or 1");
     horn::fuzz::checkErrorReport(run);
     const std::string text = run.err.substr(run.program.size() + 2);
-    const bool namesFile = text.rfind(inputName() + ": ", 0) == 0 || (!mesh.empty() && text.rfind(mesh + ": ", 0) == 0);
+    const bool namesFile =
+        text.rfind(inputName() + ": ", 0) == 0 || (!mesh.empty() && text.rfind(mesh + ": ", 0) == 0);
     if (!namesFile) fault(run, "the error report does not begin with the name of a file read");
     horn::fuzz::checkFolderUnchanged(run, before, after);
     return 0;

@@ -21,7 +21,8 @@ void fault(const RunEnd& run, const std::string& what) {
 }
 
 fs::path scratchFolder(const std::string& target) {
-    const fs::path dir = fs::temp_directory_path() / ("horn-fuzz-" + target + "-" + std::to_string(::getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("horn-fuzz-" + target + "-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -35,7 +36,8 @@ void fillFolder(const fs::path& dir, const Files& files) {
 Files filesIn(const fs::path& dir) {
     Files files;
     for (const auto& e : fs::directory_iterator(dir))
-        files[e.path().filename().string()] = e.is_regular_file() ? testing::readFile(e.path()) : "<not a file>";
+        files[e.path().filename().string()] =
+            e.is_regular_file() ? testing::readFile(e.path()) : "<not a file>";
     return files;
 }
 
@@ -77,7 +79,8 @@ void checkErrorReport(const RunEnd& run) {
 void checkFolderUnchanged(const RunEnd& run, const Files& before, const Files& after) {
     for (const auto& [name, text] : after) {
         auto it = before.find(name);
-        if (it == before.end()) fault(run, "file " + name + " left behind by a run that did not end normally");
+        if (it == before.end())
+            fault(run, "file " + name + " left behind by a run that did not end normally");
         if (it->second != text) fault(run, "file " + name + " of an earlier run changed");
     }
     for (const auto& [name, text] : before)
