@@ -85,25 +85,26 @@ const Folder& folder() {
     return f;
 }
 
-// The mesh file that the file's tabulated_mesh object names, when it is a
-// plain name of the folder that is neither the file read nor an output.
-std::string meshName(std::string_view file) {
+// The mesh file that the file's tabulated_mesh object names, or "".
+std::string namedMesh(std::string_view file) {
     try {
         const horn::tor::Document doc = horn::tor::readTor(file);
         for (const horn::tor::Object& o : doc.objects) {
             if (o.type != "tabulated_mesh") continue;
             const horn::tor::Value* v = horn::tor::member(o, "file_name");
-            if (!v || v->kind != horn::tor::Value::Kind::Words) return "";
-            const std::string& name = v->text;
-            if (name.empty() || name == "." || name == ".." || name.size() > 200 ||
-                name.find_first_of(std::string("/\0", 2)) != std::string::npos || name == inputName() ||
-                isOutput(name))
-                return "";
-            return name;
+            return v && v->kind == horn::tor::Value::Kind::Words ? v->text : "";
         }
     } catch (const horn::tor::SyntaxError&) {
     }
     return "";
+}
+
+// Can the mesh file be written under that name: a plain name of the folder
+// that is neither the file read nor an output?
+bool writable(const std::string& name) {
+    return !name.empty() && name != "." && name.size() <= 200 &&
+           name.find_first_of(std::string("/\0", 2)) == std::string::npos && name != inputName() &&
+           !isOutput(name);
 }
 
 // "nan", "inf" or "infinity" in `text`, unless the files read hold that
@@ -146,14 +147,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::size_t feed = bytes.find('\f');
     const std::string file = bytes.substr(0, feed);
+    // A mesh file outside the folder (a device, say) is not read.
+    const std::string named = namedMesh(file);
+    if (!named.empty() && (named[0] == '/' || named.find("..") != std::string::npos)) return -1;
 
     const Folder& f = folder();
     Files before = f.before;
     before[inputName()] = file;
     std::string mesh;
-    if (feed != std::string::npos) {
-        mesh = meshName(file);
-        if (!mesh.empty()) before[mesh] = bytes.substr(feed + 1);
+    if (feed != std::string::npos && writable(named)) {
+        mesh = named;
+        before[mesh] = bytes.substr(feed + 1);
     }
     horn::fuzz::fillFolder(f.dir, before);
 
