@@ -1,10 +1,10 @@
 #include "run_checks.hpp"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
-
-#include <unistd.h>
 
 #include "test_files.hpp"
 

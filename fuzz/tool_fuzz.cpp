@@ -31,9 +31,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using horn::fuzz::fault;
 using horn::fuzz::Files;
 using horn::fuzz::RunEnd;
-using horn::fuzz::fault;
 
 constexpr const char* kReplayName = "fuzz.rpl";
 constexpr const char* kArgumentName = "arg.tor";  // completes a blank file name
