@@ -9,6 +9,12 @@ std::string trimmed(const std::string& s) {
     return a == std::string::npos ? std::string() : s.substr(a);
 }
 
+std::string fixedText(double v, int decimals, const char* what) {
+    std::string s = trimmed(fileF(v, 30, decimals, what));
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
+
 std::string px(double v) { return trimmed(fileF(v, 24, 2, "picture coordinate")); }
 
 namespace {

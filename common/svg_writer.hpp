@@ -36,6 +36,10 @@ std::string xmlText(std::string_view s);
 // `s` without its leading blanks.
 std::string trimmed(const std::string& s);
 
+// A number for a label, to `decimals` places without a trailing point
+// ("50", not "50."); `what` names it if it does not fit.
+std::string fixedText(double v, int decimals, const char* what);
+
 class Picture {
 public:
     void add(const std::string& line) { lines_.push_back(line); }

@@ -37,11 +37,7 @@ using svg::trimmed;
 // ---------------------------------------------------------------- text
 
 // A length of the horn for a label, to `decimals` places ("50", not "50.").
-std::string length(double v, int decimals) {
-    std::string s = trimmed(fileF(v, 30, decimals, "length label"));
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
-}
+std::string length(double v, int decimals) { return svg::fixedText(v, decimals, "length label"); }
 
 // Places for the lengths of a horn whose overall size is `span`: about
 // five significant digits.

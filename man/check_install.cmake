@@ -18,11 +18,11 @@ foreach(program ${PROGRAMS})
   if(NOT EXISTS "${exe}")
     list(APPEND faults "${program}: not installed in ${BINDIR}")
   else()
-    # The design tools open with their first question; flareview tells its
-    # version.
-    if(program STREQUAL "flareview")
+    # The design tools open with their first question; flareview and
+    # flaresweep tell their version.
+    if(program STREQUAL "flareview" OR program STREQUAL "flaresweep")
       execute_process(COMMAND "${exe}" --version OUTPUT_VARIABLE out RESULT_VARIABLE status)
-      if(NOT status EQUAL 0 OR NOT out MATCHES "^flareview [0-9]")
+      if(NOT status EQUAL 0 OR NOT out MATCHES "^${program} [0-9]")
         list(APPEND faults "${program}: --version gave ${status} \"${out}\"")
       endif()
     else()

@@ -1,0 +1,452 @@
+#include "flaresweep.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+
+#include "output_file.hpp"
+#include "sweep_grid.hpp"
+#include "sweep_plot.hpp"
+#include "sweep_table.hpp"
+
+#ifndef HORN_VERSION
+#define HORN_VERSION "unknown"
+#endif
+
+namespace horn {
+
+namespace fs = std::filesystem;
+using namespace sweep;
+
+namespace {
+
+// File numbers of the sweep's own files in a failure report.
+constexpr int kTableUnit = 60;
+constexpr int kPlotUnit = 61;
+
+const char* const kUsage =
+    "Usage: flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]\n"
+    "                  [--json FILE] [--plot KEY]... [--jobs N]\n"
+    "       flaresweep TOOL --keys\n"
+    "Runs the dialogue of TOOL (coneflare, boxflare, ringflare, ribflare, stepflare)\n"
+    "from the replay file REPLAY once for every combination of the values set, each\n"
+    "run in its own folder DIR/<n>-<key>=<value>..., and writes a table of every\n"
+    "design: the values set, the exit status and report, and the design figures.\n"
+    "\n"
+    "  --set KEY=VALUES  answer the question KEY with each of VALUES: a list 8,9,10\n"
+    "                    or a range START:END:STEP (END included); several --set\n"
+    "                    give the full grid, the last one varying fastest\n"
+    "  --keys            list the keys of TOOL's questions with their prompts\n"
+    "  --out DIR         the folder of the runs (default: REPLAY without extension)\n"
+    "  --csv FILE        write the table as CSV to FILE (default: DIR/sweep.csv when\n"
+    "                    no --json is given)\n"
+    "  --json FILE       write the table as JSON to FILE\n"
+    "  --plot KEY        draw each design figure against the set KEY as\n"
+    "                    DIR/<figure>-vs-<KEY>.svg\n"
+    "  --jobs N          run N designs at once (default: the number of cores)\n"
+    "  -h, --help        show this help and end\n"
+    "      --version     show the version and end\n"
+    "\n"
+    "Exit status: 0 every run ended normally, 1 a run failed, the sweep was\n"
+    "interrupted or an error report.\n";
+
+struct Options {
+    bool help = false, version = false, keys = false;
+    std::vector<std::string> positional;
+    std::vector<std::string> sets;
+    std::optional<std::string> out, csv, json;
+    std::vector<std::string> plots;
+    std::optional<unsigned> jobs;
+};
+
+[[noreturn]] void usageError(const std::string& text) {
+    throw RunError(text + " (flaresweep --help shows the usage)");
+}
+
+unsigned parseJobs(const std::string& text) {
+    unsigned n = 0;
+    bool ok = !text.empty() && text.size() <= 4;
+    for (char c : text) {
+        if (c < '0' || c > '9') ok = false;
+        n = n * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (!ok || n < 1 || n > 1024) usageError("--jobs " + text + ": a whole number from 1 to 1024");
+    return n;
+}
+
+Options parseOptions(const std::vector<std::string>& args) {
+    Options o;
+    bool onlyPositional = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= args.size()) usageError("option " + a + " needs a value");
+            return args[++i];
+        };
+        auto once = [&](std::optional<std::string>& slot) {
+            if (slot) usageError("option " + a + " is given twice");
+            slot = value();
+            if (slot->empty()) usageError("option " + a + " needs a file name");
+        };
+        if (onlyPositional || a.empty() || a[0] != '-' || a == "-") {
+            o.positional.push_back(a);
+        } else if (a == "--") {
+            onlyPositional = true;
+        } else if (a == "-h" || a == "--help") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else if (a == "--keys") {
+            o.keys = true;
+        } else if (a == "--set") {
+            o.sets.push_back(value());
+        } else if (a == "--out") {
+            once(o.out);
+        } else if (a == "--csv") {
+            once(o.csv);
+        } else if (a == "--json") {
+            once(o.json);
+        } else if (a == "--plot") {
+            o.plots.push_back(value());
+        } else if (a == "--jobs") {
+            if (o.jobs) usageError("option --jobs is given twice");
+            o.jobs = parseJobs(value());
+        } else {
+            usageError("unknown option " + a);
+        }
+    }
+    return o;
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string s;
+    for (const std::string& n : names) s += (s.empty() ? "" : ", ") + n;
+    return s;
+}
+
+const QuestionKey* findKey(const SweepTool& tool, const std::string& key) {
+    for (const QuestionKey& k : tool.keys)
+        if (k.key == key) return &k;
+    return nullptr;
+}
+
+// The prompt as a label: without its blanks around.
+std::string promptLabel(const std::string& prompt) {
+    const std::size_t a = prompt.find_first_not_of(' ');
+    const std::size_t b = prompt.find_last_not_of(' ');
+    return a == std::string::npos ? std::string() : prompt.substr(a, b - a + 1);
+}
+
+void listKeys(Io& io, const SweepTool& tool) {
+    std::size_t width = 0;
+    for (const QuestionKey& k : tool.keys) width = std::max(width, k.key.size());
+    std::string text;
+    for (const QuestionKey& k : tool.keys) {
+        text += k.key;
+        text.append(width + 2 - k.key.size(), ' ');
+        text += promptLabel(k.prompt) + "\n";
+    }
+    io.out.write(text);
+}
+
+// A console transcript written as it is, complete or not at all.
+void writeTranscript(const fs::path& path, const std::string& text) {
+    fs::path temp = path;
+    temp += ".part";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f) throw RunError(fileReport("open failure", kTableUnit, path.string()));
+    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    if (std::fclose(f) != 0 || !ok) {
+        std::remove(temp.c_str());
+        throw RunError(fileReport("write failure", kTableUnit, path.string()));
+    }
+    fs::rename(temp, path);
+}
+
+// One run of the grid in its folder.
+SweepRow runOne(const SweepTool& tool, const Grid& grid, const fs::path& replay, const fs::path& dir,
+                std::size_t i) {
+    SweepRow row;
+    row.index = i;
+    row.values = grid.values(i);
+    row.folder = grid.folderName(i);
+    RunRequest request;
+    request.replay = replay;
+    request.dir = dir / row.folder;
+    for (std::size_t k = 0; k < grid.sets().size(); ++k) request.answers.emplace_back(grid.sets()[k].key, row.values[k]);
+    try {
+        fs::create_directories(request.dir);
+        row.outcome = tool.run(request);
+        const fs::path transcript = request.dir / "console.out";
+        writeTranscript(transcript, row.outcome.console);
+    } catch (const std::exception& e) {
+        row.outcome.status = kExitError;
+        row.outcome.report = std::string("flaresweep: ") + e.what();
+    }
+    row.outcome.console.clear();
+    if (row.outcome.status == kExitNormal) {
+        // Another set value took the dialogue down a branch without this
+        // question: the run is not the design the row claims.
+        for (const SetValues& s : grid.sets())
+            if (std::find(row.outcome.askedKeys.begin(), row.outcome.askedKeys.end(), s.key) ==
+                row.outcome.askedKeys.end()) {
+                row.outcome.status = kExitError;
+                row.outcome.report = "flaresweep: the run did not ask " + s.key + ", so its value was not used";
+                break;
+            }
+    }
+    row.outcome.askedKeys.clear();
+    return row;
+}
+
+std::string duration(double seconds) {
+    const long s = std::lround(seconds);
+    if (s < 60) return std::to_string(s) + " s";
+    const std::string sec = std::to_string(s % 60);
+    return std::to_string(s / 60) + " min " + (sec.size() < 2 ? "0" : "") + sec + " s";
+}
+
+// Every run of the grid, `jobs` at a time; the finished rows in the
+// grid's order.  No run starts after an interrupt.
+std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTool& tool, const Grid& grid,
+                              const fs::path& replay, const fs::path& dir, unsigned jobs) {
+    const std::size_t total = grid.size();
+    std::vector<std::optional<SweepRow>> slots(total);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t next = 0, done = 0;
+    unsigned active = 0;
+    auto stopped = [&] { return env.interrupted && env.interrupted->load(); };
+
+    auto worker = [&] {
+        for (;;) {
+            std::size_t i;
+            {
+                std::lock_guard lock(mutex);
+                if (next == total || stopped()) break;
+                i = next++;
+            }
+            SweepRow row = runOne(tool, grid, replay, dir, i);
+            std::lock_guard lock(mutex);
+            slots[i] = std::move(row);
+            ++done;
+            changed.notify_all();
+        }
+        std::lock_guard lock(mutex);
+        --active;
+        changed.notify_all();
+    };
+
+    const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, total));
+    std::vector<std::thread> pool;
+    active = threads;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+
+    const auto start = std::chrono::steady_clock::now();
+    {
+        std::unique_lock lock(mutex);
+        std::size_t shown = static_cast<std::size_t>(-1);
+        while (active > 0) {
+            changed.wait_for(lock, std::chrono::milliseconds(200));
+            if (env.progress && done != shown) {
+                shown = done;
+                const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                std::string line = "\rflaresweep: " + std::to_string(done) + " of " + std::to_string(total) + " runs";
+                if (done > 0 && done < total)
+                    line += ", about " + duration(elapsed / static_cast<double>(done) * static_cast<double>(total - done)) + " left";
+                line += "\x1b[K";
+                io.err.write(line);
+                io.err.flush();
+            }
+        }
+    }
+    for (std::thread& t : pool) t.join();
+    if (env.progress) {
+        io.err.write("\n");
+        io.err.flush();
+    }
+
+    std::vector<SweepRow> rows;
+    for (std::optional<SweepRow>& s : slots)
+        if (s) rows.push_back(std::move(*s));
+    return rows;
+}
+
+void writeLines(const fs::path& dir, const std::string& name, int unit, const std::vector<std::string>& lines) {
+    OutputFile file(dir, name, unit);
+    for (const std::string& l : lines) file.line(l);
+    file.commit();
+}
+
+// The pictures of every numeric figure against `key`.
+void writePlots(const fs::path& dir, const std::string& toolName, const std::string& replayName, const Grid& grid,
+                const std::vector<SweepRow>& rows, const std::string& key) {
+    const std::vector<SetValues>& sets = grid.sets();
+    std::size_t keyAt = 0;
+    while (sets[keyAt].key != key) ++keyAt;
+
+    // The figures in the table's order, with the label and unit of their
+    // first appearance.
+    const Table table = makeTable(sets, rows);
+    std::vector<std::string> order;
+    std::map<std::string, DesignFigure> first;
+    for (const SweepRow& r : rows)
+        for (const DesignFigure& f : r.outcome.figures)
+            if (first.emplace(f.key, f).second) order.push_back(f.key);
+    std::vector<std::string> ordered;
+    for (const std::string& h : table.header)
+        for (const std::string& k : order)
+            if (h == k || h.rfind(k + " [", 0) == 0) ordered.push_back(k);
+
+    // The series: one a combination of the other set values, in the grid's
+    // order of first appearance.
+    std::vector<std::string> seriesNames;
+    std::map<std::string, std::size_t> seriesAt;
+    std::vector<std::size_t> rowSeries;
+    for (const SweepRow& r : rows) {
+        std::string name;
+        for (std::size_t k = 0; k < sets.size(); ++k)
+            if (k != keyAt) name += (name.empty() ? "" : ", ") + sets[k].key + "=" + r.values[k];
+        auto [it, added] = seriesAt.emplace(name, seriesNames.size());
+        if (added) seriesNames.push_back(name);
+        rowSeries.push_back(it->second);
+    }
+
+    for (const std::string& fk : ordered) {
+        const DesignFigure& f = first.at(fk);
+        PlotSpec spec;
+        spec.title = f.label;
+        spec.xLabel = key;
+        spec.yLabel = f.unit.empty() ? f.key : f.key + " [" + f.unit + "]";
+        spec.about = toolName + ", " + replayName + ": " + std::to_string(rows.size()) +
+                     (rows.size() == 1 ? " run" : " runs");
+        for (const std::string& n : seriesNames) spec.series.push_back({n, {}});
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const double x = std::strtod(rows[r].values[keyAt].c_str(), nullptr);
+            std::optional<double> y;
+            for (const DesignFigure& g : rows[r].outcome.figures)
+                if (g.key == fk && g.unit == f.unit && std::isfinite(g.value)) y = g.value;
+            spec.series[rowSeries[r]].points.emplace_back(x, y);
+        }
+        for (PlotSeries& s : spec.series)
+            std::stable_sort(s.points.begin(), s.points.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
+        writeLines(dir, fk + "-vs-" + key + ".svg", kPlotUnit, drawPlot(spec));
+    }
+}
+
+bool isNumber(const std::string& s) {
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    return !s.empty() && end == s.c_str() + s.size() && std::isfinite(v);
+}
+
+}  // namespace
+
+void flaresweepFlow(Io& io, const SweepEnvironment& env) {
+    const Options o = parseOptions(io.args);
+    if (o.help) {
+        io.out.write(kUsage);
+        return;
+    }
+    if (o.version) {
+        io.out.write(std::string("flaresweep ") + HORN_VERSION + "\n");
+        return;
+    }
+    if (o.positional.empty()) usageError("no TOOL");
+    const SweepTool* tool = env.findTool(o.positional[0]);
+    if (!tool) usageError("unknown TOOL " + o.positional[0] + "; one of " + joined(sweepToolNames()));
+    if (o.keys) {
+        if (o.positional.size() > 1) usageError("--keys takes TOOL alone");
+        listKeys(io, *tool);
+        return;
+    }
+    if (o.positional.size() < 2) usageError("no REPLAY file");
+    if (o.positional.size() > 2) usageError("more than one REPLAY: " + o.positional[1] + " and " + o.positional[2]);
+    const std::string& replayName = o.positional[1];
+    const fs::path replay = fs::absolute(io.dir / replayName);
+    {
+        std::FILE* f = std::fopen(replay.c_str(), "rb");
+        if (!f || fs::is_directory(replay)) {
+            if (f) std::fclose(f);
+            throw RunError(replayName + ": the replay file cannot be read");
+        }
+        std::fclose(f);
+    }
+
+    std::vector<SetValues> sets;
+    for (const std::string& s : o.sets) {
+        SetValues v = parseSet(s);
+        if (!findKey(*tool, v.key))
+            throw RunError("--set " + v.key + ": " + tool->name + " has no question of that key (flaresweep " +
+                           tool->name + " --keys lists them)");
+        sets.push_back(std::move(v));
+    }
+    const Grid grid(std::move(sets));
+    std::set<std::string> plotted;
+    for (const std::string& p : o.plots) {
+        auto s = std::find_if(grid.sets().begin(), grid.sets().end(), [&](const SetValues& v) { return v.key == p; });
+        if (s == grid.sets().end()) usageError("--plot " + p + ": not a key of a --set");
+        if (!plotted.insert(p).second) usageError("--plot " + p + " is given twice");
+        for (const std::string& v : s->values)
+            if (!isNumber(v)) throw RunError("--plot " + p + ": the value " + v + " is not a number");
+    }
+    const unsigned jobs = o.jobs ? *o.jobs : std::max(1u, std::thread::hardware_concurrency());
+
+    const fs::path dir = io.dir / (o.out ? fs::path(*o.out) : fs::path(replayName).stem());
+    if (fs::exists(dir) && !fs::is_directory(dir)) throw RunError(dir.string() + ": is not a folder");
+
+    // Every key set must be one the replay's dialogue asks: the replay run
+    // as it is, in a scratch folder, tells which.
+    if (!grid.sets().empty()) {
+        fs::create_directories(dir);
+        const fs::path scratch = dir / ".flaresweep-probe";
+        fs::remove_all(scratch);
+        fs::create_directory(scratch);
+        RunOutcome probe;
+        try {
+            probe = tool->run({replay, {}, scratch});
+        } catch (...) {
+            fs::remove_all(scratch);
+            throw;
+        }
+        fs::remove_all(scratch);
+        for (const SetValues& s : grid.sets())
+            if (std::find(probe.askedKeys.begin(), probe.askedKeys.end(), s.key) == probe.askedKeys.end()) {
+                std::string why = "--set " + s.key + ": the dialogue of " + replayName + " does not ask \"" +
+                                  promptLabel(findKey(*tool, s.key)->prompt) + "\"";
+                if (probe.status != kExitNormal) why += " (its run ends early: " + probe.report + ")";
+                throw RunError(why);
+            }
+    }
+
+    fs::create_directories(dir);
+    const std::vector<SweepRow> rows = runGrid(io, env, *tool, grid, replay, dir, jobs);
+
+    const Table table = makeTable(grid.sets(), rows);
+    if (o.csv)
+        writeLines(io.dir, *o.csv, kTableUnit, csvLines(table));
+    else if (!o.json)
+        writeLines(dir, "sweep.csv", kTableUnit, csvLines(table));
+    if (o.json) writeLines(io.dir, *o.json, kTableUnit, jsonLines(table));
+    for (const std::string& p : o.plots) writePlots(dir, tool->name, replayName, grid, rows, p);
+
+    if (rows.size() < grid.size())
+        throw RunError("interrupted after " + std::to_string(rows.size()) + " of " + std::to_string(grid.size()) +
+                       " runs; the table holds the finished ones");
+    const auto failed = std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return r.outcome.status != 0; });
+    if (failed > 0)
+        throw RunError(std::to_string(failed) + " of " + std::to_string(rows.size()) +
+                       " runs did not end normally (see the status and report columns)");
+}
+
+}  // namespace horn

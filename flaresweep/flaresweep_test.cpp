@@ -1,0 +1,288 @@
+#include "flaresweep.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "sweep_grid.hpp"
+#include "sweep_plot.hpp"
+#include "sweep_table.hpp"
+#include "whole_run.hpp"
+#include "xml_reader.hpp"
+
+namespace horn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sweep;
+using testing::readFile;
+using testing::scratchDir;
+using testing::writeFile;
+
+// ------------------------------------------------------------ values and grid
+
+TEST(SweepValues, ListsAndRangesGiveTheirAnswerTexts) {
+    struct Case {
+        std::string text;
+        std::vector<std::string> values;
+    };
+    const Case cases[] = {
+        {"8,9,10", {"8", "9", "10"}},
+        {" 20 30 , 25 35", {"20 30", "25 35"}},  // an answer of two values
+        {"8:12:1", {"8", "9", "10", "11", "12"}},
+        {"8:12:1.5", {"8", "9.5", "11"}},               // the end is not reached
+        {"0.1:0.3:0.1", {"0.1", "0.2", "0.3"}},         // counted exactly: 0.3 is the last
+        {"0.26:0.2:-0.02", {"0.26", "0.24", "0.22", "0.2"}},
+        {"1e-3:3e-3:1e-3", {"0.001", "0.002", "0.003"}},
+        {"-1:1:0.5", {"-1", "-0.5", "0", "0.5", "1"}},
+        {"5:5:1", {"5"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parseValues("k", c.text), c.values) << c.text;
+}
+
+TEST(SweepValues, MalformedValuesAreRefusedWithTheReason) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"frequency=8,,9", "--set frequency=8,,9: an empty value"},
+        {"frequency=8:12", "--set frequency=8:12: a range is START:END:STEP"},
+        {"frequency=8:12:0", "--set frequency=8:12:0: the range's step is zero"},
+        {"frequency=8:12:-1", "--set frequency=8:12:-1: the range's step goes away from its end"},
+        {"frequency=8:x:1", "--set frequency=8:x:1: the range's end is not a decimal number"},
+        {"frequency=0:1:1e-7", "--set frequency=0:1:1e-7: more than 1000000 values"},
+        {"frequency", "--set frequency: expected KEY=VALUES"},
+        {"=8", "--set =8: no KEY before '='"},
+    };
+    for (const auto& [arg, report] : cases) {
+        try {
+            parseSet(arg);
+            ADD_FAILURE() << arg << " was accepted";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.what(), report);
+        }
+    }
+}
+
+TEST(SweepGrid, TheLastSetVariesFastestAndFoldersSortInItsOrder) {
+    const Grid g({{"gain", {"18", "20"}}, {"S", {"0.2", "0.3", "0.4"}}, {"name", {"a b/c"}}});
+    ASSERT_EQ(g.size(), 6u);
+    EXPECT_EQ(g.values(0), (std::vector<std::string>{"18", "0.2", "a b/c"}));
+    EXPECT_EQ(g.values(2), (std::vector<std::string>{"18", "0.4", "a b/c"}));
+    EXPECT_EQ(g.values(3), (std::vector<std::string>{"20", "0.2", "a b/c"}));
+    EXPECT_EQ(g.folderName(0), "1-gain=18-S=0.2-name=a_b_c");
+    const Grid ten({{"f", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}}});
+    EXPECT_EQ(ten.folderName(0), "01-f=1");
+    EXPECT_EQ(ten.folderName(9), "10-f=10");
+    EXPECT_THROW(Grid({{"f", {"1"}}, {"f", {"2"}}}), RunError);
+    EXPECT_THROW(Grid({{"a", std::vector<std::string>(1000, "1")}, {"b", std::vector<std::string>(1001, "1")}}),
+                 RunError);
+}
+
+// ------------------------------------------------------------ table
+
+TEST(SweepTable, CsvQuotesAndJsonEscapesEveryKindOfText) {
+    SweepRow r;
+    r.values = {"20 30", "a,\"b\""};
+    r.folder = "1-x";
+    r.outcome.status = 1;
+    r.outcome.report = "tool: bad \\ name\t\x01 \xff\xc3\xa9";
+    r.outcome.figures = {{"width", "Width", 76.19999694824219, "mm"}, {"ratio", "Ratio", 0.1f, ""}};
+    const Table t = makeTable({{"aperture", {}}, {"note", {}}}, {r});
+    EXPECT_EQ(csvLines(t), (std::vector<std::string>{
+                               "run,folder,aperture,note,status,report,width [mm],ratio",
+                               "1,1-x,20 30,\"a,\"\"b\"\"\",1,tool: bad \\ name\t\x01 \xff\xc3\xa9,76.2,0.1"}));
+    EXPECT_EQ(jsonLines(t), (std::vector<std::string>{
+                                "[",
+                                "{\"run\": 1, \"folder\": \"1-x\", \"aperture\": \"20 30\", \"note\": \"a,\\\"b\\\"\", "
+                                "\"status\": 1, \"report\": \"tool: bad \\\\ name\\t\\u0001 \\ufffd\xc3\xa9\", "
+                                "\"width [mm]\": 76.2, \"ratio\": 0.1}",
+                                "]"}));
+}
+
+TEST(SweepTable, FiguresOfEveryRunInTheToolsOrderAndAUnitColumnWhenUnitsDiffer) {
+    std::vector<SweepRow> rows(3);
+    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].index = i;
+    rows[0].values = {"1"};
+    rows[0].outcome.figures = {{"a", "A", 1, "mm"}, {"c", "C", 3, "dB"}};
+    rows[1].values = {"2"};
+    rows[1].outcome.status = 2;
+    rows[1].outcome.report = "Stop - Program terminated.";
+    rows[2].values = {"3"};
+    rows[2].outcome.figures = {{"a", "A", 1, "in"}, {"b", "B", 2, "deg"}, {"c", "C", NAN, "dB"}};
+    const Table t = makeTable({{"unit", {}}}, rows);
+    EXPECT_EQ(csvLines(t), (std::vector<std::string>{"run,folder,unit,status,report,a,a_unit,b [deg],c [dB]",
+                                                     "1,,1,0,,1,mm,,3",
+                                                     "2,,2,2,Stop - Program terminated.,,,,",
+                                                     "3,,3,0,,1,in,2,"}));
+}
+
+// ------------------------------------------------------------ plot
+
+TEST(SweepPlot, OneLinePerSeriesBrokenWhereARunGaveNoValue) {
+    PlotSpec spec{"Aperture width", "boxflare, b.rpl: 6 runs", "frequency", "aperture_width [mm]", {}};
+    spec.series.push_back({"gain=20", {{8, 100.0}, {9, 90.0}, {10, 80.0}}});
+    spec.series.push_back({"gain=22", {{8, 120.0}, {9, std::nullopt}, {10, 95.0}}});
+    const std::vector<std::string> lines = drawPlot(spec);
+    std::string text;
+    for (const std::string& l : lines) text += l + "\n";
+    std::unique_ptr<testing::Element> root;
+    ASSERT_NO_THROW(root = testing::readXml(text));
+    std::vector<const testing::Element*> series, polylines, points;
+    root->collect([](const auto& e) { return e.attr("class") == "series"; }, series);
+    ASSERT_EQ(series.size(), 2u);
+    EXPECT_EQ(series[1]->attr("data-name"), "gain=22");
+    series[1]->collect([](const auto& e) { return e.name == "polyline"; }, polylines);
+    series[1]->collect([](const auto& e) { return e.name == "circle"; }, points);
+    EXPECT_EQ(polylines.size(), 0u);  // two single points, no piece of line
+    EXPECT_EQ(points.size(), 2u);
+    // The points lie on the axes' scale: the ticks of 8 and 10 bound x.
+    std::vector<const testing::Element*> first;
+    series[0]->collect([](const auto& e) { return e.name == "circle"; }, first);
+    ASSERT_EQ(first.size(), 3u);
+    const double x8 = std::stod(first[0]->attr("cx")), x9 = std::stod(first[1]->attr("cx")),
+                 x10 = std::stod(first[2]->attr("cx"));
+    EXPECT_NEAR(x9 - x8, x10 - x9, 0.011);
+    EXPECT_NE(text.find(">aperture_width [mm]</text>"), std::string::npos);
+}
+
+// ------------------------------------------------------------ whole sweeps over a stand-in tool
+
+// A stand-in for a design tool: the replay file holds "key=value" lines;
+// a run asks x and y (and mode when the replay has it), writes out.txt,
+// and gives the figures twice_x (mm) and sum; x = 3 is refused.
+RunOutcome standInRun(const RunRequest& req, std::atomic<int>* runs = nullptr) {
+    if (runs) ++*runs;
+    std::map<std::string, std::string> answers;
+    std::istringstream replay(readFile(req.replay));
+    for (std::string l; std::getline(replay, l);)
+        if (l.find('=') != std::string::npos) answers[l.substr(0, l.find('='))] = l.substr(l.find('=') + 1);
+    RunOutcome o;
+    for (const auto& [k, v] : req.answers)
+        if (answers.count(k)) answers[k] = v;
+    for (const auto& [k, v] : answers) o.askedKeys.push_back(k);
+    o.console = " x? " + answers["x"] + "\n y? " + answers["y"] + "\n";
+    const double x = std::stod(answers["x"]), y = std::stod(answers["y"]);
+    if (x == 3) {
+        o.status = 1;
+        o.report = "standin: x = 3 is refused";
+        return o;
+    }
+    writeFile(req.dir / "out.txt", answers["x"] + " " + answers["y"] + "\n");
+    o.figures = {{"twice_x", "Twice x", 2 * x, "mm"}, {"sum", "Sum of x and y", x + y, ""}};
+    return o;
+}
+
+struct StandIn {
+    std::atomic<int> runs{0};
+    std::atomic<bool> interrupted{false};
+    int interruptAt = -1;
+    SweepTool tool{"standin", {{"x", " x? "}, {"y", " y? "}, {"mode", " Mode (1 or 2)? "}}, {}};
+    SweepEnvironment env;
+    StandIn() {
+        tool.run = [this](const RunRequest& r) {
+            const RunOutcome o = standInRun(r, &runs);
+            if (runs == interruptAt) interrupted = true;
+            return o;
+        };
+        env.interrupted = &interrupted;
+        env.findTool = [this](std::string_view n) { return n == "standin" ? &tool : nullptr; };
+    }
+    testing::RunResult sweep(const fs::path& dir, std::vector<std::string> args) {
+        return testing::runInProcess(kFlaresweep, [this](Io& io) { flaresweepFlow(io, env); }, "", args, dir);
+    }
+};
+
+TEST(SweepRuns, EveryRunInItsFolderAndAFailingRunKeepsItsRow) {
+    const fs::path dir = scratchDir("sweep-standin");
+    writeFile(dir / "s.rpl", "x=1\ny=10\n");
+    StandIn s;
+    const auto r = s.sweep(dir, {"standin", "s.rpl", "--set", "x=1:4:1", "--set", "y=10,20", "--jobs", "3"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "flaresweep: 2 of 8 runs did not end normally (see the status and report columns)\n");
+    EXPECT_EQ(s.runs, 9);  // the probe and eight runs
+    EXPECT_EQ(readFile(dir / "s/sweep.csv"),
+              "run,folder,x,y,status,report,twice_x [mm],sum\r\n"
+              "1,1-x=1-y=10,1,10,0,,2,11\r\n"
+              "2,2-x=1-y=20,1,20,0,,2,21\r\n"
+              "3,3-x=2-y=10,2,10,0,,4,12\r\n"
+              "4,4-x=2-y=20,2,20,0,,4,22\r\n"
+              "5,5-x=3-y=10,3,10,1,standin: x = 3 is refused,,\r\n"
+              "6,6-x=3-y=20,3,20,1,standin: x = 3 is refused,,\r\n"
+              "7,7-x=4-y=10,4,10,0,,8,14\r\n"
+              "8,8-x=4-y=20,4,20,0,,8,24\r\n");
+    EXPECT_EQ(readFile(dir / "s/4-x=2-y=20/out.txt"), "2 20\n");
+    EXPECT_EQ(readFile(dir / "s/4-x=2-y=20/console.out"), " x? 2\n y? 20\n");
+    EXPECT_FALSE(fs::exists(dir / "s/5-x=3-y=10/out.txt"));
+    EXPECT_EQ(readFile(dir / "s/5-x=3-y=10/console.out"), " x? 3\n y? 10\n");
+    std::size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(dir / "s")) entries += e.is_directory() ? 1 : 0;
+    EXPECT_EQ(entries, 8u);  // no probe folder left
+    fs::remove_all(dir);
+}
+
+TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
+    const fs::path dir = scratchDir("sweep-keys");
+    writeFile(dir / "s.rpl", "x=1\ny=10\n");
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"standin", "s.rpl", "--set", "z=1"},
+         "flaresweep: --set z: standin has no question of that key (flaresweep standin --keys lists them)\n"},
+        {{"standin", "s.rpl", "--set", "mode=1,2"},
+         "flaresweep: --set mode: the dialogue of s.rpl does not ask \"Mode (1 or 2)?\"\n"},
+        {{"standin", "s.rpl", "--set", "x=1", "--set", "x=2"}, "flaresweep: --set x is given twice\n"},
+        {{"standin", "s.rpl", "--set", "x=1", "--plot", "y"},
+         "flaresweep: --plot y: not a key of a --set (flaresweep --help shows the usage)\n"},
+        {{"standin", "s.rpl", "--set", "x=1,a", "--plot", "x"}, "flaresweep: --plot x: the value a is not a number\n"},
+        {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
+        {{"stand", "s.rpl"}, "flaresweep: unknown TOOL stand; one of  (flaresweep --help shows the usage)\n"},
+        {{"standin", "s.rpl", "--jobs", "0"},
+         "flaresweep: --jobs 0: a whole number from 1 to 1024 (flaresweep --help shows the usage)\n"},
+    };
+    for (const auto& [args, report] : cases) {
+        StandIn s;
+        const auto r = s.sweep(dir, args);
+        EXPECT_EQ(r.status, 1) << args[2];
+        EXPECT_EQ(r.err, report);
+        EXPECT_LE(s.runs, 1);  // at most the probe
+        EXPECT_FALSE(fs::exists(dir / "s" / "sweep.csv"));
+    }
+    fs::remove_all(dir);
+}
+
+TEST(SweepRuns, AnInterruptedSweepKeepsTheFinishedRows) {
+    const fs::path dir = scratchDir("sweep-interrupt");
+    writeFile(dir / "s.rpl", "x=1\ny=10\n");
+    StandIn s;
+    s.interruptAt = 3;  // the probe and two runs
+    const auto r = s.sweep(dir, {"standin", "s.rpl", "--set", "x=1:10:1", "--jobs", "1", "--json", "t.json"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "flaresweep: interrupted after 2 of 10 runs; the table holds the finished ones\n");
+    EXPECT_EQ(readFile(dir / "t.json"),
+              "[\r\n"
+              "{\"run\": 1, \"folder\": \"01-x=1\", \"x\": 1, \"status\": 0, \"report\": \"\", \"twice_x [mm]\": 2, "
+              "\"sum\": 11},\r\n"
+              "{\"run\": 2, \"folder\": \"02-x=2\", \"x\": 2, \"status\": 0, \"report\": \"\", \"twice_x [mm]\": 4, "
+              "\"sum\": 12}\r\n"
+              "]\r\n");
+    EXPECT_FALSE(fs::exists(dir / "s/sweep.csv"));
+    EXPECT_TRUE(fs::exists(dir / "s/02-x=2/out.txt"));
+    EXPECT_FALSE(fs::exists(dir / "s/03-x=3"));
+    fs::remove_all(dir);
+}
+
+TEST(SweepRuns, KeysHelpAndVersion) {
+    const fs::path dir = scratchDir("sweep-help");
+    StandIn s;
+    auto r = s.sweep(dir, {"standin", "--keys"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "x     x?\ny     y?\nmode  Mode (1 or 2)?\n");
+    r = s.sweep(dir, {"--help"});
+    EXPECT_EQ(r.out.rfind("Usage: flaresweep TOOL REPLAY", 0), 0u);
+    r = s.sweep(dir, {"--version"});
+    EXPECT_EQ(r.out.rfind("flaresweep ", 0), 0u);
+    EXPECT_TRUE(fs::is_empty(dir));
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace horn

@@ -1,0 +1,55 @@
+// What a sweep needs of a design tool: its name, the keys of its questions
+// and one run of its dialogue from a replay file with some answers
+// replaced, in a folder of its own, over its own console buffers (runs go
+// on in parallel threads and never touch the real console).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace horn::sweep {
+
+// A question of the tool, by its short stable key.
+struct QuestionKey {
+    std::string key;
+    std::string prompt;
+};
+
+// A design figure of a run: aperture, lengths, gain, beamwidths, ...
+struct DesignFigure {
+    std::string key;
+    std::string label;
+    double value = 0;
+    std::string unit;  // empty for a figure without unit
+};
+
+struct RunRequest {
+    std::filesystem::path replay;                              // the replay file
+    std::vector<std::pair<std::string, std::string>> answers;  // key, answer text
+    std::filesystem::path dir;                                 // the run's folder, created
+};
+
+struct RunOutcome {
+    int status = 0;                      // the tool's exit status: 0, 1 or 2
+    std::string console;                 // the console transcript
+    std::string report;                  // the error report or the stop line; empty after a normal end
+    std::vector<DesignFigure> figures;   // as far as the run designed the horn
+    std::vector<std::string> askedKeys;  // the keys of the questions asked, in order
+};
+
+struct SweepTool {
+    std::string name;
+    std::vector<QuestionKey> keys;
+    std::function<RunOutcome(const RunRequest&)> run;  // safe to call from several threads at once
+};
+
+// The design tools this flaresweep was built with; null for another name.
+const SweepTool* findSweepTool(std::string_view name);
+// Their names, in the order of the tool family.
+std::vector<std::string> sweepToolNames();
+
+}  // namespace horn::sweep
