@@ -134,6 +134,54 @@ if [ -n "$i250" ] && [ -n "$i500" ]; then
     printf 'ringflare 500 corrugations: %s x the instructions of 250 (linear: at most 2)\n' "$growth"
     awk -v g="$growth" 'BEGIN { exit !(g > 2) }' && over=1
 fi
+# A sweep of 10,000 coneflare designs (gain 15 to 24.9 dB by 0.1, S 0.1
+# to 0.298 by 0.002) in-process, against starting coneflare 10,000 times on
+# the same answers, each run in its own folder (bench/starts.c); the files
+# of both must agree byte for byte.  Goal: at least 10x faster.
+sweepExe="$build/flaresweep/flaresweep"
+if [ -x "$sweepExe" ] && [ -x "$build/coneflare/coneflare" ]; then
+    cc -O2 -o "$work/starts" "$root/bench/starts.c"
+    sdir="$work/sweep"
+    rm -rf "$sdir" && mkdir -p "$sdir"
+    cp "$root/examples/coneflare-gain.rpl" "$sdir/"
+    sweepArgs=(coneflare coneflare-gain.rpl --set gain=15:24.9:0.1 --set S=0.1:0.298:0.002)
+    elapsed() {  # elapsed COMMAND...: wall time in microseconds
+        local t0 t1
+        t0=$(date +%s%N)
+        "$@" >/dev/null
+        t1=$(date +%s%N)
+        echo $(((t1 - t0) / 1000))
+    }
+    sweepUs=$(cd "$sdir" && elapsed "$sweepExe" "${sweepArgs[@]}" --out threads)
+    oneUs=$(cd "$sdir" && elapsed "$sweepExe" "${sweepArgs[@]}" --out one --jobs 1)
+    # The same answers as replay files, one folder a run.
+    tail -n +2 "$sdir/threads/sweep.csv" | tr -d '\r' | awk -F, -v out="$sdir/starts" '{ print out "/" $2 }' \
+        >"$sdir/folders"
+    xargs mkdir -p <"$sdir/folders"
+    tail -n +2 "$sdir/threads/sweep.csv" | tr -d '\r' | awk -F, -v out="$sdir/starts" \
+        -v replay="$sdir/coneflare-gain.rpl" '{
+        file = out "/" $2 "/sweep.rpl"; n = 0
+        while ((getline line < replay) > 0) {
+            ++n
+            print (n == 6 ? $3 : n == 7 ? $4 : line) > file
+        }
+        close(replay); close(file) }'
+    printf 'y\nsweep.rpl\n' >"$sdir/console.in"
+    startsUs=$("$work/starts" "$sdir/folders" "$sdir/console.in" "$build/coneflare/coneflare")
+    same=yes
+    while read -r folder; do
+        f=$(basename "$folder")
+        cmp -s "$sdir/threads/$f/cone-gain.tor" "$folder/cone-gain.tor" &&
+            cmp -s "$sdir/one/$f/cone-gain.tor" "$folder/cone-gain.tor" || { same=no; break; }
+    done <"$sdir/folders"
+    row=$(awk -v s="$sweepUs" -v o="$oneUs" -v p="$startsUs" -v j="$(nproc)" -v same="$same" 'BEGIN {
+        flag = (p / s < 10 || same != "yes") ? "  over" : ""
+        printf "10000 runs: %.2f s (%d threads, %.1fx), %.2f s (1 thread, %.1fx); 10000 starts %.2f s; files %s%s",
+               s / 1e6, j, p / s, o / 1e6, p / o, p / 1e6, same == "yes" ? "identical" : "DIFFER", flag }')
+    printf '%-10s %-14s %s\n' flaresweep coneflare "$row"
+    [[ "$row" == *over ]] && over=1
+    rm -rf "$sdir"
+fi
 if [ "$over" -ne 0 ]; then
     echo "bench: some rows are over their bounds (2x instructions, 1.2x wall time, 1.2x memory, linear growth)" >&2
     exit 1

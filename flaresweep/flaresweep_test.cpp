@@ -270,6 +270,20 @@ TEST(SweepRuns, AnInterruptedSweepKeepsTheFinishedRows) {
     fs::remove_all(dir);
 }
 
+TEST(SweepRuns, ProgressAtATerminalEndsOnTheCountOfEveryRun) {
+    const fs::path dir = scratchDir("sweep-progress");
+    writeFile(dir / "s.rpl", "x=1\ny=10\n");
+    StandIn s;
+    s.env.progress = true;
+    const auto r = s.sweep(dir, {"standin", "s.rpl", "--set", "y=1,2,3", "--out", "p"});
+    EXPECT_EQ(r.status, 0);
+    const std::string last = "\rflaresweep: 3 of 3 runs\x1b[K\n";
+    ASSERT_GE(r.err.size(), last.size());
+    EXPECT_EQ(r.err.substr(r.err.size() - last.size()), last);
+    EXPECT_EQ(r.err.find("\n"), r.err.size() - 1);  // one line, rewritten
+    fs::remove_all(dir);
+}
+
 TEST(SweepRuns, KeysHelpAndVersion) {
     const fs::path dir = scratchDir("sweep-help");
     StandIn s;
