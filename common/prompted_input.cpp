@@ -341,7 +341,7 @@ LineSource PromptedInput::openInput(const std::string& name40, int unit) {
     namespace fs = std::filesystem;
     std::string name = fileName(name40, unit);
     checkFileName(name, unit);
-    fs::path path = io_.dir / name;
+    fs::path path = (io_.inputDir.empty() ? io_.dir : io_.inputDir) / name;
     std::error_code ec;
     fs::file_status st = fs::status(path, ec);
     if (!fs::exists(st)) throw RunError(fileReport("file not found", unit, name));

@@ -28,6 +28,10 @@ public:
     TextOut& err;                     // error reports
     std::vector<std::string> args;    // command-line arguments after the program name
     std::filesystem::path dir;        // folder in which relative file names are opened
+    // Where relative names of files the run reads (the replay file, a list
+    // file) are found instead, when not empty: a sweep writes each run's
+    // files into a folder of its own and reads the user's files in place.
+    std::filesystem::path inputDir;
 };
 
 // An error report: the run ends with exit status 1 after the one line

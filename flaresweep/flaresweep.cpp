@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "output_file.hpp"
+#include "prompted_input.hpp"
 #include "sweep_grid.hpp"
 #include "sweep_plot.hpp"
 #include "sweep_table.hpp"
@@ -139,11 +140,15 @@ const QuestionKey* findKey(const SweepTool& tool, const std::string& key) {
     return nullptr;
 }
 
-// The prompt as a label: without its blanks around.
+// The prompt as a label: its lines joined, without the blanks around.
 std::string promptLabel(const std::string& prompt) {
-    const std::size_t a = prompt.find_first_not_of(' ');
-    const std::size_t b = prompt.find_last_not_of(' ');
-    return a == std::string::npos ? std::string() : prompt.substr(a, b - a + 1);
+    std::string label;
+    for (char c : prompt) {
+        const char b = c == '\n' || c == '\r' ? ' ' : c;
+        if (b != ' ' || (!label.empty() && label.back() != ' ')) label += b;
+    }
+    while (!label.empty() && label.back() == ' ') label.pop_back();
+    return label;
 }
 
 void listKeys(Io& io, const SweepTool& tool) {
@@ -173,14 +178,13 @@ void writeTranscript(const fs::path& path, const std::string& text) {
 }
 
 // One run of the grid in its folder.
-SweepRow runOne(const SweepTool& tool, const Grid& grid, const fs::path& replay, const fs::path& dir,
+SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialogue, const fs::path& dir,
                 std::size_t i) {
     SweepRow row;
     row.index = i;
     row.values = grid.values(i);
     row.folder = grid.folderName(i);
-    RunRequest request;
-    request.replay = replay;
+    RunRequest request = dialogue;
     request.dir = dir / row.folder;
     for (std::size_t k = 0; k < grid.sets().size(); ++k) request.answers.emplace_back(grid.sets()[k].key, row.values[k]);
     try {
@@ -218,7 +222,7 @@ std::string duration(double seconds) {
 // Every run of the grid, `jobs` at a time; the finished rows in the
 // grid's order.  No run starts after an interrupt.
 std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTool& tool, const Grid& grid,
-                              const fs::path& replay, const fs::path& dir, unsigned jobs) {
+                              const RunRequest& dialogue, const fs::path& dir, unsigned jobs) {
     const std::size_t total = grid.size();
     std::vector<std::optional<SweepRow>> slots(total);
     std::mutex mutex;
@@ -235,7 +239,7 @@ std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTo
                 if (next == total || stopped()) break;
                 i = next++;
             }
-            SweepRow row = runOne(tool, grid, replay, dir, i);
+            SweepRow row = runOne(tool, grid, dialogue, dir, i);
             std::lock_guard lock(mutex);
             slots[i] = std::move(row);
             ++done;
@@ -334,7 +338,7 @@ void writePlots(const fs::path& dir, const std::string& toolName, const std::str
             const double x = std::strtod(rows[r].values[keyAt].c_str(), nullptr);
             std::optional<double> y;
             for (const DesignFigure& g : rows[r].outcome.figures)
-                if (g.key == fk && g.unit == f.unit && std::isfinite(g.value)) y = g.value;
+                if (g.key == fk && g.unit == f.unit && g.value && std::isfinite(*g.value)) y = g.value;
             spec.series[rowSeries[r]].points.emplace_back(x, y);
         }
         for (PlotSeries& s : spec.series)
@@ -373,7 +377,10 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     if (o.positional.size() < 2) usageError("no REPLAY file");
     if (o.positional.size() > 2) usageError("more than one REPLAY: " + o.positional[1] + " and " + o.positional[2]);
     const std::string& replayName = o.positional[1];
-    const fs::path replay = fs::absolute(io.dir / replayName);
+    const fs::path replay = io.dir / replayName;
+    if (replayName.size() > kNameLength)
+        throw RunError(replayName + ": a replay file is named in at most " + std::to_string(kNameLength) +
+                       " characters; start flaresweep in a folder nearer to it");
     {
         std::FILE* f = std::fopen(replay.c_str(), "rb");
         if (!f || fs::is_directory(replay)) {
@@ -414,7 +421,7 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
         fs::create_directory(scratch);
         RunOutcome probe;
         try {
-            probe = tool->run({replay, {}, scratch});
+            probe = tool->run({replayName, io.dir, {}, scratch});
         } catch (...) {
             fs::remove_all(scratch);
             throw;
@@ -430,7 +437,7 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     }
 
     fs::create_directories(dir);
-    const std::vector<SweepRow> rows = runGrid(io, env, *tool, grid, replay, dir, jobs);
+    const std::vector<SweepRow> rows = runGrid(io, env, *tool, grid, {replayName, io.dir, {}, {}}, dir, jobs);
 
     const Table table = makeTable(grid.sets(), rows);
     if (o.csv)

@@ -109,7 +109,7 @@ TEST(SweepTable, FiguresOfEveryRunInTheToolsOrderAndAUnitColumnWhenUnitsDiffer) 
     rows[1].outcome.status = 2;
     rows[1].outcome.report = "Stop - Program terminated.";
     rows[2].values = {"3"};
-    rows[2].outcome.figures = {{"a", "A", 1, "in"}, {"b", "B", 2, "deg"}, {"c", "C", NAN, "dB"}};
+    rows[2].outcome.figures = {{"a", "A", 1, "in"}, {"b", "B", 2, "deg"}, {"c", "C", std::nullopt, "dB"}};
     const Table t = makeTable({{"unit", {}}}, rows);
     EXPECT_EQ(csvLines(t), (std::vector<std::string>{"run,folder,unit,status,report,a,a_unit,b [deg],c [dB]",
                                                      "1,,1,0,,1,mm,,3",
@@ -154,7 +154,7 @@ TEST(SweepPlot, OneLinePerSeriesBrokenWhereARunGaveNoValue) {
 RunOutcome standInRun(const RunRequest& req, std::atomic<int>* runs = nullptr) {
     if (runs) ++*runs;
     std::map<std::string, std::string> answers;
-    std::istringstream replay(readFile(req.replay));
+    std::istringstream replay(readFile(req.inputDir / req.replay));
     for (std::string l; std::getline(replay, l);)
         if (l.find('=') != std::string::npos) answers[l.substr(0, l.find('='))] = l.substr(l.find('=') + 1);
     RunOutcome o;
@@ -234,7 +234,8 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
          "flaresweep: --plot y: not a key of a --set (flaresweep --help shows the usage)\n"},
         {{"standin", "s.rpl", "--set", "x=1,a", "--plot", "x"}, "flaresweep: --plot x: the value a is not a number\n"},
         {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
-        {{"stand", "s.rpl"}, "flaresweep: unknown TOOL stand; one of  (flaresweep --help shows the usage)\n"},
+        {{"stand", "s.rpl"}, "flaresweep: unknown TOOL stand; one of coneflare, boxflare, ringflare, ribflare, stepflare (flaresweep "
+         "--help shows the usage)\n"},
         {{"standin", "s.rpl", "--jobs", "0"},
          "flaresweep: --jobs 0: a whole number from 1 to 1024 (flaresweep --help shows the usage)\n"},
     };

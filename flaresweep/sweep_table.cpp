@@ -104,8 +104,9 @@ std::string jsonString(const std::string& s) {
 
 }  // namespace
 
-Cell figureCell(double value) {
-    if (!std::isfinite(value)) return {};
+Cell figureCell(std::optional<double> figure) {
+    if (!figure || !std::isfinite(*figure)) return {};
+    const double value = *figure;
     char buf[64];
     const float f = static_cast<float>(value);
     const auto r = static_cast<double>(f) == value ? std::to_chars(buf, buf + sizeof buf, f)

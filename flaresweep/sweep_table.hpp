@@ -11,6 +11,7 @@
 // that reads back as the same single-precision value.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,8 @@ struct Table {
 
 Table makeTable(const std::vector<SetValues>& sets, const std::vector<SweepRow>& rows);
 
-// A figure's value as a table cell: empty when not finite.
-Cell figureCell(double value);
+// A figure's value as a table cell: empty when absent or not finite.
+Cell figureCell(std::optional<double> value);
 
 // The table as CSV lines (RFC 4180 quoting; the caller ends each line).
 std::vector<std::string> csvLines(const Table& table);

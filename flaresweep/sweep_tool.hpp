@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "horn_model.hpp"
+
 namespace horn::sweep {
 
 // A question of the tool, by its short stable key.
@@ -19,16 +21,11 @@ struct QuestionKey {
     std::string prompt;
 };
 
-// A design figure of a run: aperture, lengths, gain, beamwidths, ...
-struct DesignFigure {
-    std::string key;
-    std::string label;
-    double value = 0;
-    std::string unit;  // empty for a figure without unit
-};
+using horn::DesignFigure;
 
 struct RunRequest {
-    std::filesystem::path replay;                              // the replay file
+    std::string replay;                                        // the replay file, named as typed
+    std::filesystem::path inputDir;                            // where the files the run reads are found
     std::vector<std::pair<std::string, std::string>> answers;  // key, answer text
     std::filesystem::path dir;                                 // the run's folder, created
 };
@@ -37,7 +34,7 @@ struct RunOutcome {
     int status = 0;                      // the tool's exit status: 0, 1 or 2
     std::string console;                 // the console transcript
     std::string report;                  // the error report or the stop line; empty after a normal end
-    std::vector<DesignFigure> figures;   // as far as the run designed the horn
+    std::vector<DesignFigure> figures;   // the model's, as far as the run designed the horn
     std::vector<std::string> askedKeys;  // the keys of the questions asked, in order
 };
 

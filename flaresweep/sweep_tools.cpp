@@ -1,9 +1,126 @@
+// The design tools a sweep runs: each tool's dialogue and model, run over
+// string buffers in the run's folder.
+#include <string>
+
+#include "design_run.hpp"
 #include "sweep_tool.hpp"
+#include "text_io.hpp"
+
+#if HORN_WITH_CONEFLARE
+#include "coneflare.hpp"
+#endif
+#if HORN_WITH_BOXFLARE
+#include "boxflare.hpp"
+#endif
+#if HORN_WITH_RINGFLARE
+#include "ringflare.hpp"
+#endif
+#if HORN_WITH_RIBFLARE
+#include "ribflare.hpp"
+#endif
+#if HORN_WITH_STEPFLARE
+#include "stepflare.hpp"
+#endif
 
 namespace horn::sweep {
 
-const SweepTool* findSweepTool(std::string_view) { return nullptr; }
+namespace {
 
-std::vector<std::string> sweepToolNames() { return {}; }
+// The console of one run: its typed lines, and what it shows.
+class TypedLines : public TextIn {
+public:
+    explicit TypedLines(std::string text) : text_(std::move(text)) {}
+    bool readLine(std::string& line) override {
+        if (pos_ >= text_.size()) return false;
+        const std::size_t end = text_.find('\n', pos_);
+        line = text_.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
+        pos_ = end == std::string::npos ? text_.size() : end + 1;
+        return true;
+    }
+
+private:
+    std::string text_;
+    std::size_t pos_ = 0;
+};
+
+class Shown : public TextOut {
+public:
+    void write(std::string_view text) override { text_.append(text); }
+    std::string text_;
+};
+
+RunOutcome runDialogue(const char* program, DesignRun run, const RunRequest& req) {
+    // The replay file is named on the console as the user would type it,
+    // relative to the folder the sweep was started in, where the run also
+    // finds the other files it reads.
+    TypedLines console("y\n" + req.replay + "\n");
+    Shown out, err;
+    Io io{console, out, err, {}, req.dir};
+    io.inputDir = req.inputDir;
+    PromptedInput in(io);
+    for (const auto& [key, text] : req.answers) in.replaceAnswer(key, text);
+    HornModel m;
+    RunOutcome o;
+    o.status = runTool(program, io, [&](Io&) { run(in, m); });
+    o.console = std::move(out.text_);
+    if (o.status == kExitStop) {
+        o.report = RunStop().what();
+    } else if (o.status != kExitNormal) {
+        o.report = std::move(err.text_);
+        while (!o.report.empty() && o.report.back() == '\n') o.report.pop_back();
+    }
+    o.figures = std::move(m.figures);
+    for (const Question& q : in.asked()) o.askedKeys.emplace_back(q.key);
+    return o;
+}
+
+SweepTool makeTool(const char* name, DesignRun run, std::span<const Question> questions) {
+    SweepTool t;
+    t.name = name;
+    for (const Question& q : questions) {
+        bool seen = false;
+        for (const QuestionKey& k : t.keys) seen = seen || k.key == q.key;
+        if (!seen) t.keys.push_back({std::string(q.key), std::string(q.prompt)});
+    }
+    t.run = [name, run](const RunRequest& req) { return runDialogue(name, run, req); };
+    return t;
+}
+
+const std::vector<SweepTool>& tools() {
+    static const std::vector<SweepTool> list = [] {
+        std::vector<SweepTool> l;
+#if HORN_WITH_CONEFLARE
+        l.push_back(makeTool(kConeflare, coneflareRun, coneflareQuestions()));
+#endif
+#if HORN_WITH_BOXFLARE
+        l.push_back(makeTool(kBoxflare, boxflareRun, boxflareQuestions()));
+#endif
+#if HORN_WITH_RINGFLARE
+        l.push_back(makeTool(kRingflare, ringflareRun, ringflareQuestions()));
+#endif
+#if HORN_WITH_RIBFLARE
+        l.push_back(makeTool(kRibflare, ribflareRun, ribflareQuestions()));
+#endif
+#if HORN_WITH_STEPFLARE
+        l.push_back(makeTool(kStepflare, stepflareRun, stepflareQuestions()));
+#endif
+        return l;
+    }();
+    return list;
+}
+
+}  // namespace
+
+const SweepTool* findSweepTool(std::string_view name) {
+    for (const SweepTool& t : tools())
+        if (t.name == name) return &t;
+    return nullptr;
+}
+
+std::vector<std::string> sweepToolNames() {
+    std::vector<std::string> names;
+    for (const SweepTool& t : tools()) names.push_back(t.name);
+    return names;
+}
 
 }  // namespace horn::sweep
