@@ -7,6 +7,9 @@
 #include <map>
 #include <sstream>
 
+#include "boxflare.hpp"
+#include "coneflare.hpp"
+#include "structure_check.hpp"
 #include "sweep_grid.hpp"
 #include "sweep_plot.hpp"
 #include "sweep_table.hpp"
@@ -297,6 +300,207 @@ TEST(SweepRuns, KeysHelpAndVersion) {
     EXPECT_EQ(r.out.rfind("flaresweep ", 0), 0u);
     EXPECT_TRUE(fs::is_empty(dir));
     fs::remove_all(dir);
+}
+
+// ------------------------------------------------------------ whole sweeps of the design tools
+
+const fs::path kSource = HORN_SOURCE_DIR;
+
+void sweepFlow(Io& io) { flaresweepFlow(io, SweepEnvironment{}); }
+
+// Every file below `dir`, by its path relative to it.
+std::map<std::string, std::string> treeOf(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files[fs::relative(e.path(), dir).generic_string()] = readFile(e.path());
+    return files;
+}
+
+// The files each run wrote must be well formed (the structural check of
+// the tools' formats, per run folder), and every picture well-formed XML.
+void checkWrittenFiles(const std::map<std::string, std::string>& written) {
+    std::map<std::string, std::map<std::string, std::string>> byFolder;
+    for (const auto& [name, text] : written) {
+        const fs::path p(name);
+        if (p.extension() == ".svg") {
+            EXPECT_NO_THROW(testing::readXml(text)) << name;
+        } else if (p.parent_path().has_parent_path() && p.filename() != "console.out") {
+            byFolder[p.parent_path().generic_string()][p.filename().string()] = text;
+        }
+    }
+    for (const auto& [folder, files] : byFolder)
+        for (const std::string& fault : testing::checkOutputFiles(files))
+            ADD_FAILURE() << folder << ": malformed output: " << fault;
+}
+
+// A case folder of testdata/: `args` (one argument a line), the input files
+// (copied into a scratch folder, where the sweep runs), `about` (what the
+// case shows and where its figures were checked), and `expected/`: the
+// sweep's console.out, stderr and status and every file of the tree it
+// leaves, compared byte for byte.  HORN_REBASELINE=1 rewrites expected/.
+void checkSweepCase(const fs::path& caseDir) {
+    const fs::path work = scratchDir("sweep-" + caseDir.filename().string());
+    std::map<std::string, std::string> inputs;
+    for (const auto& e : fs::directory_iterator(caseDir)) {
+        const std::string name = e.path().filename().string();
+        if (!e.is_regular_file() || name == "args" || name == "about") continue;
+        inputs[name] = readFile(e.path());
+        writeFile(work / name, inputs[name]);
+    }
+    std::vector<std::string> args;
+    std::istringstream a(readFile(caseDir / "args"));
+    for (std::string l; std::getline(a, l);) args.push_back(l);
+
+    const testing::RunResult r = testing::runInProcess(kFlaresweep, sweepFlow, "", args, work);
+    std::map<std::string, std::string> after = treeOf(work);
+    for (const auto& [name, text] : inputs)
+        if (after.count(name) && after[name] == text) after.erase(name);
+    checkWrittenFiles(after);
+    after["console.out"] = r.out;
+    if (!r.err.empty()) after["stderr"] = r.err;
+    after["status"] = std::to_string(r.status) + "\n";
+
+    const fs::path expectedDir = caseDir / "expected";
+    if (std::getenv("HORN_REBASELINE")) {
+        fs::remove_all(expectedDir);
+        for (const auto& [name, text] : after) {
+            fs::create_directories((expectedDir / name).parent_path());
+            writeFile(expectedDir / name, text);
+        }
+    } else {
+        const std::map<std::string, std::string> expected = treeOf(expectedDir);
+        for (const auto& [name, text] : expected) {
+            auto it = after.find(name);
+            if (it == after.end())
+                ADD_FAILURE() << "missing file " << name;
+            else
+                EXPECT_EQ(it->second, text) << "file " << name;
+        }
+        for (const auto& [name, text] : after)
+            if (!expected.count(name)) ADD_FAILURE() << "unexpected file " << name;
+    }
+    fs::remove_all(work);
+}
+
+class SweepCase : public ::testing::TestWithParam<std::string> {};
+TEST_P(SweepCase, MatchesFixture) { checkSweepCase(kSource / "flaresweep/testdata" / GetParam()); }
+INSTANTIATE_TEST_SUITE_P(Cases, SweepCase, ::testing::ValuesIn(testing::caseNames(kSource / "flaresweep/testdata")),
+                         [](const auto& info) { return testing::caseTestName(info.param); });
+
+// The sweep of a whole-run fixture's replay file passes through that
+// fixture's own answers: that run's folder holds the fixture's files.
+TEST(SweepAgreement, TheRunOnAFixturesAnswersWritesTheFixturesFiles) {
+    const struct {
+        std::string sweepCase, runFolder, toolCase;
+    } cases[] = {
+        {"boxflare-frequency-plot", "horn/3-frequency=10", "boxflare/testdata/gain-fixer1"},
+        {"coneflare-grid-json", "grid/3-gain=20-S=0.2", "coneflare/testdata/gain-10ghz"},
+    };
+    for (const auto& c : cases) {
+        const fs::path run = kSource / "flaresweep/testdata" / c.sweepCase / "expected" / c.runFolder;
+        const std::map<std::string, std::string> mine = treeOf(run);
+        std::map<std::string, std::string> fixture = treeOf(kSource / c.toolCase / "expected");
+        fixture.erase("status");
+        EXPECT_EQ(mine, fixture) << c.sweepCase;
+    }
+}
+
+// A replay file's text with line `line` (from 1) replaced.
+std::string withLine(const std::string& text, std::size_t line, const std::string& answer) {
+    std::istringstream in(text);
+    std::string out;
+    std::size_t n = 0;
+    for (std::string l; std::getline(in, l);) out += (++n == line ? answer : l) + "\n";
+    return out;
+}
+
+// The fields of a CSV line without quoted fields.
+std::vector<std::string> cells(std::string line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::vector<std::string> c(1);
+    for (char ch : line)
+        if (ch == ',')
+            c.emplace_back();
+        else
+            c.back() += ch;
+    return c;
+}
+
+// Each run of a sweep against the tool run on its own on a replay file with
+// the answers edited in: the same files byte for byte, and the table's
+// figures those of the tool's model to the last bit.
+TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
+    struct Tool {
+        std::string name;
+        void (*flow)(Io&);
+        DesignRun run;
+        std::string replay;
+        std::vector<std::pair<std::string, std::size_t>> lines;  // key, replay line
+        std::vector<std::string> sets;
+    };
+    const Tool tools[] = {
+        {"boxflare", boxflareFlow, boxflareRun, "examples/boxflare-gain.rpl", {{"frequency", 3}, {"S", 6}},
+         {"frequency=8:12:2", "S=0.26 0.4,0.3 0.45"}},
+        {"coneflare", coneflareFlow, coneflareRun, "examples/coneflare-gain.rpl", {{"gain", 6}, {"unit", 2}},
+         {"gain=15,25", "unit=1:5:1"}},
+    };
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.name);
+        const fs::path dir = scratchDir("sweep-agree-" + t.name);
+        const std::string replay = readFile(kSource / t.replay);
+        writeFile(dir / "s.rpl", replay);
+        std::vector<std::string> args{t.name, "s.rpl", "--jobs", "4"};
+        for (const std::string& s : t.sets) args.insert(args.end(), {"--set", s});
+        const auto r = testing::runInProcess(kFlaresweep, sweepFlow, "", args, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        std::istringstream table(readFile(dir / "s/sweep.csv"));
+        std::string line;
+        std::getline(table, line);
+        const std::vector<std::string> header = cells(line);
+        int rows = 0;
+        while (std::getline(table, line)) {
+            ++rows;
+            const std::vector<std::string> row = cells(line);
+            ASSERT_EQ(row.size(), header.size());
+            std::string edited = replay;
+            for (std::size_t k = 0; k < t.lines.size(); ++k) edited = withLine(edited, t.lines[k].second, row[2 + k]);
+            const fs::path alone = scratchDir("sweep-alone");
+            writeFile(alone / "s.rpl", edited);
+            const auto single = testing::runInProcess(t.name, t.flow, "y\ns.rpl\n", {}, alone);
+            std::map<std::string, std::string> files = treeOf(alone);
+            files.erase("s.rpl");
+            files["console.out"] = single.out;
+            EXPECT_EQ(treeOf(dir / "s" / row[1]), files) << row[1];
+
+            // The model of the same run, figure by figure.
+            std::istringstream in("y\ns.rpl\n");
+            std::ostringstream out, err;
+            Io io{in, out, err, {}, alone};
+            PromptedInput p(io);
+            HornModel m;
+            t.run(p, m);
+            for (const DesignFigure& f : m.figures) {
+                // "key [unit]", or "key" and "key_unit" when the unit is swept.
+                const std::string column = f.unit.empty() ? f.key : f.key + " [" + f.unit + "]";
+                auto at = std::find(header.begin(), header.end(), column);
+                if (at == header.end()) {
+                    at = std::find(header.begin(), header.end(), f.key);
+                    ASSERT_NE(at, header.end()) << column;
+                    ASSERT_EQ(*(at + 1), f.key + "_unit");
+                    EXPECT_EQ(row[static_cast<std::size_t>(at - header.begin()) + 1], f.unit);
+                }
+                const std::string& cell = row[static_cast<std::size_t>(at - header.begin())];
+                if (!f.value)
+                    EXPECT_EQ(cell, "") << column;
+                else
+                    EXPECT_EQ(static_cast<double>(std::strtof(cell.c_str(), nullptr)), *f.value) << column;
+            }
+            fs::remove_all(alone);
+        }
+        EXPECT_EQ(rows, t.name == "boxflare" ? 6 : 10);
+        fs::remove_all(dir);
+    }
 }
 
 }  // namespace
