@@ -243,7 +243,7 @@ std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTo
             std::lock_guard lock(mutex);
             slots[i] = std::move(row);
             ++done;
-            changed.notify_all();
+            if (env.progress) changed.notify_all();
         }
         std::lock_guard lock(mutex);
         --active;
