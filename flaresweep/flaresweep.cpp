@@ -13,6 +13,8 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 #include "output_file.hpp"
 #include "prompted_input.hpp"
 #include "sweep_grid.hpp"
@@ -177,6 +179,21 @@ void writeTranscript(const fs::path& path, const std::string& text) {
     fs::rename(temp, path);
 }
 
+// An output file of a run that is not inside the run's folder: every run
+// would replace the one before it.
+std::optional<std::string> escapingFile(const RunOutcome& o) {
+    for (const std::string& name : o.files) {
+        const fs::path p(name);
+        if (p.is_absolute() || std::find(p.begin(), p.end(), fs::path("..")) != p.end()) return name;
+    }
+    return std::nullopt;
+}
+
+std::string escapeReport(const std::string& name) {
+    return "the dialogue writes " + name +
+           " outside the run's folder, where every run would replace the last one's; name it without a folder";
+}
+
 // One run of the grid in its folder.
 SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialogue, const fs::path& dir,
                 std::size_t i) {
@@ -197,7 +214,10 @@ SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialo
         row.outcome.report = std::string("flaresweep: ") + e.what();
     }
     row.outcome.console.clear();
-    if (row.outcome.status == kExitNormal) {
+    if (const auto outside = escapingFile(row.outcome)) {
+        row.outcome.status = kExitError;
+        row.outcome.report = "flaresweep: " + escapeReport(*outside);
+    } else if (row.outcome.status == kExitNormal) {
         // Another set value took the dialogue down a branch without this
         // question: the run is not the design the row claims.
         for (const SetValues& s : grid.sets())
@@ -292,7 +312,7 @@ void writeLines(const fs::path& dir, const std::string& name, int unit, const st
 }
 
 // The pictures of every numeric figure against `key`.
-void writePlots(const fs::path& dir, const std::string& toolName, const std::string& replayName, const Grid& grid,
+void writePlots(const fs::path& dir, const SweepTool& tool, const std::string& replayName, const Grid& grid,
                 const std::vector<SweepRow>& rows, const std::string& key) {
     const std::vector<SetValues>& sets = grid.sets();
     std::size_t keyAt = 0;
@@ -330,8 +350,9 @@ void writePlots(const fs::path& dir, const std::string& toolName, const std::str
         PlotSpec spec;
         spec.title = f.label;
         spec.xLabel = key;
+        spec.xNote = promptLabel(findKey(tool, key)->prompt);
         spec.yLabel = f.unit.empty() ? f.key : f.key + " [" + f.unit + "]";
-        spec.about = toolName + ", " + replayName + ": " + std::to_string(rows.size()) +
+        spec.about = tool.name + ", " + replayName + ": " + std::to_string(rows.size()) +
                      (rows.size() == 1 ? " run" : " runs");
         for (const std::string& n : seriesNames) spec.series.push_back({n, {}});
         for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -409,24 +430,25 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     }
     const unsigned jobs = o.jobs ? *o.jobs : std::max(1u, std::thread::hardware_concurrency());
 
-    const fs::path dir = io.dir / (o.out ? fs::path(*o.out) : fs::path(replayName).stem());
-    if (fs::exists(dir) && !fs::is_directory(dir)) throw RunError(dir.string() + ": is not a folder");
+    const std::string dirName = o.out ? *o.out : fs::path(replayName).stem().string();
+    const fs::path dir = io.dir / dirName;
+    if (fs::exists(dir) && !fs::is_directory(dir)) throw RunError(dirName + ": is not a folder");
 
     // Every key set must be one the replay's dialogue asks: the replay run
     // as it is, in a scratch folder, tells which.
     if (!grid.sets().empty()) {
-        fs::create_directories(dir);
-        const fs::path scratch = dir / ".flaresweep-probe";
+        const fs::path scratch = fs::temp_directory_path() / ("flaresweep-probe-" + std::to_string(::getpid()));
         fs::remove_all(scratch);
-        fs::create_directory(scratch);
+        fs::create_directories(scratch / "run");
         RunOutcome probe;
         try {
-            probe = tool->run({replayName, io.dir, {}, scratch});
+            probe = tool->run({replayName, io.dir, {}, scratch / "run"});
         } catch (...) {
             fs::remove_all(scratch);
             throw;
         }
         fs::remove_all(scratch);
+        if (const auto outside = escapingFile(probe)) throw RunError(replayName + ": " + escapeReport(*outside));
         for (const SetValues& s : grid.sets())
             if (std::find(probe.askedKeys.begin(), probe.askedKeys.end(), s.key) == probe.askedKeys.end()) {
                 std::string why = "--set " + s.key + ": the dialogue of " + replayName + " does not ask \"" +
@@ -445,7 +467,7 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     else if (!o.json)
         writeLines(dir, "sweep.csv", kTableUnit, csvLines(table));
     if (o.json) writeLines(io.dir, *o.json, kTableUnit, jsonLines(table));
-    for (const std::string& p : o.plots) writePlots(dir, tool->name, replayName, grid, rows, p);
+    for (const std::string& p : o.plots) writePlots(dir, *tool, replayName, grid, rows, p);
 
     if (rows.size() < grid.size())
         throw RunError("interrupted after " + std::to_string(rows.size()) + " of " + std::to_string(grid.size()) +

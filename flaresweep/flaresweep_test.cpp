@@ -53,7 +53,7 @@ TEST(SweepValues, MalformedValuesAreRefusedWithTheReason) {
         {"frequency=8:12:0", "--set frequency=8:12:0: the range's step is zero"},
         {"frequency=8:12:-1", "--set frequency=8:12:-1: the range's step goes away from its end"},
         {"frequency=8:x:1", "--set frequency=8:x:1: the range's end is not a decimal number"},
-        {"frequency=0:1:1e-7", "--set frequency=0:1:1e-7: more than 1000000 values"},
+        {"frequency=0:1:1e-7", "--set frequency=0:1:1e-7: more than 100000 values"},
         {"frequency", "--set frequency: expected KEY=VALUES"},
         {"=8", "--set =8: no KEY before '='"},
     };
@@ -78,7 +78,7 @@ TEST(SweepGrid, TheLastSetVariesFastestAndFoldersSortInItsOrder) {
     EXPECT_EQ(ten.folderName(0), "01-f=1");
     EXPECT_EQ(ten.folderName(9), "10-f=10");
     EXPECT_THROW(Grid({{"f", {"1"}}, {"f", {"2"}}}), RunError);
-    EXPECT_THROW(Grid({{"a", std::vector<std::string>(1000, "1")}, {"b", std::vector<std::string>(1001, "1")}}),
+    EXPECT_THROW(Grid({{"a", std::vector<std::string>(100, "1")}, {"b", std::vector<std::string>(1001, "1")}}),
                  RunError);
 }
 
@@ -123,7 +123,7 @@ TEST(SweepTable, FiguresOfEveryRunInTheToolsOrderAndAUnitColumnWhenUnitsDiffer) 
 // ------------------------------------------------------------ plot
 
 TEST(SweepPlot, OneLinePerSeriesBrokenWhereARunGaveNoValue) {
-    PlotSpec spec{"Aperture width", "boxflare, b.rpl: 6 runs", "frequency", "aperture_width [mm]", {}};
+    PlotSpec spec{"Aperture width", "boxflare, b.rpl: 6 runs", "frequency", "", "aperture_width [mm]", {}};
     spec.series.push_back({"gain=20", {{8, 100.0}, {9, 90.0}, {10, 80.0}}});
     spec.series.push_back({"gain=22", {{8, 120.0}, {9, std::nullopt}, {10, 95.0}}});
     const std::vector<std::string> lines = drawPlot(spec);

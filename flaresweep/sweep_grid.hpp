@@ -24,7 +24,7 @@ struct SetValues {
 
 // The most runs one sweep may have: a slip of a range step must not fill
 // the disk with folders.
-inline constexpr std::size_t kMaxRuns = 1000000;
+inline constexpr std::size_t kMaxRuns = 100000;
 
 // "KEY=VALUES"; a malformed argument ends the run with a RunError naming it.
 SetValues parseSet(const std::string& argument);

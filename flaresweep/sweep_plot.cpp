@@ -17,7 +17,7 @@ constexpr double kPlotWidth = 760;
 constexpr double kPlotHeight = 440;
 constexpr double kHeader = 92;       // the three label lines
 constexpr double kLeftAxis = 96;     // the tick labels and the axis name
-constexpr double kBottomAxis = 64;
+constexpr double kBottomAxis = 72;
 constexpr double kLegendWidth = 240;
 constexpr double kLegendRow = 20;
 constexpr double kTopGap = 24;
@@ -112,7 +112,10 @@ std::vector<std::string> drawPlot(const PlotSpec& spec) {
     }
     pic.add("<rect class=\"frame\" x=\"" + px(left) + "\" y=\"" + px(top) + "\" width=\"" + px(kPlotWidth) +
             "\" height=\"" + px(kPlotHeight) + "\" fill=\"none\" " + tick + "/>");
-    pic.text(left + kPlotWidth / 2, bottom + 46, "middle", svg::kEdge, spec.xLabel, " class=\"x-label\"");
+    pic.text(left + kPlotWidth / 2, bottom + 42, "middle", svg::kEdge, spec.xLabel, " class=\"x-label\"");
+    if (!spec.xNote.empty())
+        pic.text(left + kPlotWidth / 2, bottom + 58, "middle", svg::kAxisColour, spec.xNote,
+                 " class=\"x-note\" font-size=\"11\"");
     const double yMid = top + kPlotHeight / 2, yLabelX = svg::kMargin + 8;
     pic.text(yLabelX, yMid, "middle", svg::kEdge, spec.yLabel,
              " class=\"y-label\" transform=\"rotate(-90 " + px(yLabelX) + " " + px(yMid) + ")\"");

@@ -25,6 +25,7 @@ struct PlotSpec {
     std::string title;   // the figure, "Aperture width"
     std::string about;   // the sweep, "boxflare, boxflare-gain.rpl: 5 runs"
     std::string xLabel;  // "frequency"
+    std::string xNote;   // under it: the question, "Enter design frequency (GHz)"
     std::string yLabel;  // "aperture_width [mm]"
     std::vector<PlotSeries> series;
 };

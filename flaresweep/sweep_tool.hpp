@@ -36,6 +36,7 @@ struct RunOutcome {
     std::string report;                  // the error report or the stop line; empty after a normal end
     std::vector<DesignFigure> figures;   // the model's, as far as the run designed the horn
     std::vector<std::string> askedKeys;  // the keys of the questions asked, in order
+    std::vector<std::string> files;      // the output files named, as opened (relative to the run's folder)
 };
 
 struct SweepTool {

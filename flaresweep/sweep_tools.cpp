@@ -70,6 +70,8 @@ RunOutcome runDialogue(const char* program, DesignRun run, const RunRequest& req
         while (!o.report.empty() && o.report.back() == '\n') o.report.pop_back();
     }
     o.figures = std::move(m.figures);
+    for (const std::string& f : {m.files.tor, m.files.mesh})
+        if (!f.empty()) o.files.push_back(f);
     for (const Question& q : in.asked()) o.askedKeys.emplace_back(q.key);
     return o;
 }
