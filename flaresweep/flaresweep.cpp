@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include <unistd.h>
@@ -272,25 +273,43 @@ std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTo
 
     const unsigned threads = static_cast<unsigned>(std::min<std::size_t>(jobs, total));
     std::vector<std::thread> pool;
-    active = threads;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(worker);
+    {
+        std::lock_guard lock(mutex);
+        active = threads;
+    }
+    for (unsigned t = 0; t < threads; ++t) {
+        try {
+            pool.emplace_back(worker);
+        } catch (const std::system_error&) {
+            // No more threads to be had: the ones started do the work.
+            std::lock_guard lock(mutex);
+            active -= threads - t;
+            if (pool.empty()) throw RunError("no thread can be started for the runs");
+            break;
+        }
+    }
 
     const auto start = std::chrono::steady_clock::now();
     {
         std::unique_lock lock(mutex);
         std::size_t shown = static_cast<std::size_t>(-1);
-        while (active > 0) {
-            changed.wait_for(lock, std::chrono::milliseconds(200));
+        for (;;) {
+            const bool finished = active == 0;
             if (env.progress && done != shown) {
                 shown = done;
-                const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+                const double elapsed =
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
                 std::string line = "\rflaresweep: " + std::to_string(done) + " of " + std::to_string(total) + " runs";
                 if (done > 0 && done < total)
-                    line += ", about " + duration(elapsed / static_cast<double>(done) * static_cast<double>(total - done)) + " left";
+                    line += ", about " +
+                            duration(elapsed / static_cast<double>(done) * static_cast<double>(total - done)) +
+                            " left";
                 line += "\x1b[K";
                 io.err.write(line);
                 io.err.flush();
             }
+            if (finished) break;
+            changed.wait_for(lock, std::chrono::milliseconds(200));
         }
     }
     for (std::thread& t : pool) t.join();
