@@ -197,40 +197,34 @@ std::string escapeReport(const std::string& name) {
 
 // One run of the grid in its folder.
 SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialogue, const fs::path& dir,
-                std::size_t i) {
-    SweepRow row;
-    row.index = i;
-    row.values = grid.values(i);
-    row.folder = grid.folderName(i);
+                std::size_t i, FigureNames& names) {
+    const std::vector<std::string> values = grid.values(i);
     RunRequest request = dialogue;
-    request.dir = dir / row.folder;
-    for (std::size_t k = 0; k < grid.sets().size(); ++k) request.answers.emplace_back(grid.sets()[k].key, row.values[k]);
+    request.dir = dir / grid.folderName(i);
+    for (std::size_t k = 0; k < grid.sets().size(); ++k) request.answers.emplace_back(grid.sets()[k].key, values[k]);
+    RunOutcome o;
     try {
         fs::create_directories(request.dir);
-        row.outcome = tool.run(request);
-        const fs::path transcript = request.dir / "console.out";
-        writeTranscript(transcript, row.outcome.console);
+        o = tool.run(request);
+        writeTranscript(request.dir / "console.out", o.console);
     } catch (const std::exception& e) {
-        row.outcome.status = kExitError;
-        row.outcome.report = std::string("flaresweep: ") + e.what();
+        o.status = kExitError;
+        o.report = std::string("flaresweep: ") + e.what();
     }
-    row.outcome.console.clear();
-    if (const auto outside = escapingFile(row.outcome)) {
-        row.outcome.status = kExitError;
-        row.outcome.report = "flaresweep: " + escapeReport(*outside);
-    } else if (row.outcome.status == kExitNormal) {
+    if (const auto outside = escapingFile(o)) {
+        o.status = kExitError;
+        o.report = "flaresweep: " + escapeReport(*outside);
+    } else if (o.status == kExitNormal) {
         // Another set value took the dialogue down a branch without this
         // question: the run is not the design the row claims.
         for (const SetValues& s : grid.sets())
-            if (std::find(row.outcome.askedKeys.begin(), row.outcome.askedKeys.end(), s.key) ==
-                row.outcome.askedKeys.end()) {
-                row.outcome.status = kExitError;
-                row.outcome.report = "flaresweep: the run did not ask " + s.key + ", so its value was not used";
+            if (std::find(o.askedKeys.begin(), o.askedKeys.end(), s.key) == o.askedKeys.end()) {
+                o.status = kExitError;
+                o.report = "flaresweep: the run did not ask " + s.key + ", so its value was not used";
                 break;
             }
     }
-    row.outcome.askedKeys.clear();
-    return row;
+    return SweepRow(i, o, names);
 }
 
 std::string duration(double seconds) {
@@ -243,7 +237,7 @@ std::string duration(double seconds) {
 // Every run of the grid, `jobs` at a time; the finished rows in the
 // grid's order.  No run starts after an interrupt.
 std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTool& tool, const Grid& grid,
-                              const RunRequest& dialogue, const fs::path& dir, unsigned jobs) {
+                              const RunRequest& dialogue, const fs::path& dir, unsigned jobs, FigureNames& names) {
     const std::size_t total = grid.size();
     std::vector<std::optional<SweepRow>> slots(total);
     std::mutex mutex;
@@ -260,7 +254,7 @@ std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTo
                 if (next == total || stopped()) break;
                 i = next++;
             }
-            SweepRow row = runOne(tool, grid, dialogue, dir, i);
+            SweepRow row = runOne(tool, grid, dialogue, dir, i, names);
             std::lock_guard lock(mutex);
             slots[i] = std::move(row);
             ++done;
@@ -330,23 +324,32 @@ void writeLines(const fs::path& dir, const std::string& name, int unit, const st
     file.commit();
 }
 
-// The pictures of every numeric figure against `key`.
+// The table written by `format` (csvLines or jsonLines).
+void writeTable(const fs::path& dir, const std::string& name, const SweepTable& table,
+                void (*format)(const SweepTable&, const std::function<void(const std::string&)>&)) {
+    OutputFile file(dir, name, kTableUnit);
+    format(table, [&](const std::string& l) { file.line(l); });
+    file.commit();
+}
+
+// The pictures of every figure against `key` that any run gave a value.
 void writePlots(const fs::path& dir, const SweepTool& tool, const std::string& replayName, const Grid& grid,
-                const std::vector<SweepRow>& rows, const std::string& key) {
+                const FigureNames& names, const std::vector<SweepRow>& rows, const std::string& key) {
     const std::vector<SetValues>& sets = grid.sets();
     std::size_t keyAt = 0;
     while (sets[keyAt].key != key) ++keyAt;
 
     // The figures in the table's order, with the label and unit of their
     // first appearance.
-    const Table table = makeTable(sets, rows);
+    const SweepTable table(grid, names, rows);
     std::vector<std::string> order;
-    std::map<std::string, DesignFigure> first;
+    std::map<std::string, FigureName> first;
     for (const SweepRow& r : rows)
-        for (const DesignFigure& f : r.outcome.figures)
-            if (first.emplace(f.key, f).second) order.push_back(f.key);
+        for (const auto& [number, value] : r.figures)
+            if (value && std::isfinite(*value) && first.emplace(names[number].key, names[number]).second)
+                order.push_back(names[number].key);
     std::vector<std::string> ordered;
-    for (const std::string& h : table.header)
+    for (const std::string& h : table.header())
         for (const std::string& k : order)
             if (h == k || h.rfind(k + " [", 0) == 0) ordered.push_back(k);
 
@@ -355,17 +358,20 @@ void writePlots(const fs::path& dir, const SweepTool& tool, const std::string& r
     std::vector<std::string> seriesNames;
     std::map<std::string, std::size_t> seriesAt;
     std::vector<std::size_t> rowSeries;
+    std::vector<double> xs;
     for (const SweepRow& r : rows) {
+        const std::vector<std::string> values = grid.values(r.index);
         std::string name;
         for (std::size_t k = 0; k < sets.size(); ++k)
-            if (k != keyAt) name += (name.empty() ? "" : ", ") + sets[k].key + "=" + r.values[k];
+            if (k != keyAt) name += (name.empty() ? "" : ", ") + sets[k].key + "=" + values[k];
         auto [it, added] = seriesAt.emplace(name, seriesNames.size());
         if (added) seriesNames.push_back(name);
         rowSeries.push_back(it->second);
+        xs.push_back(std::strtod(values[keyAt].c_str(), nullptr));
     }
 
     for (const std::string& fk : ordered) {
-        const DesignFigure& f = first.at(fk);
+        const FigureName& f = first.at(fk);
         PlotSpec spec;
         spec.title = f.label;
         spec.xLabel = key;
@@ -375,11 +381,11 @@ void writePlots(const fs::path& dir, const SweepTool& tool, const std::string& r
                      (rows.size() == 1 ? " run" : " runs");
         for (const std::string& n : seriesNames) spec.series.push_back({n, {}});
         for (std::size_t r = 0; r < rows.size(); ++r) {
-            const double x = std::strtod(rows[r].values[keyAt].c_str(), nullptr);
             std::optional<double> y;
-            for (const DesignFigure& g : rows[r].outcome.figures)
-                if (g.key == fk && g.unit == f.unit && g.value && std::isfinite(*g.value)) y = g.value;
-            spec.series[rowSeries[r]].points.emplace_back(x, y);
+            for (const auto& [number, value] : rows[r].figures)
+                if (names[number].key == fk && names[number].unit == f.unit && value && std::isfinite(*value))
+                    y = value;
+            spec.series[rowSeries[r]].points.emplace_back(xs[r], y);
         }
         for (PlotSeries& s : spec.series)
             std::stable_sort(s.points.begin(), s.points.end(),
@@ -478,20 +484,22 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     }
 
     fs::create_directories(dir);
-    const std::vector<SweepRow> rows = runGrid(io, env, *tool, grid, {replayName, io.dir, {}, {}}, dir, jobs);
+    FigureNames names;
+    const std::vector<SweepRow> rows =
+        runGrid(io, env, *tool, grid, {replayName, io.dir, {}, {}}, dir, jobs, names);
 
-    const Table table = makeTable(grid.sets(), rows);
+    const SweepTable table(grid, names, rows);
     if (o.csv)
-        writeLines(io.dir, *o.csv, kTableUnit, csvLines(table));
+        writeTable(io.dir, *o.csv, table, csvLines);
     else if (!o.json)
-        writeLines(dir, "sweep.csv", kTableUnit, csvLines(table));
-    if (o.json) writeLines(io.dir, *o.json, kTableUnit, jsonLines(table));
-    for (const std::string& p : o.plots) writePlots(dir, *tool, replayName, grid, rows, p);
+        writeTable(dir, "sweep.csv", table, csvLines);
+    if (o.json) writeTable(io.dir, *o.json, table, jsonLines);
+    for (const std::string& p : o.plots) writePlots(dir, *tool, replayName, grid, names, rows, p);
 
     if (rows.size() < grid.size())
         throw RunError("interrupted after " + std::to_string(rows.size()) + " of " + std::to_string(grid.size()) +
                        " runs; the table holds the finished ones");
-    const auto failed = std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return r.outcome.status != 0; });
+    const auto failed = std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return r.status != 0; });
     if (failed > 0)
         throw RunError(std::to_string(failed) + " of " + std::to_string(rows.size()) +
                        " runs did not end normally (see the status and report columns)");

@@ -84,40 +84,49 @@ TEST(SweepGrid, TheLastSetVariesFastestAndFoldersSortInItsOrder) {
 
 // ------------------------------------------------------------ table
 
+std::vector<std::string> linesOf(const SweepTable& t,
+                                 void (*format)(const SweepTable&, const std::function<void(const std::string&)>&)) {
+    std::vector<std::string> lines;
+    format(t, [&](const std::string& l) { lines.push_back(l); });
+    return lines;
+}
+
 TEST(SweepTable, CsvQuotesAndJsonEscapesEveryKindOfText) {
-    SweepRow r;
-    r.values = {"20 30", "a,\"b\""};
-    r.folder = "1-x";
-    r.outcome.status = 1;
-    r.outcome.report = "tool: bad \\ name\t\x01 \xff\xc3\xa9";
-    r.outcome.figures = {{"width", "Width", 76.19999694824219, "mm"}, {"ratio", "Ratio", 0.1f, ""}};
-    const Table t = makeTable({{"aperture", {}}, {"note", {}}}, {r});
-    EXPECT_EQ(csvLines(t), (std::vector<std::string>{
-                               "run,folder,aperture,note,status,report,width [mm],ratio",
-                               "1,1-x,20 30,\"a,\"\"b\"\"\",1,tool: bad \\ name\t\x01 \xff\xc3\xa9,76.2,0.1"}));
-    EXPECT_EQ(jsonLines(t), (std::vector<std::string>{
-                                "[",
-                                "{\"run\": 1, \"folder\": \"1-x\", \"aperture\": \"20 30\", \"note\": \"a,\\\"b\\\"\", "
-                                "\"status\": 1, \"report\": \"tool: bad \\\\ name\\t\\u0001 \\ufffd\xc3\xa9\", "
-                                "\"width [mm]\": 76.2, \"ratio\": 0.1}",
-                                "]"}));
+    const Grid grid({{"aperture", {"20 30"}}, {"note", {"a,\"b\""}}});
+    RunOutcome o;
+    o.status = 1;
+    o.report = "tool: bad \\ name\t\x01 \xff\xc3\xa9";
+    o.figures = {{"width", "Width", 76.19999694824219, "mm"}, {"ratio", "Ratio", 0.1f, ""}};
+    FigureNames names;
+    const std::vector<SweepRow> rows{SweepRow(0, o, names)};
+    const SweepTable t(grid, names, rows);
+    EXPECT_EQ(linesOf(t, csvLines),
+              (std::vector<std::string>{"run,folder,aperture,note,status,report,width [mm],ratio",
+                                        "1,\"1-aperture=20_30-note=a,_b_\",20 30,\"a,\"\"b\"\"\",1,tool: bad \\ "
+                                        "name\t\x01 \xff\xc3\xa9,76.2,0.1"}));
+    EXPECT_EQ(linesOf(t, jsonLines),
+              (std::vector<std::string>{
+                  "[",
+                  "{\"run\": 1, \"folder\": \"1-aperture=20_30-note=a,_b_\", \"aperture\": \"20 30\", \"note\": "
+                  "\"a,\\\"b\\\"\", \"status\": 1, \"report\": \"tool: bad \\\\ name\\t\\u0001 \\ufffd\xc3\xa9\", "
+                  "\"width [mm]\": 76.2, \"ratio\": 0.1}",
+                  "]"}));
 }
 
 TEST(SweepTable, FiguresOfEveryRunInTheToolsOrderAndAUnitColumnWhenUnitsDiffer) {
-    std::vector<SweepRow> rows(3);
-    for (std::size_t i = 0; i < rows.size(); ++i) rows[i].index = i;
-    rows[0].values = {"1"};
-    rows[0].outcome.figures = {{"a", "A", 1, "mm"}, {"c", "C", 3, "dB"}};
-    rows[1].values = {"2"};
-    rows[1].outcome.status = 2;
-    rows[1].outcome.report = "Stop - Program terminated.";
-    rows[2].values = {"3"};
-    rows[2].outcome.figures = {{"a", "A", 1, "in"}, {"b", "B", 2, "deg"}, {"c", "C", std::nullopt, "dB"}};
-    const Table t = makeTable({{"unit", {}}}, rows);
-    EXPECT_EQ(csvLines(t), (std::vector<std::string>{"run,folder,unit,status,report,a,a_unit,b [deg],c [dB]",
-                                                     "1,,1,0,,1,mm,,3",
-                                                     "2,,2,2,Stop - Program terminated.,,,,",
-                                                     "3,,3,0,,1,in,2,"}));
+    const Grid grid({{"unit", {"1", "2", "3"}}});
+    RunOutcome a, b, c;
+    a.figures = {{"a", "A", 1, "mm"}, {"c", "C", 3, "dB"}};
+    b.status = 2;
+    b.report = "Stop - Program terminated.";
+    c.figures = {{"a", "A", 1, "in"}, {"b", "B", 2, "deg"}, {"c", "C", std::nullopt, "dB"}};
+    FigureNames names;
+    const std::vector<SweepRow> rows{SweepRow(0, a, names), SweepRow(1, b, names), SweepRow(2, c, names)};
+    EXPECT_EQ(linesOf(SweepTable(grid, names, rows), csvLines),
+              (std::vector<std::string>{"run,folder,unit,status,report,a,a_unit,b [deg],c [dB]",
+                                        "1,1-unit=1,1,0,,1,mm,,3",
+                                        "2,2-unit=2,2,2,Stop - Program terminated.,,,,",
+                                        "3,3-unit=3,3,0,,1,in,2,"}));
 }
 
 // ------------------------------------------------------------ plot

@@ -35,11 +35,6 @@ Cell answerCell(const std::string& s) {
     return ok && p == s.size() ? number(s) : text(s);
 }
 
-struct FigureColumn {
-    std::string key, unit;
-    bool oneUnit = true;
-};
-
 std::string csvField(const Cell& c) {
     const std::string& s = c.text;
     if (c.kind != Cell::Kind::Text) return s;
@@ -114,94 +109,115 @@ Cell figureCell(std::optional<double> figure) {
     return number(std::string(buf, r.ptr));
 }
 
-Table makeTable(const std::vector<SetValues>& sets, const std::vector<SweepRow>& rows) {
+std::vector<std::uint32_t> FigureNames::add(const std::vector<DesignFigure>& figures) {
+    std::vector<std::uint32_t> numbers;
+    std::lock_guard lock(mutex_);
+    for (const DesignFigure& f : figures) {
+        auto [it, added] = numbers_.emplace(std::tuple(f.key, f.label, f.unit), 0);
+        if (added) {
+            it->second = static_cast<std::uint32_t>(names_.size());
+            names_.push_back({f.key, f.label, f.unit});
+        }
+        numbers.push_back(it->second);
+    }
+    return numbers;
+}
+
+SweepRow::SweepRow(std::size_t index, const RunOutcome& outcome, FigureNames& names)
+    : index(index), status(outcome.status), report(outcome.report) {
+    const std::vector<std::uint32_t> numbers = names.add(outcome.figures);
+    for (std::size_t k = 0; k < numbers.size(); ++k) figures.emplace_back(numbers[k], outcome.figures[k].value);
+}
+
+SweepTable::SweepTable(const Grid& grid, const FigureNames& names, const std::vector<SweepRow>& rows)
+    : grid_(grid), names_(names), rows_(rows) {
     // The figures in the order the tool gives them: each run's list merged
     // in, a figure new to the table placed after the one before it.
-    std::vector<FigureColumn> figures;
     std::map<std::string, std::size_t> at;
     for (const SweepRow& r : rows) {
         std::size_t insertAt = 0;
-        for (const DesignFigure& f : r.outcome.figures) {
+        for (const auto& [number, value] : r.figures) {
+            const FigureName& f = names[number];
             auto it = at.find(f.key);
             if (it == at.end()) {
-                figures.insert(figures.begin() + static_cast<std::ptrdiff_t>(insertAt), {f.key, f.unit, true});
+                figures_.insert(figures_.begin() + static_cast<std::ptrdiff_t>(insertAt), {f.key, f.unit, true});
                 at.clear();
-                for (std::size_t k = 0; k < figures.size(); ++k) at[figures[k].key] = k;
+                for (std::size_t k = 0; k < figures_.size(); ++k) at[figures_[k].key] = k;
                 it = at.find(f.key);
-            } else if (figures[it->second].unit != f.unit) {
-                figures[it->second].oneUnit = false;
+            } else if (figures_[it->second].unit != f.unit) {
+                figures_[it->second].oneUnit = false;
             }
             insertAt = it->second + 1;
         }
     }
 
-    Table t;
-    t.header = {"run", "folder"};
-    for (const SetValues& s : sets) t.header.push_back(s.key);
-    t.header.push_back("status");
-    t.header.push_back("report");
-    for (const FigureColumn& f : figures) {
-        if (!f.oneUnit) {
-            t.header.push_back(f.key);
-            t.header.push_back(f.key + "_unit");
-        } else {
-            t.header.push_back(f.unit.empty() ? f.key : f.key + " [" + f.unit + "]");
-        }
-    }
+    for (std::uint32_t n = 0; n < names.size(); ++n) columnOf_.push_back(at.at(names[n].key));
 
-    for (const SweepRow& r : rows) {
-        std::vector<Cell> row;
-        row.push_back(number(std::to_string(r.index + 1)));
-        row.push_back(text(r.folder));
-        for (const std::string& v : r.values) row.push_back(answerCell(v));
-        row.push_back(number(std::to_string(r.outcome.status)));
-        row.push_back(text(r.outcome.report));
-        for (const FigureColumn& col : figures) {
-            const DesignFigure* found = nullptr;
-            for (const DesignFigure& f : r.outcome.figures)
-                if (f.key == col.key) found = &f;
-            row.push_back(found ? figureCell(found->value) : Cell{});
-            if (!col.oneUnit) row.push_back(found ? text(found->unit) : Cell{});
+    header_ = {"run", "folder"};
+    for (const SetValues& s : grid.sets()) header_.push_back(s.key);
+    header_.push_back("status");
+    header_.push_back("report");
+    for (const FigureColumn& f : figures_) {
+        if (!f.oneUnit) {
+            header_.push_back(f.key);
+            header_.push_back(f.key + "_unit");
+        } else {
+            header_.push_back(f.unit.empty() ? f.key : f.key + " [" + f.unit + "]");
         }
-        t.rows.push_back(std::move(row));
     }
-    return t;
 }
 
-std::vector<std::string> csvLines(const Table& table) {
-    std::vector<std::string> lines;
-    std::string head;
-    for (std::size_t k = 0; k < table.header.size(); ++k) {
-        if (k) head += ',';
-        head += csvField(text(table.header[k]));
+std::vector<Cell> SweepTable::row(std::size_t i) const {
+    const SweepRow& r = rows_[i];
+    std::vector<Cell> row;
+    row.push_back(number(std::to_string(r.index + 1)));
+    row.push_back(text(grid_.folderName(r.index)));
+    for (const std::string& v : grid_.values(r.index)) row.push_back(answerCell(v));
+    row.push_back(number(std::to_string(r.status)));
+    row.push_back(text(r.report));
+    std::vector<const std::pair<std::uint32_t, std::optional<double>>*> byColumn(figures_.size());
+    for (const auto& f : r.figures) byColumn[columnOf_[f.first]] = &f;
+    for (std::size_t c = 0; c < figures_.size(); ++c) {
+        const auto* f = byColumn[c];
+        row.push_back(f ? figureCell(f->second) : Cell{});
+        if (!figures_[c].oneUnit) row.push_back(f ? text(names_[f->first].unit) : Cell{});
     }
-    lines.push_back(head);
-    for (const auto& row : table.rows) {
+    return row;
+}
+
+void csvLines(const SweepTable& table, const std::function<void(const std::string&)>& out) {
+    std::string head;
+    for (std::size_t k = 0; k < table.header().size(); ++k) {
+        if (k) head += ',';
+        head += csvField(text(table.header()[k]));
+    }
+    out(head);
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const std::vector<Cell> row = table.row(r);
         std::string line;
         for (std::size_t k = 0; k < row.size(); ++k) {
             if (k) line += ',';
             line += csvField(row[k]);
         }
-        lines.push_back(line);
+        out(line);
     }
-    return lines;
 }
 
-std::vector<std::string> jsonLines(const Table& table) {
-    std::vector<std::string> lines{"["};
-    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+void jsonLines(const SweepTable& table, const std::function<void(const std::string&)>& out) {
+    out("[");
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        const std::vector<Cell> row = table.row(r);
         std::string line = "{";
-        for (std::size_t k = 0; k < table.header.size(); ++k) {
+        for (std::size_t k = 0; k < table.header().size(); ++k) {
             if (k) line += ", ";
-            const Cell& c = table.rows[r][k];
-            line += jsonString(table.header[k]) + ": ";
+            const Cell& c = row[k];
+            line += jsonString(table.header()[k]) + ": ";
             line += c.kind == Cell::Kind::Empty ? "null" : c.kind == Cell::Kind::Number ? c.text : jsonString(c.text);
         }
-        line += r + 1 < table.rows.size() ? "}," : "}";
-        lines.push_back(line);
+        line += r + 1 < table.size() ? "}," : "}";
+        out(line);
     }
-    lines.push_back("]");
-    return lines;
+    out("]");
 }
 
 }  // namespace horn::sweep

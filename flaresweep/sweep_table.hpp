@@ -9,10 +9,19 @@
 // the key and a column "<key>_unit" follows it.  A figure a run did not
 // reach is an empty cell.  Figures are written as the shortest decimal text
 // that reads back as the same single-precision value.
+//
+// A row keeps its figures as numbers against names held once for the whole
+// sweep, so that a sweep of many runs keeps little of each.
 #pragma once
 
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "sweep_grid.hpp"
@@ -20,11 +29,34 @@
 
 namespace horn::sweep {
 
+// The key, label and unit of a figure.
+struct FigureName {
+    std::string key, label, unit;
+};
+
+// The names of the figures of every run, each held once; runs in several
+// threads add theirs, the table reads them when the runs are over.
+class FigureNames {
+public:
+    // The numbers of `figures`' names, in order.
+    std::vector<std::uint32_t> add(const std::vector<DesignFigure>& figures);
+    const FigureName& operator[](std::uint32_t i) const { return names_[i]; }
+    std::size_t size() const { return names_.size(); }
+
+private:
+    std::mutex mutex_;
+    std::deque<FigureName> names_;
+    std::map<std::tuple<std::string, std::string, std::string>, std::uint32_t> numbers_;
+};
+
 struct SweepRow {
-    std::size_t index = 0;            // in the grid, from 0
-    std::vector<std::string> values;  // one a set key
-    std::string folder;
-    RunOutcome outcome;
+    std::size_t index = 0;  // in the grid, from 0
+    int status = 0;
+    std::string report;
+    std::vector<std::pair<std::uint32_t, std::optional<double>>> figures;  // name, value
+
+    SweepRow() = default;
+    SweepRow(std::size_t index, const RunOutcome& outcome, FigureNames& names);
 };
 
 struct Cell {
@@ -33,21 +65,35 @@ struct Cell {
     std::string text;
 };
 
-struct Table {
-    std::vector<std::string> header;
-    std::vector<std::vector<Cell>> rows;
-};
+class SweepTable {
+public:
+    SweepTable(const Grid& grid, const FigureNames& names, const std::vector<SweepRow>& rows);
+    const std::vector<std::string>& header() const { return header_; }
+    std::size_t size() const { return rows_.size(); }
+    std::vector<Cell> row(std::size_t r) const;
 
-Table makeTable(const std::vector<SetValues>& sets, const std::vector<SweepRow>& rows);
+private:
+    struct FigureColumn {
+        std::string key, unit;
+        bool oneUnit = true;
+    };
+    const Grid& grid_;
+    const FigureNames& names_;
+    const std::vector<SweepRow>& rows_;
+    std::vector<FigureColumn> figures_;
+    std::vector<std::size_t> columnOf_;  // a figure name's column in figures_
+    std::vector<std::string> header_;
+};
 
 // A figure's value as a table cell: empty when absent or not finite.
 Cell figureCell(std::optional<double> value);
 
-// The table as CSV lines (RFC 4180 quoting; the caller ends each line).
-std::vector<std::string> csvLines(const Table& table);
+// The table as CSV lines (RFC 4180 quoting), given one by one without
+// their line ends.
+void csvLines(const SweepTable& table, const std::function<void(const std::string&)>& line);
 
 // The table as JSON lines: an array of one object a row, its names the
 // column names, numbers as numbers, empty cells as null.
-std::vector<std::string> jsonLines(const Table& table);
+void jsonLines(const SweepTable& table, const std::function<void(const std::string&)>& line);
 
 }  // namespace horn::sweep
