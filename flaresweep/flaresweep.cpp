@@ -325,9 +325,8 @@ void writeLines(const fs::path& dir, const std::string& name, int unit, const st
 }
 
 // The table written by `format` (csvLines or jsonLines).
-void writeTable(const fs::path& dir, const std::string& name, const SweepTable& table,
+void writeTable(OutputFile& file, const SweepTable& table,
                 void (*format)(const SweepTable&, const std::function<void(const std::string&)>&)) {
-    OutputFile file(dir, name, kTableUnit);
     format(table, [&](const std::string& l) { file.line(l); });
     file.commit();
 }
@@ -483,17 +482,27 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
             }
     }
 
-    fs::create_directories(dir);
+    try {
+        fs::create_directories(dir);
+    } catch (const fs::filesystem_error& e) {
+        throw RunError(dirName + ": the folder of the runs cannot be made (" + e.code().message() + ")");
+    }
+    // The tables' files opened before the first run, so that a name that
+    // cannot be written is reported before the work is done.
+    std::optional<OutputFile> csvFile, jsonFile;
+    if (o.csv)
+        csvFile.emplace(io.dir, *o.csv, kTableUnit);
+    else if (!o.json)
+        csvFile.emplace(dir, "sweep.csv", kTableUnit);
+    if (o.json) jsonFile.emplace(io.dir, *o.json, kTableUnit);
+
     FigureNames names;
     const std::vector<SweepRow> rows =
         runGrid(io, env, *tool, grid, {replayName, io.dir, {}, {}}, dir, jobs, names);
 
     const SweepTable table(grid, names, rows);
-    if (o.csv)
-        writeTable(io.dir, *o.csv, table, csvLines);
-    else if (!o.json)
-        writeTable(dir, "sweep.csv", table, csvLines);
-    if (o.json) writeTable(io.dir, *o.json, table, jsonLines);
+    if (csvFile) writeTable(*csvFile, table, csvLines);
+    if (jsonFile) writeTable(*jsonFile, table, jsonLines);
     for (const std::string& p : o.plots) writePlots(dir, *tool, replayName, grid, names, rows, p);
 
     if (rows.size() < grid.size())

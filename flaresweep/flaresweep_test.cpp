@@ -246,6 +246,8 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
          "flaresweep: --plot y: not a key of a --set (flaresweep --help shows the usage)\n"},
         {{"standin", "s.rpl", "--set", "x=1,a", "--plot", "x"}, "flaresweep: --plot x: the value a is not a number\n"},
         {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
+        {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"}, "flaresweep: open failure, unit 60, file no/t.json\n"},
+        {{"standin", "s.rpl", "--out", "s.rpl"}, "flaresweep: s.rpl: is not a folder\n"},
         {{"stand", "s.rpl"}, "flaresweep: unknown TOOL stand; one of coneflare, boxflare, ringflare, ribflare, stepflare (flaresweep "
          "--help shows the usage)\n"},
         {{"standin", "s.rpl", "--jobs", "0"},
@@ -254,7 +256,7 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
     for (const auto& [args, report] : cases) {
         StandIn s;
         const auto r = s.sweep(dir, args);
-        EXPECT_EQ(r.status, 1) << args[2];
+        EXPECT_EQ(r.status, 1) << args.back();
         EXPECT_EQ(r.err, report);
         EXPECT_LE(s.runs, 1);  // at most the probe
         EXPECT_FALSE(fs::exists(dir / "s" / "sweep.csv"));
