@@ -36,6 +36,10 @@ namespace {
 // File numbers of the sweep's own files in a failure report.
 constexpr int kTableUnit = 60;
 constexpr int kPlotUnit = 61;
+constexpr int kTranscriptUnit = 62;
+
+// The console transcript in each run's folder.
+const char* const kTranscript = "console.out";
 
 const char* const kUsage =
     "Usage: flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]\n"
@@ -166,16 +170,17 @@ void listKeys(Io& io, const SweepTool& tool) {
     io.out.write(text);
 }
 
-// A console transcript written as it is, complete or not at all.
-void writeTranscript(const fs::path& path, const std::string& text) {
+// A console transcript written as it is, complete or not at all; `shown`
+// names it in a failure report.
+void writeTranscript(const fs::path& path, const std::string& shown, const std::string& text) {
     fs::path temp = path;
     temp += ".part";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) throw RunError(fileReport("open failure", kTableUnit, path.string()));
+    if (!f) throw RunError(fileReport("open failure", kTranscriptUnit, shown));
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !ok) {
         std::remove(temp.c_str());
-        throw RunError(fileReport("write failure", kTableUnit, path.string()));
+        throw RunError(fileReport("write failure", kTranscriptUnit, shown));
     }
     fs::rename(temp, path);
 }
@@ -206,7 +211,9 @@ SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialo
     try {
         fs::create_directories(request.dir);
         o = tool.run(request);
-        writeTranscript(request.dir / "console.out", o.console);
+        // Unless the run named a file of its own so.
+        if (std::find(o.files.begin(), o.files.end(), kTranscript) == o.files.end())
+            writeTranscript(request.dir / kTranscript, grid.folderName(i) + "/" + kTranscript, o.console);
     } catch (const std::exception& e) {
         o.status = kExitError;
         o.report = std::string("flaresweep: ") + e.what();
