@@ -9,6 +9,7 @@
 
 #include "boxflare.hpp"
 #include "coneflare.hpp"
+#include "ringflare.hpp"
 #include "structure_check.hpp"
 #include "sweep_grid.hpp"
 #include "sweep_plot.hpp"
@@ -448,18 +449,23 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
         std::string replay;
         std::vector<std::pair<std::string, std::size_t>> lines;  // key, replay line
         std::vector<std::string> sets;
+        std::string extra;  // a file the dialogue reads, beside the replay
     };
     const Tool tools[] = {
         {"boxflare", boxflareFlow, boxflareRun, "examples/boxflare-gain.rpl", {{"frequency", 3}, {"S", 6}},
-         {"frequency=8:12:2", "S=0.26 0.4,0.3 0.45"}},
+         {"frequency=8:12:2", "S=0.26 0.4,0.3 0.45"}, ""},
         {"coneflare", coneflareFlow, coneflareRun, "examples/coneflare-gain.rpl", {{"gain", 6}, {"unit", 2}},
-         {"gain=15,25", "unit=1:5:1"}},
+         {"gain=15,25", "unit=1:5:1"}, ""},
+        // The depth list is read from the folder the sweep started in.
+        {"ringflare", ringflareFlow, ringflareRun, "examples/ringflare-grasp.rpl", {{"frequency", 3}, {"S", 8}},
+         {"frequency=9,11", "S=0.2,0.25"}, "ringflare-grasp.dep"},
     };
     for (const Tool& t : tools) {
         SCOPED_TRACE(t.name);
         const fs::path dir = scratchDir("sweep-agree-" + t.name);
         const std::string replay = readFile(kSource / t.replay);
         writeFile(dir / "s.rpl", replay);
+        if (!t.extra.empty()) writeFile(dir / t.extra, readFile(kSource / "examples" / t.extra));
         std::vector<std::string> args{t.name, "s.rpl", "--jobs", "4"};
         for (const std::string& s : t.sets) args.insert(args.end(), {"--set", s});
         const auto r = testing::runInProcess(kFlaresweep, sweepFlow, "", args, dir);
@@ -478,9 +484,11 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             for (std::size_t k = 0; k < t.lines.size(); ++k) edited = withLine(edited, t.lines[k].second, row[2 + k]);
             const fs::path alone = scratchDir("sweep-alone");
             writeFile(alone / "s.rpl", edited);
+            if (!t.extra.empty()) writeFile(alone / t.extra, readFile(kSource / "examples" / t.extra));
             const auto single = testing::runInProcess(t.name, t.flow, "y\ns.rpl\n", {}, alone);
             std::map<std::string, std::string> files = treeOf(alone);
             files.erase("s.rpl");
+            files.erase(t.extra);
             files["console.out"] = single.out;
             EXPECT_EQ(treeOf(dir / "s" / row[1]), files) << row[1];
 
@@ -509,7 +517,7 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             }
             fs::remove_all(alone);
         }
-        EXPECT_EQ(rows, t.name == "boxflare" ? 6 : 10);
+        EXPECT_EQ(rows, t.name == "boxflare" ? 6 : t.name == "coneflare" ? 10 : 4);
         fs::remove_all(dir);
     }
 }
