@@ -25,6 +25,9 @@
 #ifndef HORN_VERSION
 #define HORN_VERSION "unknown"
 #endif
+#ifndef HORN_TOOL_NAMES
+#define HORN_TOOL_NAMES "a design tool"
+#endif
 
 namespace horn {
 
@@ -45,10 +48,10 @@ const char* const kUsage =
     "Usage: flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]\n"
     "                  [--json FILE] [--plot KEY]... [--jobs N]\n"
     "       flaresweep TOOL --keys\n"
-    "Runs the dialogue of TOOL (coneflare, boxflare, ringflare, ribflare, stepflare)\n"
-    "from the replay file REPLAY once for every combination of the values set, each\n"
-    "run in its own folder DIR/<n>-<key>=<value>..., and writes a table of every\n"
-    "design: the values set, the exit status and report, and the design figures.\n"
+    "Runs the dialogue of TOOL (" HORN_TOOL_NAMES ") from the replay file\n"
+    "REPLAY once for every combination of the values set, each run in its own\n"
+    "folder DIR/<n>-<key>=<value>..., and writes a table of every design: the\n"
+    "values set, the exit status and report, and the design figures.\n"
     "\n"
     "  --set KEY=VALUES  answer the question KEY with each of VALUES: a list 8,9,10\n"
     "                    or a range START:END:STEP (END included); several --set\n"

@@ -10,6 +10,7 @@
 #include "boxflare.hpp"
 #include "coneflare.hpp"
 #include "ringflare.hpp"
+#include "stream_io.hpp"
 #include "structure_check.hpp"
 #include "sweep_grid.hpp"
 #include "sweep_plot.hpp"
@@ -443,30 +444,29 @@ std::vector<std::string> cells(std::string line) {
 // figures those of the tool's model to the last bit.
 TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
     struct Tool {
-        std::string name;
-        void (*flow)(Io&);
-        DesignRun run;
+        const DesignTool& tool;
         std::string replay;
         std::vector<std::pair<std::string, std::size_t>> lines;  // key, replay line
         std::vector<std::string> sets;
         std::string extra;  // a file the dialogue reads, beside the replay
     };
     const Tool tools[] = {
-        {"boxflare", boxflareFlow, boxflareRun, "examples/boxflare-gain.rpl", {{"frequency", 3}, {"S", 6}},
+        {boxflareTool, "examples/boxflare-gain.rpl", {{"frequency", 3}, {"S", 6}},
          {"frequency=8:12:2", "S=0.26 0.4,0.3 0.45"}, ""},
-        {"coneflare", coneflareFlow, coneflareRun, "examples/coneflare-gain.rpl", {{"gain", 6}, {"unit", 2}},
+        {coneflareTool, "examples/coneflare-gain.rpl", {{"gain", 6}, {"unit", 2}},
          {"gain=15,25", "unit=1:5:1"}, ""},
         // The depth list is read from the folder the sweep started in.
-        {"ringflare", ringflareFlow, ringflareRun, "examples/ringflare-grasp.rpl", {{"frequency", 3}, {"S", 8}},
+        {ringflareTool, "examples/ringflare-grasp.rpl", {{"frequency", 3}, {"S", 8}},
          {"frequency=9,11", "S=0.2,0.25"}, "ringflare-grasp.dep"},
     };
     for (const Tool& t : tools) {
-        SCOPED_TRACE(t.name);
-        const fs::path dir = scratchDir("sweep-agree-" + t.name);
+        const std::string name(t.tool.name);
+        SCOPED_TRACE(name);
+        const fs::path dir = scratchDir("sweep-agree-" + name);
         const std::string replay = readFile(kSource / t.replay);
         writeFile(dir / "s.rpl", replay);
         if (!t.extra.empty()) writeFile(dir / t.extra, readFile(kSource / "examples" / t.extra));
-        std::vector<std::string> args{t.name, "s.rpl", "--jobs", "4"};
+        std::vector<std::string> args{name, "s.rpl", "--jobs", "4"};
         for (const std::string& s : t.sets) args.insert(args.end(), {"--set", s});
         const auto r = testing::runInProcess(kFlaresweep, sweepFlow, "", args, dir);
         ASSERT_EQ(r.status, 0) << r.err;
@@ -485,7 +485,7 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             const fs::path alone = scratchDir("sweep-alone");
             writeFile(alone / "s.rpl", edited);
             if (!t.extra.empty()) writeFile(alone / t.extra, readFile(kSource / "examples" / t.extra));
-            const auto single = testing::runInProcess(t.name, t.flow, "y\ns.rpl\n", {}, alone);
+            const auto single = testing::runInProcess(name, designFlow(t.tool), "y\ns.rpl\n", {}, alone);
             std::map<std::string, std::string> files = treeOf(alone);
             files.erase("s.rpl");
             files.erase(t.extra);
@@ -495,10 +495,10 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             // The model of the same run, figure by figure.
             std::istringstream in("y\ns.rpl\n");
             std::ostringstream out, err;
-            Io io{in, out, err, {}, alone};
-            PromptedInput p(io);
+            StreamIo io(in, out, err, {}, alone);
+            PromptedInput p(io.io());
             HornModel m;
-            t.run(p, m);
+            t.tool.run(p, m);
             for (const DesignFigure& f : m.figures) {
                 // "key [unit]", or "key" and "key_unit" when the unit is swept.
                 const std::string column = f.unit.empty() ? f.key : f.key + " [" + f.unit + "]";
@@ -517,7 +517,7 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             }
             fs::remove_all(alone);
         }
-        EXPECT_EQ(rows, t.name == "boxflare" ? 6 : t.name == "coneflare" ? 10 : 4);
+        EXPECT_EQ(rows, name == "boxflare" ? 6 : name == "coneflare" ? 10 : 4);
         fs::remove_all(dir);
     }
 }

@@ -2,25 +2,9 @@
 // string buffers in the run's folder.
 #include <string>
 
-#include "design_run.hpp"
+#include "design_tools.hpp"
 #include "sweep_tool.hpp"
 #include "text_io.hpp"
-
-#if HORN_WITH_CONEFLARE
-#include "coneflare.hpp"
-#endif
-#if HORN_WITH_BOXFLARE
-#include "boxflare.hpp"
-#endif
-#if HORN_WITH_RINGFLARE
-#include "ringflare.hpp"
-#endif
-#if HORN_WITH_RIBFLARE
-#include "ribflare.hpp"
-#endif
-#if HORN_WITH_STEPFLARE
-#include "stepflare.hpp"
-#endif
 
 namespace horn::sweep {
 
@@ -49,7 +33,7 @@ public:
     std::string text_;
 };
 
-RunOutcome runDialogue(const char* program, DesignRun run, const RunRequest& req) {
+RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
     // The replay file is named on the console as the user would type it,
     // relative to the folder the sweep was started in, where the run also
     // finds the other files it reads.
@@ -61,7 +45,7 @@ RunOutcome runDialogue(const char* program, DesignRun run, const RunRequest& req
     for (const auto& [key, text] : req.answers) in.replaceAnswer(key, text);
     HornModel m;
     RunOutcome o;
-    o.status = runTool(program, io, [&](Io&) { run(in, m); });
+    o.status = runTool(tool.name, io, [&](Io&) { tool.run(in, m); });
     o.console = std::move(out.text_);
     if (o.status == kExitStop) {
         o.report = RunStop().what();
@@ -76,36 +60,22 @@ RunOutcome runDialogue(const char* program, DesignRun run, const RunRequest& req
     return o;
 }
 
-SweepTool makeTool(const char* name, DesignRun run, std::span<const Question> questions) {
+SweepTool makeTool(const DesignTool& tool) {
     SweepTool t;
-    t.name = name;
-    for (const Question& q : questions) {
+    t.name = tool.name;
+    for (const Question& q : tool.questions) {
         bool seen = false;
         for (const QuestionKey& k : t.keys) seen = seen || k.key == q.key;
         if (!seen) t.keys.push_back({std::string(q.key), std::string(q.prompt)});
     }
-    t.run = [name, run](const RunRequest& req) { return runDialogue(name, run, req); };
+    t.run = [&tool](const RunRequest& req) { return runDialogue(tool, req); };
     return t;
 }
 
 const std::vector<SweepTool>& tools() {
     static const std::vector<SweepTool> list = [] {
         std::vector<SweepTool> l;
-#if HORN_WITH_CONEFLARE
-        l.push_back(makeTool(kConeflare, coneflareRun, coneflareQuestions()));
-#endif
-#if HORN_WITH_BOXFLARE
-        l.push_back(makeTool(kBoxflare, boxflareRun, boxflareQuestions()));
-#endif
-#if HORN_WITH_RINGFLARE
-        l.push_back(makeTool(kRingflare, ringflareRun, ringflareQuestions()));
-#endif
-#if HORN_WITH_RIBFLARE
-        l.push_back(makeTool(kRibflare, ribflareRun, ribflareQuestions()));
-#endif
-#if HORN_WITH_STEPFLARE
-        l.push_back(makeTool(kStepflare, stepflareRun, stepflareQuestions()));
-#endif
+        for (const DesignTool* t : designTools()) l.push_back(makeTool(*t));
         return l;
     }();
     return list;
