@@ -466,7 +466,7 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
 
     const std::string dirName = o.out ? *o.out : fs::path(replayName).stem().string();
     const fs::path dir = io.dir / dirName;
-    if (fs::exists(dir) && !fs::is_directory(dir)) throw RunError(dirName + ": is not a folder");
+    if (fs::exists(dir) && !fs::is_directory(dir)) throw RunError(dirName + ": is not a folder; name the folder of the runs with --out");
 
     // Every key set must be one the replay's dialogue asks: the replay run
     // as it is, in a scratch folder, tells which.

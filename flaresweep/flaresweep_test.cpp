@@ -249,7 +249,7 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
         {{"standin", "s.rpl", "--set", "x=1,a", "--plot", "x"}, "flaresweep: --plot x: the value a is not a number\n"},
         {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
         {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"}, "flaresweep: open failure, unit 60, file no/t.json\n"},
-        {{"standin", "s.rpl", "--out", "s.rpl"}, "flaresweep: s.rpl: is not a folder\n"},
+        {{"standin", "s.rpl", "--out", "s.rpl"}, "flaresweep: s.rpl: is not a folder; name the folder of the runs with --out\n"},
         {{"stand", "s.rpl"}, "flaresweep: unknown TOOL stand; one of coneflare, boxflare, ringflare, ribflare, stepflare (flaresweep "
          "--help shows the usage)\n"},
         {{"standin", "s.rpl", "--jobs", "0"},
@@ -418,15 +418,6 @@ TEST(SweepAgreement, TheRunOnAFixturesAnswersWritesTheFixturesFiles) {
     }
 }
 
-// A replay file's text with line `line` (from 1) replaced.
-std::string withLine(const std::string& text, std::size_t line, const std::string& answer) {
-    std::istringstream in(text);
-    std::string out;
-    std::size_t n = 0;
-    for (std::string l; std::getline(in, l);) out += (++n == line ? answer : l) + "\n";
-    return out;
-}
-
 // The fields of a CSV line without quoted fields.
 std::vector<std::string> cells(std::string line) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -437,6 +428,43 @@ std::vector<std::string> cells(std::string line) {
         else
             c.back() += ch;
     return c;
+}
+
+// Every point of the README sweep's pictures is a cell of its table: the
+// figure of the column the picture is named after, in the row of the
+// frequency the point stands at.
+TEST(SweepAgreement, ThePicturesShowTheTablesFigures) {
+    const fs::path dir = kSource / "flaresweep/testdata/boxflare-frequency-plot/expected/horn";
+    std::istringstream csv(readFile(dir / "sweep.csv"));
+    std::string line;
+    std::getline(csv, line);
+    const std::vector<std::string> header = cells(line);
+    std::map<std::string, std::vector<std::string>> byFrequency;
+    while (std::getline(csv, line)) {
+        const std::vector<std::string> row = cells(line);
+        byFrequency[row.at(2)] = row;
+    }
+    int pictures = 0;
+    for (std::size_t column = 5; column < header.size(); ++column) {
+        const std::string key = header[column].substr(0, header[column].find(' '));
+        const auto root = testing::readXml(readFile(dir / (key + "-vs-frequency.svg")));
+        std::vector<const testing::Element*> points;
+        root->collect([](const auto& e) { return e.attr("class") == "point"; }, points);
+        ASSERT_EQ(points.size(), byFrequency.size()) << key;
+        for (const testing::Element* p : points)
+            EXPECT_EQ(p->attr("data-y"), byFrequency.at(p->attr("data-x")).at(column)) << key;
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 14);
+}
+
+// A replay file's text with line `line` (from 1) replaced.
+std::string withLine(const std::string& text, std::size_t line, const std::string& answer) {
+    std::istringstream in(text);
+    std::string out;
+    std::size_t n = 0;
+    for (std::string l; std::getline(in, l);) out += (++n == line ? answer : l) + "\n";
+    return out;
 }
 
 // Each run of a sweep against the tool run on its own on a replay file with

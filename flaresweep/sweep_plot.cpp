@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "svg_writer.hpp"
+#include "sweep_table.hpp"
 
 namespace horn::sweep {
 
@@ -146,8 +147,8 @@ std::vector<std::string> drawPlot(const PlotSpec& spec) {
         for (const auto& [x, y] : series.points)
             if (y)
                 pic.add("<circle class=\"point\" cx=\"" + px(X(x)) + "\" cy=\"" + px(Y(*y)) +
-                        "\" r=\"3\" fill=\"" + colour + "\" data-x=\"" + svg::xmlText(svg::trimmed(
-                            std::to_string(x))) + "\" data-y=\"" + svg::xmlText(std::to_string(*y)) + "\"/>");
+                        "\" r=\"3\" fill=\"" + colour + "\" data-x=\"" + shortestText(x) + "\" data-y=\"" +
+                        shortestText(*y) + "\"/>");
         pic.add("</g>");
         if (legend) {
             const double lx = left + kPlotWidth + 24, ly = top + 8 + kLegendRow * static_cast<double>(s);

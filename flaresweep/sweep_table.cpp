@@ -99,14 +99,17 @@ std::string jsonString(const std::string& s) {
 
 }  // namespace
 
-Cell figureCell(std::optional<double> figure) {
-    if (!figure || !std::isfinite(*figure)) return {};
-    const double value = *figure;
+std::string shortestText(double value) {
     char buf[64];
     const float f = static_cast<float>(value);
     const auto r = static_cast<double>(f) == value ? std::to_chars(buf, buf + sizeof buf, f)
                                                    : std::to_chars(buf, buf + sizeof buf, value);
-    return number(std::string(buf, r.ptr));
+    return std::string(buf, r.ptr);
+}
+
+Cell figureCell(std::optional<double> figure) {
+    if (!figure || !std::isfinite(*figure)) return {};
+    return number(shortestText(*figure));
 }
 
 std::vector<std::uint32_t> FigureNames::add(const std::vector<DesignFigure>& figures) {

@@ -85,6 +85,11 @@ private:
     std::vector<std::string> header_;
 };
 
+// A finite value as the shortest decimal text that reads back as the same
+// single-precision value (or, for a value that is no single-precision
+// number, the same double).
+std::string shortestText(double value);
+
 // A figure's value as a table cell: empty when absent or not finite.
 Cell figureCell(std::optional<double> value);
 
