@@ -225,28 +225,6 @@ std::string PromptedInput::readLine40(LineSource& from) {
     return formA(line, kNameLength);
 }
 
-namespace {
-
-// The lines of a replacement answer.
-class TextLines : public TextIn {
-public:
-    explicit TextLines(std::string text) : text_(std::move(text)) {}
-    bool readLine(std::string& line) override {
-        if (pos_ >= text_.size()) return false;
-        std::size_t end = text_.find('\n', pos_);
-        if (end == std::string::npos) end = text_.size();
-        line.assign(text_, pos_, end - pos_);
-        pos_ = end + 1;
-        return true;
-    }
-
-private:
-    std::string text_;
-    std::size_t pos_ = 0;
-};
-
-}  // namespace
-
 void PromptedInput::replaceAnswer(std::string_view key, std::string text) {
     replacements_.insert_or_assign(std::string(key), std::move(text));
 }

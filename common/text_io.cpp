@@ -8,6 +8,15 @@
 
 namespace horn {
 
+bool TextLines::readLine(std::string& line) {
+    if (pos_ >= text_.size()) return false;
+    std::size_t end = text_.find('\n', pos_);
+    if (end == std::string::npos) end = text_.size();
+    line.assign(text_, pos_, end - pos_);
+    pos_ = end + 1;
+    return true;
+}
+
 FdIn::~FdIn() {
     if (owned_) ::close(fd_);
 }

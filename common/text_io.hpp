@@ -25,6 +25,28 @@ public:
     virtual void flush() {}
 };
 
+// The lines of a text held in memory (a replacement answer, the typed
+// lines of a run's console in a sweep).
+class TextLines : public TextIn {
+public:
+    explicit TextLines(std::string text) : text_(std::move(text)) {}
+    bool readLine(std::string& line) override;
+
+private:
+    std::string text_;
+    std::size_t pos_ = 0;
+};
+
+// What a run shows, kept in memory.
+class TextBuffer : public TextOut {
+public:
+    void write(std::string_view text) override { text_.append(text); }
+    std::string& text() { return text_; }
+
+private:
+    std::string text_;
+};
+
 // Input from a file descriptor, read in blocks as far as it is available
 // (a console line, a pipe's contents, a file).
 class FdIn : public TextIn {

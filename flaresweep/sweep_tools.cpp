@@ -10,35 +10,12 @@ namespace horn::sweep {
 
 namespace {
 
-// The console of one run: its typed lines, and what it shows.
-class TypedLines : public TextIn {
-public:
-    explicit TypedLines(std::string text) : text_(std::move(text)) {}
-    bool readLine(std::string& line) override {
-        if (pos_ >= text_.size()) return false;
-        const std::size_t end = text_.find('\n', pos_);
-        line = text_.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
-        pos_ = end == std::string::npos ? text_.size() : end + 1;
-        return true;
-    }
-
-private:
-    std::string text_;
-    std::size_t pos_ = 0;
-};
-
-class Shown : public TextOut {
-public:
-    void write(std::string_view text) override { text_.append(text); }
-    std::string text_;
-};
-
 RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
     // The replay file is named on the console as the user would type it,
     // relative to the folder the sweep was started in, where the run also
     // finds the other files it reads.
-    TypedLines console("y\n" + req.replay + "\n");
-    Shown out, err;
+    TextLines console("y\n" + req.replay + "\n");
+    TextBuffer out, err;
     Io io{console, out, err, {}, req.dir};
     io.inputDir = req.inputDir;
     PromptedInput in(io);
@@ -46,11 +23,11 @@ RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
     HornModel m;
     RunOutcome o;
     o.status = runTool(tool.name, io, [&](Io&) { tool.run(in, m); });
-    o.console = std::move(out.text_);
+    o.console = std::move(out.text());
     if (o.status == kExitStop) {
         o.report = RunStop().what();
     } else if (o.status != kExitNormal) {
-        o.report = std::move(err.text_);
+        o.report = std::move(err.text());
         while (!o.report.empty() && o.report.back() == '\n') o.report.pop_back();
     }
     o.figures = std::move(m.figures);
