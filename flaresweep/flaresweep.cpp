@@ -471,9 +471,14 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     // Every key set must be one the replay's dialogue asks: the replay run
     // as it is, in a scratch folder, tells which.
     if (!grid.sets().empty()) {
-        const fs::path scratch = fs::temp_directory_path() / ("flaresweep-probe-" + std::to_string(::getpid()));
-        fs::remove_all(scratch);
-        fs::create_directories(scratch / "run");
+        fs::path scratch;
+        try {
+            scratch = fs::temp_directory_path() / ("flaresweep-probe-" + std::to_string(::getpid()));
+            fs::remove_all(scratch);
+            fs::create_directories(scratch / "run");
+        } catch (const fs::filesystem_error& e) {
+            throw RunError("no scratch folder for the trial run of " + replayName + " (" + e.code().message() + ")");
+        }
         RunOutcome probe;
         try {
             probe = tool->run({replayName, io.dir, {}, scratch / "run"});
