@@ -93,19 +93,20 @@ void Picture::header(const std::string& name, const std::string& sizes, const st
         std::string(kEdge) + "\">" + xmlText(name) + "</text>");
     add("<text x=\"" + px(kMargin) + "\" y=\"56\" font-size=\"14\" fill=\"" + std::string(kEdge) + "\">" +
         xmlText(sizes) + "</text>");
-    add("<text x=\"" + px(kMargin) + "\" y=\"76\" font-size=\"12\" fill=\"" + std::string(kAxisColour) + "\">" +
-        xmlText(about) + "</text>");
+    add("<text x=\"" + px(kMargin) + "\" y=\"76\" font-size=\"12\" fill=\"" + std::string(kAxisColour) +
+        "\">" + xmlText(about) + "</text>");
 }
 
-void Picture::text(double x, double y, const std::string& anchor, const std::string& colour, const std::string& s,
-                   const std::string& extra) {
-    add("<text x=\"" + px(x) + "\" y=\"" + px(y) + "\" text-anchor=\"" + anchor + "\" fill=\"" + colour + "\"" +
-        extra + ">" + xmlText(s) + "</text>");
+void Picture::text(double x, double y, const std::string& anchor, const std::string& colour,
+                   const std::string& s, const std::string& extra) {
+    add("<text x=\"" + px(x) + "\" y=\"" + px(y) + "\" text-anchor=\"" + anchor + "\" fill=\"" + colour +
+        "\"" + extra + ">" + xmlText(s) + "</text>");
 }
 
-void Picture::line(double x1, double y1, double x2, double y2, const std::string& cls, const std::string& style) {
-    add("<line class=\"" + cls + "\" x1=\"" + px(x1) + "\" y1=\"" + px(y1) + "\" x2=\"" + px(x2) + "\" y2=\"" +
-        px(y2) + "\" " + style + "/>");
+void Picture::line(double x1, double y1, double x2, double y2, const std::string& cls,
+                   const std::string& style) {
+    add("<line class=\"" + cls + "\" x1=\"" + px(x1) + "\" y1=\"" + px(y1) + "\" x2=\"" + px(x2) +
+        "\" y2=\"" + px(y2) + "\" " + style + "/>");
 }
 
 }  // namespace horn::svg

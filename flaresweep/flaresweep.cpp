@@ -1,11 +1,13 @@
 #include "flaresweep.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -13,8 +15,6 @@
 #include <set>
 #include <system_error>
 #include <thread>
-
-#include <unistd.h>
 
 #include "output_file.hpp"
 #include "prompted_input.hpp"
@@ -52,7 +52,8 @@ const char* const kUsage =
     "combination of the values set, each run in its own folder\n"
     "DIR/<n>-<key>=<value>..., and writes a table of every design: the values\n"
     "set, the exit status and report, and the design figures.\n"
-    "TOOL is " HORN_TOOL_NAMES ".\n"
+    "TOOL is " HORN_TOOL_NAMES
+    ".\n"
     "\n"
     "  --set KEY=VALUES  answer the question KEY with each of VALUES: a list 8,9,10\n"
     "                    or a range START:END:STEP (END included); several --set\n"
@@ -201,7 +202,8 @@ std::optional<std::string> escapingFile(const RunOutcome& o) {
 
 std::string escapeReport(const std::string& name) {
     return "the dialogue writes " + name +
-           " outside the run's folder, where every run would replace the last one's; name it without a folder";
+           " outside the run's folder, where every run would replace the last one's; name it without a "
+           "folder";
 }
 
 // One run of the grid in its folder.
@@ -210,7 +212,8 @@ SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialo
     const std::vector<std::string> values = grid.values(i);
     RunRequest request = dialogue;
     request.dir = dir / grid.folderName(i);
-    for (std::size_t k = 0; k < grid.sets().size(); ++k) request.answers.emplace_back(grid.sets()[k].key, values[k]);
+    for (std::size_t k = 0; k < grid.sets().size(); ++k)
+        request.answers.emplace_back(grid.sets()[k].key, values[k]);
     RunOutcome o;
     try {
         fs::create_directories(request.dir);
@@ -248,7 +251,8 @@ std::string duration(double seconds) {
 // Every run of the grid, `jobs` at a time; the finished rows in the
 // grid's order.  No run starts after an interrupt.
 std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTool& tool, const Grid& grid,
-                              const RunRequest& dialogue, const fs::path& dir, unsigned jobs, FigureNames& names) {
+                              const RunRequest& dialogue, const fs::path& dir, unsigned jobs,
+                              FigureNames& names) {
     const std::size_t total = grid.size();
     std::vector<std::optional<SweepRow>> slots(total);
     std::mutex mutex;
@@ -304,11 +308,13 @@ std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTo
                 shown = done;
                 const double elapsed =
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-                std::string line = "\rflaresweep: " + std::to_string(done) + " of " + std::to_string(total) + " runs";
+                std::string line =
+                    "\rflaresweep: " + std::to_string(done) + " of " + std::to_string(total) + " runs";
                 if (done > 0 && done < total)
-                    line += ", about " +
-                            duration(elapsed / static_cast<double>(done) * static_cast<double>(total - done)) +
-                            " left";
+                    line +=
+                        ", about " +
+                        duration(elapsed / static_cast<double>(done) * static_cast<double>(total - done)) +
+                        " left";
                 line += "\x1b[K";
                 io.err.write(line);
                 io.err.flush();
@@ -329,7 +335,8 @@ std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTo
     return rows;
 }
 
-void writeLines(const fs::path& dir, const std::string& name, int unit, const std::vector<std::string>& lines) {
+void writeLines(const fs::path& dir, const std::string& name, int unit,
+                const std::vector<std::string>& lines) {
     OutputFile file(dir, name, unit);
     for (const std::string& l : lines) file.line(l);
     file.commit();
@@ -431,7 +438,8 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
         return;
     }
     if (o.positional.size() < 2) usageError("no REPLAY file");
-    if (o.positional.size() > 2) usageError("more than one REPLAY: " + o.positional[1] + " and " + o.positional[2]);
+    if (o.positional.size() > 2)
+        usageError("more than one REPLAY: " + o.positional[1] + " and " + o.positional[2]);
     const std::string& replayName = o.positional[1];
     const fs::path replay = io.dir / replayName;
     if (replayName.size() > kNameLength)
@@ -450,14 +458,15 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     for (const std::string& s : o.sets) {
         SetValues v = parseSet(s);
         if (!findKey(*tool, v.key))
-            throw RunError("--set " + v.key + ": " + tool->name + " has no question of that key (flaresweep " +
-                           tool->name + " --keys lists them)");
+            throw RunError("--set " + v.key + ": " + tool->name +
+                           " has no question of that key (flaresweep " + tool->name + " --keys lists them)");
         sets.push_back(std::move(v));
     }
     const Grid grid(std::move(sets));
     std::set<std::string> plotted;
     for (const std::string& p : o.plots) {
-        auto s = std::find_if(grid.sets().begin(), grid.sets().end(), [&](const SetValues& v) { return v.key == p; });
+        auto s = std::find_if(grid.sets().begin(), grid.sets().end(),
+                              [&](const SetValues& v) { return v.key == p; });
         if (s == grid.sets().end()) usageError("--plot " + p + ": not a key of a --set");
         if (!plotted.insert(p).second) usageError("--plot " + p + " is given twice");
         for (const std::string& v : s->values)
@@ -467,7 +476,8 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
 
     const std::string dirName = o.out ? *o.out : fs::path(replayName).stem().string();
     const fs::path dir = io.dir / dirName;
-    if (fs::exists(dir) && !fs::is_directory(dir)) throw RunError(dirName + ": is not a folder; name the folder of the runs with --out");
+    if (fs::exists(dir) && !fs::is_directory(dir))
+        throw RunError(dirName + ": is not a folder; name the folder of the runs with --out");
 
     // Every key set must be one the replay's dialogue asks: the replay run
     // as it is, in a scratch folder, tells which.
@@ -478,7 +488,8 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
             fs::remove_all(scratch);
             fs::create_directories(scratch / "run");
         } catch (const fs::filesystem_error& e) {
-            throw RunError("no scratch folder for the trial run of " + replayName + " (" + e.code().message() + ")");
+            throw RunError("no scratch folder for the trial run of " + replayName + " (" +
+                           e.code().message() + ")");
         }
         RunOutcome probe;
         try {
@@ -488,7 +499,8 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
             throw;
         }
         fs::remove_all(scratch);
-        if (const auto outside = escapingFile(probe)) throw RunError(replayName + ": " + escapeReport(*outside));
+        if (const auto outside = escapingFile(probe))
+            throw RunError(replayName + ": " + escapeReport(*outside));
         for (const SetValues& s : grid.sets())
             if (std::find(probe.askedKeys.begin(), probe.askedKeys.end(), s.key) == probe.askedKeys.end()) {
                 std::string why = "--set " + s.key + ": the dialogue of " + replayName + " does not ask \"" +
@@ -522,9 +534,10 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     for (const std::string& p : o.plots) writePlots(dir, *tool, replayName, grid, names, rows, p);
 
     if (rows.size() < grid.size())
-        throw RunError("interrupted after " + std::to_string(rows.size()) + " of " + std::to_string(grid.size()) +
-                       " runs; the table holds the finished ones");
-    const auto failed = std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return r.status != 0; });
+        throw RunError("interrupted after " + std::to_string(rows.size()) + " of " +
+                       std::to_string(grid.size()) + " runs; the table holds the finished ones");
+    const auto failed =
+        std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return r.status != 0; });
     if (failed > 0)
         throw RunError(std::to_string(failed) + " of " + std::to_string(rows.size()) +
                        " runs did not end normally (see the status and report columns)");

@@ -38,8 +38,8 @@ TEST(SweepValues, ListsAndRangesGiveTheirAnswerTexts) {
         {"8,9,10", {"8", "9", "10"}},
         {" 20 30 , 25 35", {"20 30", "25 35"}},  // an answer of two values
         {"8:12:1", {"8", "9", "10", "11", "12"}},
-        {"8:12:1.5", {"8", "9.5", "11"}},               // the end is not reached
-        {"0.1:0.3:0.1", {"0.1", "0.2", "0.3"}},         // counted exactly: 0.3 is the last
+        {"8:12:1.5", {"8", "9.5", "11"}},        // the end is not reached
+        {"0.1:0.3:0.1", {"0.1", "0.2", "0.3"}},  // counted exactly: 0.3 is the last
         {"0.26:0.2:-0.02", {"0.26", "0.24", "0.22", "0.2"}},
         {"1e-3:3e-3:1e-3", {"0.001", "0.002", "0.003"}},
         {"-1:1:0.5", {"-1", "-0.5", "0", "0.5", "1"}},
@@ -80,14 +80,16 @@ TEST(SweepGrid, TheLastSetVariesFastestAndFoldersSortInItsOrder) {
     EXPECT_EQ(ten.folderName(0), "01-f=1");
     EXPECT_EQ(ten.folderName(9), "10-f=10");
     EXPECT_THROW(Grid({{"f", {"1"}}, {"f", {"2"}}}), RunError);
-    EXPECT_THROW(Grid({{"a", std::vector<std::string>(100, "1")}, {"b", std::vector<std::string>(1001, "1")}}),
-                 RunError);
+    EXPECT_THROW(
+        Grid({{"a", std::vector<std::string>(100, "1")}, {"b", std::vector<std::string>(1001, "1")}}),
+        RunError);
 }
 
 // ------------------------------------------------------------ table
 
 std::vector<std::string> linesOf(const SweepTable& t,
-                                 void (*format)(const SweepTable&, const std::function<void(const std::string&)>&)) {
+                                 void (*format)(const SweepTable&,
+                                                const std::function<void(const std::string&)>&)) {
     std::vector<std::string> lines;
     format(t, [&](const std::string& l) { lines.push_back(l); });
     return lines;
@@ -102,17 +104,19 @@ TEST(SweepTable, CsvQuotesAndJsonEscapesEveryKindOfText) {
     FigureNames names;
     const std::vector<SweepRow> rows{SweepRow(0, o, names)};
     const SweepTable t(grid, names, rows);
-    EXPECT_EQ(linesOf(t, csvLines),
-              (std::vector<std::string>{"run,folder,aperture,note,status,report,width [mm],ratio",
-                                        "1,\"1-aperture=20_30-note=a,_b_\",20 30,\"a,\"\"b\"\"\",1,tool: bad \\ "
-                                        "name\t\x01 \xff\xc3\xa9,76.2,0.1"}));
-    EXPECT_EQ(linesOf(t, jsonLines),
-              (std::vector<std::string>{
-                  "[",
-                  "{\"run\": 1, \"folder\": \"1-aperture=20_30-note=a,_b_\", \"aperture\": \"20 30\", \"note\": "
-                  "\"a,\\\"b\\\"\", \"status\": 1, \"report\": \"tool: bad \\\\ name\\t\\u0001 \\ufffd\xc3\xa9\", "
-                  "\"width [mm]\": 76.2, \"ratio\": 0.1}",
-                  "]"}));
+    EXPECT_EQ(
+        linesOf(t, csvLines),
+        (std::vector<std::string>{"run,folder,aperture,note,status,report,width [mm],ratio",
+                                  "1,\"1-aperture=20_30-note=a,_b_\",20 30,\"a,\"\"b\"\"\",1,tool: bad \\ "
+                                  "name\t\x01 \xff\xc3\xa9,76.2,0.1"}));
+    EXPECT_EQ(
+        linesOf(t, jsonLines),
+        (std::vector<std::string>{
+            "[",
+            "{\"run\": 1, \"folder\": \"1-aperture=20_30-note=a,_b_\", \"aperture\": \"20 30\", \"note\": "
+            "\"a,\\\"b\\\"\", \"status\": 1, \"report\": \"tool: bad \\\\ name\\t\\u0001 \\ufffd\xc3\xa9\", "
+            "\"width [mm]\": 76.2, \"ratio\": 0.1}",
+            "]"}));
 }
 
 TEST(SweepTable, FiguresOfEveryRunInTheToolsOrderAndAUnitColumnWhenUnitsDiffer) {
@@ -125,10 +129,9 @@ TEST(SweepTable, FiguresOfEveryRunInTheToolsOrderAndAUnitColumnWhenUnitsDiffer) 
     FigureNames names;
     const std::vector<SweepRow> rows{SweepRow(0, a, names), SweepRow(1, b, names), SweepRow(2, c, names)};
     EXPECT_EQ(linesOf(SweepTable(grid, names, rows), csvLines),
-              (std::vector<std::string>{"run,folder,unit,status,report,a,a_unit,b [deg],c [dB]",
-                                        "1,1-unit=1,1,0,,1,mm,,3",
-                                        "2,2-unit=2,2,2,Stop - Program terminated.,,,,",
-                                        "3,3-unit=3,3,0,,1,in,2,"}));
+              (std::vector<std::string>{
+                  "run,folder,unit,status,report,a,a_unit,b [deg],c [dB]", "1,1-unit=1,1,0,,1,mm,,3",
+                  "2,2-unit=2,2,2,Stop - Program terminated.,,,,", "3,3-unit=3,3,0,,1,in,2,"}));
 }
 
 // ------------------------------------------------------------ plot
@@ -203,7 +206,8 @@ struct StandIn {
         env.findTool = [this](std::string_view n) { return n == "standin" ? &tool : nullptr; };
     }
     testing::RunResult sweep(const fs::path& dir, std::vector<std::string> args) {
-        return testing::runInProcess(kFlaresweep, [this](Io& io) { flaresweepFlow(io, env); }, "", args, dir);
+        return testing::runInProcess(
+            kFlaresweep, [this](Io& io) { flaresweepFlow(io, env); }, "", args, dir);
     }
 };
 
@@ -246,11 +250,16 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
         {{"standin", "s.rpl", "--set", "x=1", "--set", "x=2"}, "flaresweep: --set x is given twice\n"},
         {{"standin", "s.rpl", "--set", "x=1", "--plot", "y"},
          "flaresweep: --plot y: not a key of a --set (flaresweep --help shows the usage)\n"},
-        {{"standin", "s.rpl", "--set", "x=1,a", "--plot", "x"}, "flaresweep: --plot x: the value a is not a number\n"},
+        {{"standin", "s.rpl", "--set", "x=1,a", "--plot", "x"},
+         "flaresweep: --plot x: the value a is not a number\n"},
         {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
-        {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"}, "flaresweep: open failure, unit 60, file no/t.json\n"},
-        {{"standin", "s.rpl", "--out", "s.rpl"}, "flaresweep: s.rpl: is not a folder; name the folder of the runs with --out\n"},
-        {{"stand", "s.rpl"}, "flaresweep: unknown TOOL stand; one of coneflare, boxflare, ringflare, ribflare, stepflare (flaresweep "
+        {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"},
+         "flaresweep: open failure, unit 60, file no/t.json\n"},
+        {{"standin", "s.rpl", "--out", "s.rpl"},
+         "flaresweep: s.rpl: is not a folder; name the folder of the runs with --out\n"},
+        {{"stand", "s.rpl"},
+         "flaresweep: unknown TOOL stand; one of coneflare, boxflare, ringflare, ribflare, stepflare "
+         "(flaresweep "
          "--help shows the usage)\n"},
         {{"standin", "s.rpl", "--jobs", "0"},
          "flaresweep: --jobs 0: a whole number from 1 to 1024 (flaresweep --help shows the usage)\n"},
@@ -276,9 +285,11 @@ TEST(SweepRuns, AnInterruptedSweepKeepsTheFinishedRows) {
     EXPECT_EQ(r.err, "flaresweep: interrupted after 2 of 10 runs; the table holds the finished ones\n");
     EXPECT_EQ(readFile(dir / "t.json"),
               "[\r\n"
-              "{\"run\": 1, \"folder\": \"01-x=1\", \"x\": 1, \"status\": 0, \"report\": \"\", \"twice_x [mm]\": 2, "
+              "{\"run\": 1, \"folder\": \"01-x=1\", \"x\": 1, \"status\": 0, \"report\": \"\", \"twice_x "
+              "[mm]\": 2, "
               "\"sum\": 11},\r\n"
-              "{\"run\": 2, \"folder\": \"02-x=2\", \"x\": 2, \"status\": 0, \"report\": \"\", \"twice_x [mm]\": 4, "
+              "{\"run\": 2, \"folder\": \"02-x=2\", \"x\": 2, \"status\": 0, \"report\": \"\", \"twice_x "
+              "[mm]\": 4, "
               "\"sum\": 12}\r\n"
               "]\r\n");
     EXPECT_FALSE(fs::exists(dir / "s/sweep.csv"));
@@ -397,7 +408,8 @@ void checkSweepCase(const fs::path& caseDir) {
 
 class SweepCase : public ::testing::TestWithParam<std::string> {};
 TEST_P(SweepCase, MatchesFixture) { checkSweepCase(kSource / "flaresweep/testdata" / GetParam()); }
-INSTANTIATE_TEST_SUITE_P(Cases, SweepCase, ::testing::ValuesIn(testing::caseNames(kSource / "flaresweep/testdata")),
+INSTANTIATE_TEST_SUITE_P(Cases, SweepCase,
+                         ::testing::ValuesIn(testing::caseNames(kSource / "flaresweep/testdata")),
                          [](const auto& info) { return testing::caseTestName(info.param); });
 
 // The sweep of a whole-run fixture's replay file passes through that
@@ -479,13 +491,22 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
         std::string extra;  // a file the dialogue reads, beside the replay
     };
     const Tool tools[] = {
-        {boxflareTool, "examples/boxflare-gain.rpl", {{"frequency", 3}, {"S", 6}},
-         {"frequency=8:12:2", "S=0.26 0.4,0.3 0.45"}, ""},
-        {coneflareTool, "examples/coneflare-gain.rpl", {{"gain", 6}, {"unit", 2}},
-         {"gain=15,25", "unit=1:5:1"}, ""},
+        {boxflareTool,
+         "examples/boxflare-gain.rpl",
+         {{"frequency", 3}, {"S", 6}},
+         {"frequency=8:12:2", "S=0.26 0.4,0.3 0.45"},
+         ""},
+        {coneflareTool,
+         "examples/coneflare-gain.rpl",
+         {{"gain", 6}, {"unit", 2}},
+         {"gain=15,25", "unit=1:5:1"},
+         ""},
         // The depth list is read from the folder the sweep started in.
-        {ringflareTool, "examples/ringflare-grasp.rpl", {{"frequency", 3}, {"S", 8}},
-         {"frequency=9,11", "S=0.2,0.25"}, "ringflare-grasp.dep"},
+        {ringflareTool,
+         "examples/ringflare-grasp.rpl",
+         {{"frequency", 3}, {"S", 8}},
+         {"frequency=9,11", "S=0.2,0.25"},
+         "ringflare-grasp.dep"},
     };
     for (const Tool& t : tools) {
         const std::string name(t.tool.name);
@@ -509,7 +530,8 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             const std::vector<std::string> row = cells(line);
             ASSERT_EQ(row.size(), header.size());
             std::string edited = replay;
-            for (std::size_t k = 0; k < t.lines.size(); ++k) edited = withLine(edited, t.lines[k].second, row[2 + k]);
+            for (std::size_t k = 0; k < t.lines.size(); ++k)
+                edited = withLine(edited, t.lines[k].second, row[2 + k]);
             const fs::path alone = scratchDir("sweep-alone");
             writeFile(alone / "s.rpl", edited);
             if (!t.extra.empty()) writeFile(alone / t.extra, readFile(kSource / "examples" / t.extra));

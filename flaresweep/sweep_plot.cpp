@@ -16,15 +16,16 @@ using svg::px;
 // The plotting area and the space around it, in pixels.
 constexpr double kPlotWidth = 760;
 constexpr double kPlotHeight = 440;
-constexpr double kHeader = 92;       // the three label lines
-constexpr double kLeftAxis = 96;     // the tick labels and the axis name
+constexpr double kHeader = 92;    // the three label lines
+constexpr double kLeftAxis = 96;  // the tick labels and the axis name
 constexpr double kBottomAxis = 72;
 constexpr double kLegendWidth = 240;
 constexpr double kLegendRow = 20;
 constexpr double kTopGap = 24;
 
-const char* const kPalette[] = {svg::kApertureColour, svg::kPortColour, svg::kNodeColour, "#2e8b57",
-                                "#7d3c98",            svg::kEdge,       "#b7950b",        "#17a2b8"};
+const char* const kPalette[] = {
+    svg::kApertureColour, svg::kPortColour, svg::kNodeColour, "#2e8b57", "#7d3c98",
+    svg::kEdge,           "#b7950b",        "#17a2b8"};
 const char* const kDashes[] = {"", " stroke-dasharray=\"8 4\"", " stroke-dasharray=\"2 3\""};
 constexpr std::size_t kColours = sizeof kPalette / sizeof kPalette[0];
 
@@ -84,8 +85,8 @@ std::vector<std::string> drawPlot(const PlotSpec& spec) {
     const double left = svg::kMargin + kLeftAxis;
     const double top = kHeader + kTopGap;
     const double width = left + kPlotWidth + (legend ? kLegendWidth : svg::kMargin);
-    const double height =
-        std::max(top + kPlotHeight + kBottomAxis, top + kLegendRow * static_cast<double>(spec.series.size()) + 24);
+    const double height = std::max(top + kPlotHeight + kBottomAxis,
+                                   top + kLegendRow * static_cast<double>(spec.series.size()) + 24);
     const double bottom = top + kPlotHeight;
     auto X = [&](double x) { return ax.at(x, left, kPlotWidth); };
     auto Y = [&](double y) { return ay.at(y, bottom, -kPlotHeight); };
@@ -131,8 +132,8 @@ std::vector<std::string> drawPlot(const PlotSpec& spec) {
         std::string points;
         auto flush = [&] {
             if (points.find(' ') != std::string::npos)
-                pic.add("<polyline class=\"line\" points=\"" + points + "\" fill=\"none\" stroke=\"" + colour +
-                        "\" stroke-width=\"2\"" + dash + " stroke-linejoin=\"round\"/>");
+                pic.add("<polyline class=\"line\" points=\"" + points + "\" fill=\"none\" stroke=\"" +
+                        colour + "\" stroke-width=\"2\"" + dash + " stroke-linejoin=\"round\"/>");
             points.clear();
         };
         for (const auto& [x, y] : series.points) {

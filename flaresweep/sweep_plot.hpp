@@ -17,7 +17,7 @@
 namespace horn::sweep {
 
 struct PlotSeries {
-    std::string name;                                          // "gain=20, S=0.26"; empty for one line
+    std::string name;                                              // "gain=20, S=0.26"; empty for one line
     std::vector<std::pair<double, std::optional<double>>> points;  // x, y, in the order of x
 };
 

@@ -129,7 +129,8 @@ std::vector<std::uint32_t> FigureNames::add(const std::vector<DesignFigure>& fig
 SweepRow::SweepRow(std::size_t index, const RunOutcome& outcome, FigureNames& names)
     : index(index), status(outcome.status), report(outcome.report) {
     const std::vector<std::uint32_t> numbers = names.add(outcome.figures);
-    for (std::size_t k = 0; k < numbers.size(); ++k) figures.emplace_back(numbers[k], outcome.figures[k].value);
+    for (std::size_t k = 0; k < numbers.size(); ++k)
+        figures.emplace_back(numbers[k], outcome.figures[k].value);
 }
 
 SweepTable::SweepTable(const Grid& grid, const FigureNames& names, const std::vector<SweepRow>& rows)
@@ -143,7 +144,8 @@ SweepTable::SweepTable(const Grid& grid, const FigureNames& names, const std::ve
             const FigureName& f = names[number];
             auto it = at.find(f.key);
             if (it == at.end()) {
-                figures_.insert(figures_.begin() + static_cast<std::ptrdiff_t>(insertAt), {f.key, f.unit, true});
+                figures_.insert(figures_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                                {f.key, f.unit, true});
                 at.clear();
                 for (std::size_t k = 0; k < figures_.size(); ++k) at[figures_[k].key] = k;
                 it = at.find(f.key);
@@ -215,7 +217,9 @@ void jsonLines(const SweepTable& table, const std::function<void(const std::stri
             if (k) line += ", ";
             const Cell& c = row[k];
             line += jsonString(table.header()[k]) + ": ";
-            line += c.kind == Cell::Kind::Empty ? "null" : c.kind == Cell::Kind::Number ? c.text : jsonString(c.text);
+            line += c.kind == Cell::Kind::Empty    ? "null"
+                    : c.kind == Cell::Kind::Number ? c.text
+                                                   : jsonString(c.text);
         }
         line += r + 1 < table.size() ? "}," : "}";
         out(line);
