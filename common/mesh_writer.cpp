@@ -1,5 +1,6 @@
 #include "mesh_writer.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "numform.hpp"
@@ -67,9 +68,14 @@ void PATCH4(OutputFile& file, int patch, const std::array<int, 4>& nodes) {
 }
 
 void checkMesh(const std::vector<MeshRecord>& mesh) {
+    // Every finite single-precision coordinate fits 1P,E15.7, and a node's
+    // number line is as wide as its number: only a node with another
+    // coordinate is formatted here, for the report that names it.
+    auto fits = [](double v) { return std::isfinite(sp(v)); };
     for (const MeshRecord& r : mesh) {
         if (const MeshNode* n = std::get_if<MeshNode>(&r)) {
-            if (written(n->number)) nodeLines(n->number, n->x, n->y, n->z);
+            if (written(n->number) && !(fits(n->x) && fits(n->y) && fits(n->z)))
+                nodeLines(n->number, n->x, n->y, n->z);
         } else if (const MeshPatch* p = std::get_if<MeshPatch>(&r)) {
             patchLines(p->number, p->nodes);
         }

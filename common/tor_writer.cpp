@@ -1,5 +1,7 @@
 #include "tor_writer.hpp"
 
+#include <cmath>
+
 #include "numform.hpp"
 #include "units.hpp"
 
@@ -234,8 +236,12 @@ void writeTorFile(const HornModel& m, OutputFile& file) { TorText(m, file).write
 void checkFrequencyRange(const FrequencyRange& r) { frequencyCount(r); }
 
 void checkOutline(const std::vector<ProfilePoint>& outline) {
+    // Every finite single-precision value fits 1P,E15.5; only the others
+    // are formatted here, for the report that names them.
+    auto fits = [](double v) { return std::isfinite(sp(v)); };
     std::string row;
     for (const ProfilePoint& p : outline) {
+        if (fits(p.z) && fits(p.rho)) continue;
         row.clear();
         appendProfileRow(row, p.z, p.rho);
     }
