@@ -73,13 +73,6 @@ Options parseOptions(const std::vector<std::string>& args) {
     return o;
 }
 
-// Would writing `out` replace the file being drawn?
-bool sameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
-    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
-}
-
 }  // namespace
 
 void flareviewFlow(Io& io) {
@@ -96,7 +89,7 @@ void flareviewFlow(Io& io) {
     if (o.output && o.output->empty()) usageError("an empty output file name");
 
     const std::string out = o.output ? *o.output : fs::path(o.file).replace_extension(".svg").string();
-    if (sameFile(io.dir / o.file, io.dir / out))
+    if (view::sameFile(io.dir / o.file, io.dir / out))
         throw RunError(o.file + ": the picture would replace the file itself; name another with -o");
 
     const view::HornFigure figure = view::readHornFile(io.dir, o.file);

@@ -33,6 +33,8 @@ std::string printable(std::string_view text) {
     return out;
 }
 
+}  // namespace
+
 [[noreturn]] void refuse(const std::string& file, const std::string& reason) {
     throw RunError(printable(file) + ": " + printable(reason));
 }
@@ -52,6 +54,26 @@ std::string readWholeFile(const fs::path& path, const std::string& shownName) {
     if (in.bad()) refuse(shownName, "cannot be read");
     return s.str();
 }
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    std::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec);
+    return fs::weakly_canonical(a, ec) == fs::weakly_canonical(b, ec);
+}
+
+// The factor to metres of a unit text ("in", "mm", ...), or 0 when it is
+// none of the five units.
+double unitFactor(std::string_view unit) {
+    for (int i = 1; i <= 5; ++i) {
+        std::string_view t = lengthUnit(i).text;
+        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        if (t == unit) return lengthUnit(i).factor;
+    }
+    return 0;
+}
+
+namespace {
 
 using tor::splitLines;
 
@@ -77,17 +99,6 @@ ProfilePoint outlineRow(const std::vector<std::string>& row, int line, const std
     return {*z, *rho};
 }
 
-// The factor to metres of a unit text ("in", "mm", ...), or 0 when it is
-// none of the five units.
-double unitFactor(std::string_view unit) {
-    for (int i = 1; i <= 5; ++i) {
-        std::string_view t = lengthUnit(i).text;
-        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
-        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
-        if (t == unit) return lengthUnit(i).factor;
-    }
-    return 0;
-}
 
 // The unit of a length member: its first word.
 std::string unitOf(const tor::Value* v) {

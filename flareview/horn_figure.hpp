@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "horn_model.hpp"
@@ -54,5 +55,20 @@ HornFigure readHornFile(const std::filesystem::path& dir, const std::string& nam
 // by a tabulated_mesh object is looked for.
 HornFigure readHornText(const std::string& text, const std::string& name,
                         const std::filesystem::path& folder);
+
+// The whole text of a file; one that cannot be read ends the run with a
+// RunError "<shownName>: <reason>".
+std::string readWholeFile(const std::filesystem::path& path, const std::string& shownName);
+
+// Ends the run with the RunError "<file>: <reason>", both shown without
+// control characters and cut when long (they may quote the file).
+[[noreturn]] void refuse(const std::string& file, const std::string& reason);
+
+// Are the two paths the same file (would writing one replace the other)?
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// The factor to metres of a unit text as the files write it ("in", "mm",
+// ...), or 0 when it is none of the five units.
+double unitFactor(std::string_view unit);
 
 }  // namespace horn::view

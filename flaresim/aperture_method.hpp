@@ -1,0 +1,65 @@
+// The aperture method: the horn radiates as its aperture field, a Huygens
+// source without ground plane (electric and magnetic field related as in a
+// plane wave along the axis, no field outside the aperture), integrated
+// over the aperture numerically.
+//
+// Aperture fields (x-polarised; rho, phi' the polar coordinates of the
+// aperture of radius a):
+//   smooth conical horn        TE11 of a circular guide of radius a;
+//   Potter horn                TE11 plus TM11 in phase, TM11 in the
+//                              amplitude that makes the electric field
+//                              vanish at the rim;
+//   corrugated and axially     the balanced hybrid HE11 field
+//   corrugated horns           E_x = J0(2.405 rho / a);
+//   pyramidal horn             TE01: E_x = cos(pi y / A) over the B by A
+//                              aperture.
+// The phase error of the flare is the quadratic phase of the spherical
+// wave from its apex, k rho^2 / (2 l) with l the slant length (for the
+// pyramidal horn k x^2 / (2 rho_E) + k y^2 / (2 rho_H)).
+//
+// The field of a circular aperture is written E_x = (f0 + f2 cos 2phi')/2,
+// E_y = f2 sin 2phi' / 2; the azimuthal integral of its radiation integral
+// is done exactly (J0 and J2), the radial one by Gauss-Legendre
+// quadrature.  The pyramidal aperture separates into two one-dimensional
+// integrals, each by Gauss-Legendre quadrature.  The number of points is
+// doubled until the field at theta = 0, 30, 60 and 90 degrees in every cut
+// changes by less than kQuadratureTolerance of the field on the axis.
+// The directivity is 4 pi times the radiation intensity on the axis over
+// the power through the aperture, |E|^2 / (2 eta) integrated over it.
+#pragma once
+
+#include <vector>
+
+#include "far_field.hpp"
+
+namespace horn::sim {
+
+inline constexpr double kQuadratureTolerance = 1e-9;
+
+enum class CircularField { TE11, Potter, HE11 };
+
+// One circular aperture model, lengths in any one unit.
+struct CircularModel {
+    CircularField field = CircularField::TE11;
+    double radius = 1;
+    double slantLength = 0;  // infinite (or 0): no phase error
+};
+
+// A pyramidal aperture: height B along x, width A along y, slant radii.
+struct PyramidalModel {
+    double height = 1, width = 1;
+    double slantRadiusE = 0, slantRadiusH = 0;  // infinite (or 0): no phase error
+};
+
+// The far field of one model at one wavelength (same unit as its lengths).
+FrequencyField circularApertureField(const CircularModel& model, double wavelength, const Sampling& sampling);
+FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavelength, const Sampling& sampling);
+
+// The models of a set-up's horn.
+CircularModel circularModel(const HornSetup& setup);
+PyramidalModel pyramidalModel(const HornSetup& setup);
+
+// The method: every frequency of the set-up.
+std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Sampling& sampling);
+
+}  // namespace horn::sim

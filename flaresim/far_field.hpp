@@ -1,0 +1,61 @@
+// What an analysis method hands on: at every frequency of the set-up, the
+// far field on the three cuts phi = 0, 45 and 90 degrees, theta from -180
+// to 180 degrees in equal steps, as the co- and cross-polar components of
+// Ludwig's third definition with the reference polarisation along x (the
+// E-plane of every horn is phi = 0), plus the directivity and any further
+// figures of the method.
+//
+// Field convention: time factor exp(-i omega t), the far-field factor
+// exp(ikr)/r left out, phase referred to the centre of the aperture (the
+// origin of coor_sys_horn), and the amplitude scaled so that |co|^2 +
+// |cx|^2 is the directivity in that direction (20 log10 |co| is in dBi).
+//
+// A method is a function from the horn set-up and the sampling to these
+// samples; flaresim's figures and writers take nothing else from it.
+#pragma once
+
+#include <array>
+#include <complex>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "horn_setup.hpp"
+
+namespace horn::sim {
+
+// The three cuts: E-plane, 45 degree plane, H-plane.
+inline constexpr std::array<double, 3> kCutPhiDeg = {0.0, 45.0, 90.0};
+enum CutIndex { kCutE = 0, kCut45 = 1, kCutH = 2 };
+
+struct Cut {
+    double phiDeg = 0;
+    std::vector<std::complex<double>> co, cx;  // one per theta
+};
+
+// A further figure of a method, one value per frequency (a gain from the
+// port power, an S11): its column heading and its value.
+struct ExtraFigure {
+    std::string name;  // e.g. "gain_dbi"; the CSV column and table heading
+    double value = 0;
+};
+
+struct FrequencyField {
+    double frequencyGHz = 0;
+    double directivity = 0;              // on the axis, as a power ratio
+    std::vector<double> thetaDeg;        // -180 ... 180
+    std::array<Cut, 3> cuts;             // kCutE, kCut45, kCutH
+    std::vector<ExtraFigure> extra;      // the same names, in the same order, at every frequency
+};
+
+// How the far field is sampled.
+struct Sampling {
+    double thetaStepDeg = 1;  // 180 is a whole multiple of it
+    // theta from -180 to 180 in steps of thetaStepDeg.
+    std::vector<double> thetas() const;
+};
+
+// An analysis method: the far field at every frequency of the set-up.
+using Method = std::function<std::vector<FrequencyField>(const HornSetup&, const Sampling&)>;
+
+}  // namespace horn::sim

@@ -1,0 +1,30 @@
+#include "methods.hpp"
+
+#include "aperture_method.hpp"
+
+namespace horn::sim {
+
+namespace {
+
+const std::vector<MethodEntry>& methods() {
+    static const std::vector<MethodEntry> all = {
+        {"aperture", "aperture method (Huygens source without ground plane)", apertureMethod},
+    };
+    return all;
+}
+
+}  // namespace
+
+const MethodEntry* findMethod(const std::string& name) {
+    for (const MethodEntry& m : methods())
+        if (name == m.name) return &m;
+    return nullptr;
+}
+
+std::string methodNames() {
+    std::string names;
+    for (const MethodEntry& m : methods()) names += (names.empty() ? "" : ", ") + std::string(m.name);
+    return names;
+}
+
+}  // namespace horn::sim

@@ -1,0 +1,23 @@
+// The analysis methods flaresim offers, by the name --method takes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "far_field.hpp"
+
+namespace horn::sim {
+
+struct MethodEntry {
+    const char* name;   // the --method word
+    const char* about;  // a few words for the table and the picture
+    Method run;
+};
+
+// The method of that name, or null.
+const MethodEntry* findMethod(const std::string& name);
+
+// Every method's name, "aperture, ...".
+std::string methodNames();
+
+}  // namespace horn::sim

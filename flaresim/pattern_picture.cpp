@@ -1,0 +1,162 @@
+#include "pattern_picture.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "numform.hpp"
+#include "svg_writer.hpp"
+
+namespace horn::sim {
+
+namespace {
+
+using svg::px;
+
+constexpr double kHeader = 92;       // three label lines
+constexpr double kPlotLeft = 110;    // room for the level labels
+constexpr double kPlotWidth = 720;
+constexpr double kPlotHeight = 300;
+constexpr double kLegendWidth = 330;
+constexpr double kPanelTop = 40;     // the panel's title above its plot
+constexpr double kPanelBottom = 46;  // the theta labels below it
+constexpr double kPanelGap = 24;
+constexpr double kWidth = kPlotLeft + kPlotWidth + 24 + kLegendWidth + svg::kMargin;
+
+const char* const kGrid = "#d5dbe1";
+const char* const k45Colour = "#2e8b57";
+
+struct Curve {
+    int cut;
+    bool cross;
+    const char* id;
+    const char* name;
+    const char* colour;
+};
+
+const Curve kCurves[] = {
+    {kCutE, false, "e", "E-plane (phi 0)", svg::kApertureColour},
+    {kCut45, false, "45", "45\u00b0 plane", k45Colour},
+    {kCutH, false, "h", "H-plane (phi 90)", svg::kPortColour},
+    {kCut45, true, "cx45", "45\u00b0 cross-polar", svg::kAxisColour},
+};
+
+std::string fixed(double v, int decimals) { return svg::trimmed(fileF(v, 40, decimals, "picture label")); }
+
+std::string angle(const std::optional<double>& v) { return v ? fixed(*v, 1) + "\u00b0" : "-"; }
+
+double levelOf(const FrequencyField& f, const Curve& c, std::size_t i) {
+    if (!c.cross) return levelDb(f, c.cut, i);
+    const std::size_t axis = (f.thetaDeg.size() - 1) / 2;
+    const double ref = std::norm(f.cuts[c.cut].co[axis]);
+    const double p = std::norm(f.cuts[c.cut].cx[i]);
+    return ref > 0 && p > 0 ? std::max(10 * std::log10(p / ref), kLevelFloorDb) : kLevelFloorDb;
+}
+
+// The half range of theta drawn.
+double thetaRange(const SimRun& r) {
+    double widest = 0;
+    for (const PatternFigures& p : r.figures)
+        for (const std::optional<double>& bw : p.beamwidth10) widest = std::max(widest, bw ? *bw / 2 : 180.0);
+    return std::clamp(30 * std::ceil(3 * widest / 30), 30.0, 180.0);
+}
+
+std::vector<std::size_t> drawnFrequencies(std::size_t n) {
+    if (n <= 3) {
+        std::vector<std::size_t> all;
+        for (std::size_t i = 0; i < n; ++i) all.push_back(i);
+        return all;
+    }
+    return {0, (n - 1) / 2, n - 1};
+}
+
+void panel(svg::Picture& pic, const SimRun& r, std::size_t fi, double top, double range) {
+    const FrequencyField& f = r.fields[fi];
+    const PatternFigures& fig = r.figures[fi];
+    const double sx = kPlotWidth / (2 * range), sy = kPlotHeight / -kPictureFloorDb;
+    const double x0 = kPlotLeft + kPlotWidth / 2, y0 = top + kPanelTop;
+    auto X = [&](double theta) { return x0 + sx * theta; };
+    auto Y = [&](double level) { return y0 - sy * std::max(level, kPictureFloorDb); };
+
+    pic.add("<g class=\"panel\" data-frequency=\"" + fixed(f.frequencyGHz, 6) + "\" data-scale-x=\"" +
+            fixed(sx, 6) + "\" data-scale-y=\"" + fixed(sy, 6) + "\" data-x0=\"" + fixed(x0, 6) + "\" data-y0=\"" +
+            fixed(y0, 6) + "\">");
+    pic.text(kPlotLeft, top + 24, "start", svg::kEdge,
+             "f = " + fixed(f.frequencyGHz, 4) + " GHz" + svg::kBetween + "directivity " + fixed(fig.directivityDbi, 2) +
+                 " dBi" + svg::kBetween + "cross-polar peak (45\u00b0) " +
+                 (fig.crossPolar45Db ? fixed(*fig.crossPolar45Db, 1) + " dB" : std::string("-")),
+             " font-size=\"14\" font-weight=\"bold\"");
+    // Grid and labels.
+    const double tick = range <= 60 ? 10 : 30;
+    for (double t = -range; t <= range + 1e-9; t += tick) {
+        pic.line(X(t), Y(0), X(t), Y(kPictureFloorDb), "grid", std::string("stroke=\"") + kGrid + "\" stroke-width=\"1\"");
+        pic.text(X(t), Y(kPictureFloorDb) + 18, "middle", svg::kAxisColour, fixed(t, 0) + "\u00b0", " font-size=\"12\"");
+    }
+    for (double l = 0; l >= kPictureFloorDb - 1e-9; l -= 10) {
+        pic.line(X(-range), Y(l), X(range), Y(l), "grid", std::string("stroke=\"") + kGrid + "\" stroke-width=\"1\"");
+        pic.text(X(-range) - 8, Y(l) + 4, "end", svg::kAxisColour, fixed(l, 0) + " dB", " font-size=\"12\"");
+    }
+    for (double l : {-3.0, -10.0})
+        pic.line(X(-range), Y(l), X(range), Y(l), "level",
+                 std::string("stroke=\"") + svg::kAxisColour + "\" stroke-width=\"1\" stroke-dasharray=\"2 3\"");
+    pic.text(x0, Y(kPictureFloorDb) + 38, "middle", svg::kEdge, "\u03b8 (deg)", " font-size=\"12\"");
+
+    // The curves, then the marks of the beamwidths.
+    for (const Curve& c : kCurves) {
+        std::string pts;
+        for (std::size_t i = 0; i < f.thetaDeg.size(); ++i) {
+            if (std::abs(f.thetaDeg[i]) > range + 1e-9) continue;
+            if (!pts.empty()) pts += ' ';
+            pts += px(X(f.thetaDeg[i])) + "," + px(Y(levelOf(f, c, i)));
+        }
+        pic.add("<polyline class=\"pattern\" data-cut=\"" + std::string(c.id) + "\" points=\"" + pts +
+                "\" fill=\"none\" stroke=\"" + c.colour + "\" stroke-width=\"" + (c.cross ? "1.2" : "1.8") + "\"" +
+                (c.cross ? " stroke-dasharray=\"6 3\"" : "") + " stroke-linejoin=\"round\"/>");
+    }
+    double legendY = top + kPanelTop + 10;
+    const double legendX = kPlotLeft + kPlotWidth + 24;
+    for (const Curve& c : kCurves) {
+        pic.line(legendX, legendY - 4, legendX + 24, legendY - 4, "legend",
+                 std::string("stroke=\"") + c.colour + "\" stroke-width=\"2\"" +
+                     (c.cross ? " stroke-dasharray=\"6 3\"" : ""));
+        pic.text(legendX + 32, legendY, "start", svg::kEdge, c.name, " font-size=\"13\"");
+        legendY += 18;
+        if (c.cross) continue;
+        const std::optional<double> bw3 = fig.beamwidth3[c.cut], bw10 = fig.beamwidth10[c.cut];
+        pic.text(legendX + 32, legendY, "start", svg::kAxisColour,
+                 "3 dB " + angle(bw3) + svg::kBetween + "10 dB " + angle(bw10), " font-size=\"12\"");
+        legendY += 24;
+        for (const auto& [bw, level] : {std::pair{bw3, -3.0}, std::pair{bw10, -10.0}}) {
+            if (!bw || *bw / 2 > range) continue;
+            for (double side : {-1.0, 1.0})
+                pic.add("<circle class=\"beamwidth\" data-cut=\"" + std::string(c.id) + "\" cx=\"" +
+                        px(X(side * *bw / 2)) + "\" cy=\"" + px(Y(level)) + "\" r=\"3.5\" fill=\"" + c.colour + "\"/>");
+        }
+    }
+    pic.add("</g>");
+}
+
+}  // namespace
+
+std::vector<std::string> patternPicture(const SimRun& r) {
+    const std::vector<std::size_t> drawn = drawnFrequencies(r.fields.size());
+    const double panelHeight = kPanelTop + kPlotHeight + kPanelBottom;
+    const double height = kHeader + drawn.size() * (panelHeight + kPanelGap) + 8;
+    const double range = thetaRange(r);
+
+    svg::Picture pic;
+    pic.begin(kWidth, height, r.setup.geometryName + " far field - " + r.setup.file);
+    std::string about = r.setup.file + ": " + r.methodAbout + "; Ludwig-3 co- and cross-polar levels relative to the axis";
+    if (drawn.size() < r.fields.size())
+        about += "; " + std::to_string(drawn.size()) + " of " + std::to_string(r.fields.size()) + " frequencies drawn";
+    pic.header(r.setup.geometryName + " \u2014 " + hornKindText(r.setup.kind) + ", " + r.setup.mode.name,
+               apertureText(r.setup), about);
+    double top = kHeader;
+    for (std::size_t i : drawn) {
+        panel(pic, r, i, top, range);
+        top += panelHeight + kPanelGap;
+    }
+    pic.end();
+    return pic.lines();
+}
+
+}  // namespace horn::sim

@@ -1,0 +1,172 @@
+#include "sim_writers.hpp"
+
+#include <cmath>
+
+#include "numform.hpp"
+
+namespace horn::sim {
+
+namespace {
+
+std::string trimmed(const std::string& s) {
+    const std::size_t a = s.find_first_not_of(' ');
+    return a == std::string::npos ? std::string() : s.substr(a);
+}
+
+std::string fixed(double v, int decimals, const char* what) { return trimmed(fileF(v, 40, decimals, what)); }
+
+// A column of the table and the CSV file.
+struct Column {
+    std::string heading;  // table
+    std::string csvName;
+    int decimals;
+    std::optional<double> (*value)(const SimRun&, std::size_t, int);
+    int arg;
+};
+
+std::optional<double> frequency(const SimRun& r, std::size_t i, int) { return r.figures[i].frequencyGHz; }
+std::optional<double> directivity(const SimRun& r, std::size_t i, int) { return r.figures[i].directivityDbi; }
+std::optional<double> bw3(const SimRun& r, std::size_t i, int cut) { return r.figures[i].beamwidth3[cut]; }
+std::optional<double> bw10(const SimRun& r, std::size_t i, int cut) { return r.figures[i].beamwidth10[cut]; }
+std::optional<double> xpol(const SimRun& r, std::size_t i, int) { return r.figures[i].crossPolar45Db; }
+std::optional<double> pcE(const SimRun& r, std::size_t i, int) { return r.figures[i].phaseCentreE; }
+std::optional<double> pcH(const SimRun& r, std::size_t i, int) { return r.figures[i].phaseCentreH; }
+std::optional<double> taper(const SimRun& r, std::size_t i, int cut) { return r.figures[i].edgeTaperDb[cut]; }
+std::optional<double> extra(const SimRun& r, std::size_t i, int k) {
+    const std::vector<ExtraFigure>& e = r.fields[i].extra;
+    if (k >= static_cast<int>(e.size())) return std::nullopt;
+    return e[static_cast<std::size_t>(k)].value;
+}
+
+std::vector<Column> columns(const SimRun& r) {
+    const std::string u = r.setup.unit;
+    std::vector<Column> c = {
+        {"f GHz", "frequency_ghz", 4, frequency, 0},
+        {"D dBi", "directivity_dbi", 2, directivity, 0},
+        {"3dB E", "beamwidth_3db_e_deg", 1, bw3, kCutE},
+        {"3dB 45", "beamwidth_3db_45_deg", 1, bw3, kCut45},
+        {"3dB H", "beamwidth_3db_h_deg", 1, bw3, kCutH},
+        {"10dB E", "beamwidth_10db_e_deg", 1, bw10, kCutE},
+        {"10dB 45", "beamwidth_10db_45_deg", 1, bw10, kCut45},
+        {"10dB H", "beamwidth_10db_h_deg", 1, bw10, kCutH},
+        {"XP45 dB", "cross_polar_45_db", 1, xpol, 0},
+        {"PC E " + u, "phase_centre_e_" + u, 3, pcE, 0},
+        {"PC H " + u, "phase_centre_h_" + u, 3, pcH, 0},
+    };
+    if (r.edgeAngleDeg) {
+        c.push_back({"ET E dB", "edge_taper_e_db", 2, taper, kCutE});
+        c.push_back({"ET 45 dB", "edge_taper_45_db", 2, taper, kCut45});
+        c.push_back({"ET H dB", "edge_taper_h_db", 2, taper, kCutH});
+    }
+    if (!r.fields.empty())
+        for (std::size_t k = 0; k < r.fields[0].extra.size(); ++k) {
+            const std::string& n = r.fields[0].extra[k].name;
+            c.push_back({n, n, 3, extra, static_cast<int>(k)});
+        }
+    return c;
+}
+
+std::string rightAligned(const std::string& s, std::size_t width) {
+    return s.size() >= width ? " " + s : std::string(width - s.size(), ' ') + s;
+}
+
+// A cut-file number: 1P,E16.8; a value too small for a two-digit exponent
+// is written as zero.
+void appendComponent(std::string& line, double v) {
+    if (std::abs(v) < 1e-99) v = 0;
+    appendFileE(line, v, 16, 8, "far-field component");
+}
+
+}  // namespace
+
+std::string apertureText(const HornSetup& s) {
+    const std::string u = " " + s.unit;
+    if (!s.isCircular())
+        return "aperture " + fixed(s.pyramidal.height, 3, "aperture height") + " x " +
+               fixed(s.pyramidal.width, 3, "aperture width") + u + ", slant radii E " +
+               fixed(s.pyramidal.slantRadiusE, 3, "slant radius") + u + ", H " +
+               fixed(s.pyramidal.slantRadiusH, 3, "slant radius") + u;
+    std::string t = "aperture radius " + fixed(s.circular.radius, 4, "aperture radius") + u;
+    if (std::isfinite(s.circular.slantLength))
+        t += ", flare half-angle " + fixed(s.circular.flareHalfAngleDeg, 2, "flare angle") + " deg, slant length " +
+             fixed(s.circular.slantLength, 3, "slant length") + u;
+    else
+        t += ", no flare";
+    return t;
+}
+
+std::string consoleTable(const SimRun& r) {
+    std::string out = " " + r.setup.file + ": " + r.setup.geometryName + ", " + hornKindText(r.setup.kind) + " in " +
+                      r.setup.mode.name + ", " + apertureText(r.setup) + "\n";
+    out += " " + r.methodAbout;
+    if (r.edgeAngleDeg) out += "; edge taper at " + fixed(*r.edgeAngleDeg, 2, "edge angle") + " deg";
+    out += "\n";
+    const std::vector<Column> cols = columns(r);
+    std::vector<std::size_t> widths;
+    std::string head;
+    for (const Column& c : cols) {
+        widths.push_back(std::max<std::size_t>(9, c.heading.size() + 1));
+        head += rightAligned(c.heading, widths.back());
+    }
+    out += head + "\n";
+    for (std::size_t i = 0; i < r.figures.size(); ++i) {
+        std::string line;
+        for (std::size_t k = 0; k < cols.size(); ++k) {
+            const std::optional<double> v = cols[k].value(r, i, cols[k].arg);
+            line += rightAligned(v ? fixed(*v, cols[k].decimals, cols[k].csvName.c_str()) : "-", widths[k]);
+        }
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::vector<std::string> csvLines(const SimRun& r) {
+    const std::vector<Column> cols = columns(r);
+    std::vector<std::string> lines;
+    std::string head;
+    for (const Column& c : cols) head += (head.empty() ? "" : ",") + c.csvName;
+    lines.push_back(head);
+    for (std::size_t i = 0; i < r.figures.size(); ++i) {
+        std::string line;
+        for (std::size_t k = 0; k < cols.size(); ++k) {
+            if (k > 0) line += ',';
+            const std::optional<double> v = cols[k].value(r, i, cols[k].arg);
+            if (v) line += fixed(*v, cols[k].decimals + 2, cols[k].csvName.c_str());
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> cutFileLines(const SimRun& r) {
+    std::vector<std::string> lines;
+    const std::size_t perCut = r.fields.empty() ? 0 : r.fields[0].thetaDeg.size();
+    lines.reserve(r.fields.size() * 3 * (perCut + 2));
+    for (const FrequencyField& f : r.fields) {
+        const std::size_t n = f.thetaDeg.size();
+        for (const Cut& c : f.cuts) {
+            lines.push_back(r.setup.geometryName + ", " + r.methodName + " method, f = " +
+                            fixed(f.frequencyGHz, 6, "frequency") + " GHz, phi = " + fixed(c.phiDeg, 1, "phi") +
+                            " deg, Ludwig-3 co and cx, directivity " +
+                            fixed(10 * std::log10(std::max(f.directivity, 1e-300)), 4, "directivity") + " dBi");
+            std::string head;
+            appendFileF(head, f.thetaDeg.front(), 12, 6, "theta");
+            appendFileF(head, n > 1 ? f.thetaDeg[1] - f.thetaDeg[0] : 0, 12, 6, "theta step");
+            appendFileI(head, static_cast<int>(n), 7, "theta count");
+            appendFileF(head, c.phiDeg, 12, 6, "phi");
+            head += "    3    1    2";
+            lines.push_back(head);
+            for (std::size_t i = 0; i < n; ++i) {
+                std::string l;
+                appendComponent(l, c.co[i].real());
+                appendComponent(l, c.co[i].imag());
+                appendComponent(l, c.cx[i].real());
+                appendComponent(l, c.cx[i].imag());
+                lines.push_back(std::move(l));
+            }
+        }
+    }
+    return lines;
+}
+
+}  // namespace horn::sim

@@ -1,0 +1,49 @@
+// The outputs of a flaresim run, whichever method computed the far field:
+// each writer only formats the run's figures and samples.
+//
+//   console table  one line per frequency: directivity, beamwidths, peak
+//                  cross-polar level, phase centres, edge tapers, then the
+//                  method's further figures (FrequencyField::extra);
+//   cut file       TICRA's cut format: per frequency the cuts phi = 0, 45
+//                  and 90, each a text line, the line V_INI V_INC V_NUM C
+//                  ICOMP ICUT NCOMP (ICOMP 3: linear co- and cross-polar
+//                  components, Ludwig's third definition; ICUT 1: theta
+//                  varies at constant phi; NCOMP 2), and one line per theta
+//                  with the real and imaginary parts of co and cx;
+//   CSV file       a heading line and one line per frequency, the figures
+//                  of the table (an absent figure is an empty field);
+//   SVG picture    pattern_picture.hpp.
+// Every file is a list of lines without line ends (an OutputFile ends each
+// with CR LF).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "far_field.hpp"
+#include "pattern_figures.hpp"
+
+namespace horn::sim {
+
+// What a run computed and how.
+struct SimRun {
+    const HornSetup& setup;
+    std::string methodName;       // "aperture", ...
+    std::string methodAbout;      // a few words on the method, for the headings
+    Sampling sampling;
+    std::optional<double> edgeAngleDeg;
+    const std::vector<FrequencyField>& fields;
+    const std::vector<PatternFigures>& figures;
+};
+
+// The console table, lines ending in LF.
+std::string consoleTable(const SimRun& run);
+std::vector<std::string> cutFileLines(const SimRun& run);
+std::vector<std::string> csvLines(const SimRun& run);
+
+// The aperture of the horn in words, with the file's unit ("aperture radius
+// 55.442 mm, flare half-angle 12.49 deg").
+std::string apertureText(const HornSetup& setup);
+
+}  // namespace horn::sim
