@@ -40,7 +40,12 @@ const Curve kCurves[] = {
     {kCut45, true, "cx45", "45\u00b0 cross-polar", svg::kAxisColour},
 };
 
-std::string fixed(double v, int decimals) { return svg::trimmed(fileF(v, 40, decimals, "picture label")); }
+// A label number: "20.05", "-10" (no point without decimals).
+std::string fixed(double v, int decimals) {
+    std::string s = svg::trimmed(fileF(v, 40, decimals, "picture label"));
+    if (!s.empty() && s.back() == '.') s.pop_back();
+    return s;
+}
 
 std::string angle(const std::optional<double>& v) { return v ? fixed(*v, 1) + "\u00b0" : "-"; }
 

@@ -1,0 +1,202 @@
+// The aperture method against published figures and closed forms computed
+// here on their own (Bessel functions of the standard library, Lommel's
+// integrals), never against its own output.
+#include "aperture_method.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "pattern_figures.hpp"
+
+#if HORN_WITH_BOXFLARE
+#include "box_design.hpp"
+#endif
+
+namespace horn::sim {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kTe11Root = 1.8411837813406593;  // first zero of J1'
+constexpr double kJ0Root = 2.4048255576957728;    // first zero of J0
+
+double J(int n, double x) { return std::cyl_bessel_j(static_cast<double>(n), x); }
+double dB(double ratio) { return 10 * std::log10(ratio); }
+
+// Aperture efficiency: directivity over that of the uniform aperture of
+// the same area, 4 pi area / lambda^2.
+double efficiency(const FrequencyField& f, double area, double lambda) {
+    return f.directivity / (4 * kPi * area / (lambda * lambda));
+}
+
+const Sampling kHalfDegree{0.5};
+
+// The uniform-phase TE11 aperture (a cone without flare error).
+//   Aperture efficiency 0.836: Balanis, Antenna Theory, 3rd ed., Table 12.2
+//   (circular aperture, TE11 distribution).  Closed form: F(0) = pi a^2
+//   J1(x')/x', power (pi/2) int (J0^2 + J2^2) rho d rho with Lommel's
+//   int_0^a J_n(x' rho/a)^2 rho d rho = a^2/2 [J_n'(x')^2 + (1 - n^2/x'^2) J_n(x')^2].
+//   Patterns (Silver, Microwave Antenna Theory and Design, 1949; Balanis
+//   Table 12.2), times the Huygens factor (1 + cos theta)/2: E-plane
+//   2 J1(u)/u, H-plane J1'(u) / (1 - (u/x')^2) / J1'(0), u = k a sin(theta).
+TEST(ApertureMethod, UniformPhaseTe11ApertureMatchesItsClosedForm) {
+    const double x = kTe11Root;
+    auto lommel = [&](int n) {
+        const double d = n == 0 ? -J(1, x) : (J(1, x) - J(3, x)) / 2;  // J_n'(x)
+        return 0.5 * (d * d + (1 - n * n / (x * x)) * J(n, x) * J(n, x));
+    };
+    const double closed = (kPi * J(1, x) / x) * (kPi * J(1, x) / x) / (kPi * (kPi / 2) * (lommel(0) + lommel(2)));
+    EXPECT_NEAR(closed, 0.836, 0.001);
+
+    for (double radius : {0.8, 2.0, 5.0}) {  // wavelengths
+        SCOPED_TRACE(radius);
+        const FrequencyField f = circularApertureField({CircularField::TE11, radius, kInf}, 1.0, kHalfDegree);
+        EXPECT_NEAR(efficiency(f, kPi * radius * radius, 1.0), closed, 1e-9);
+        const double e0 = std::norm(f.cuts[kCutE].co[360]);
+        for (std::size_t i = 360; i < f.thetaDeg.size(); i += 7) {
+            const double t = f.thetaDeg[i] * kPi / 180;
+            const double u = 2 * kPi * radius * std::sin(t);
+            const double h = (1 + std::cos(t)) / 2;
+            const double e = u < 1e-9 ? 1 : 2 * J(1, u) / u;
+            const double hp = u < 1e-9 ? 1 : ((J(0, u) - J(2, u)) / 2) / (1 - u * u / (x * x)) / 0.5;
+            EXPECT_NEAR(std::abs(f.cuts[kCutE].co[i]) / std::sqrt(e0), std::abs(h * e), 1e-7) << f.thetaDeg[i];
+            EXPECT_NEAR(std::abs(f.cuts[kCutH].co[i]) / std::sqrt(e0), std::abs(h * hp), 1e-7) << f.thetaDeg[i];
+        }
+    }
+}
+
+// The balanced hybrid HE11 aperture E = J0(2.405 rho / a), uniform phase.
+//   Aperture efficiency 0.692 (4 / 2.405^2): Olver, Clarricoats, Kishk and
+//   Shafai, Microwave Horns and Feeds, 1994, ch. 7 (the HE11 aperture).
+//   Pattern in closed form (Lommel): J0(u) / (1 - (u / 2.405)^2), times the
+//   Huygens factor; no cross-polar field.
+TEST(ApertureMethod, He11ApertureEfficiencyAndBeamPoints) {
+    EXPECT_NEAR(4 / (kJ0Root * kJ0Root), 0.692, 0.0005);
+    for (double radius : {1.0, 2.5, 6.0}) {
+        SCOPED_TRACE(radius);
+        const FrequencyField f = circularApertureField({CircularField::HE11, radius, kInf}, 1.0, Sampling{0.05});
+        EXPECT_NEAR(efficiency(f, kPi * radius * radius, 1.0), 4 / (kJ0Root * kJ0Root), 1e-9);
+        // The -3 dB and -10 dB half-angles of the closed form, by bisection.
+        auto level = [&](double t) {
+            const double u = 2 * kPi * radius * std::sin(t);
+            const double p = (1 + std::cos(t)) / 2 * J(0, u) / (1 - u * u / (kJ0Root * kJ0Root));
+            return dB(p * p);
+        };
+        auto halfAngle = [&](double target) {
+            double lo = 0, hi = 0;
+            while (level(hi) > target) hi += 0.001;
+            lo = hi - 0.001;
+            for (int i = 0; i < 60; ++i) ((level((lo + hi) / 2) > target) ? lo : hi) = (lo + hi) / 2;
+            return lo * 180 / kPi;
+        };
+        const PatternFigures p = patternFigures(f, 1.0, std::nullopt);
+        for (int cut : {kCutE, kCut45, kCutH}) {
+            EXPECT_NEAR(*p.beamwidth3[cut], 2 * halfAngle(-3), 0.01);
+            EXPECT_NEAR(*p.beamwidth10[cut], 2 * halfAngle(-10), 0.01);
+        }
+        EXPECT_EQ(*p.crossPolar45Db, kLevelFloorDb);
+    }
+}
+
+// The Potter horn's aperture: TE11 with TM11 in phase, in the amplitude
+// that makes the field vanish at the rim (a power-normalised amplitude
+// ratio TM11 / TE11 of 0.65, the classical dual-mode figure: Potter, "A
+// new horn antenna with suppressed sidelobes and equal beamwidths",
+// Microwave Journal 6, 1963).  TM11 radiates nothing in the H-plane, so
+// that plane is the TE11 aperture's; the E-plane distribution falls to
+// zero at the rim, which broadens the E-plane beam and suppresses its
+// sidelobes (the TE11 aperture's E-plane sidelobe is the uniform disc's,
+// -17.6 dB).
+TEST(ApertureMethod, PotterApertureBroadensTheEPlaneAndSuppressesItsSidelobes) {
+    auto sidelobe = [](const FrequencyField& f, int cut) {
+        std::size_t i = (f.thetaDeg.size() - 1) / 2;
+        while (levelDb(f, cut, i + 1) < levelDb(f, cut, i)) ++i;  // to the first null
+        double peak = kLevelFloorDb;
+        for (; f.thetaDeg[i] <= 90; ++i) peak = std::max(peak, levelDb(f, cut, i));
+        return peak;
+    };
+    for (double radius : {1.5, 2.5, 4.0}) {
+        SCOPED_TRACE(radius);
+        const FrequencyField potter = circularApertureField({CircularField::Potter, radius, kInf}, 1.0, kHalfDegree);
+        const FrequencyField te11 = circularApertureField({CircularField::TE11, radius, kInf}, 1.0, kHalfDegree);
+        for (std::size_t i = 0; i < potter.thetaDeg.size(); ++i)
+            EXPECT_NEAR(levelDb(potter, kCutH, i), levelDb(te11, kCutH, i), 1e-6) << potter.thetaDeg[i];
+        const PatternFigures p = patternFigures(potter, 1, {}), t = patternFigures(te11, 1, {});
+        EXPECT_GT(*p.beamwidth10[kCutE], *t.beamwidth10[kCutE] * 1.3);
+        // (the Huygens factor lowers it by 0.7 dB at 1.5 wavelengths)
+        EXPECT_NEAR(sidelobe(te11, kCutE), -17.6, 0.8);
+        EXPECT_LT(sidelobe(potter, kCutE), -30);
+    }
+}
+
+// The conical horn with the phase error of its flare against the
+// optimum-horn curve of King (1950) as fitted in Balanis, Antenna Theory,
+// 3rd ed., eq. (13-60): D = 10 log10((2 pi a / lambda)^2) - L(s),
+// L(s) = 0.8 - 1.71 s + 26.25 s^2 - 17.79 s^3 dB, s = a^2 / (2 lambda l),
+// l the slant length; the optimum horn (s = 3/8) is 2.91 dB below the
+// uniform aperture (the aperture model gives 2.69 dB).
+TEST(ApertureMethod, ConicalHornFollowsTheOptimumHornCurve) {
+    const double radius = 3.0;  // wavelengths, well inside the curve's range
+    for (double s : {0.1, 0.2, 0.3, 0.375, 0.45}) {
+        SCOPED_TRACE(s);
+        const double slant = radius * radius / (2 * s);
+        const FrequencyField f = circularApertureField({CircularField::TE11, radius, slant}, 1.0, Sampling{1});
+        const double loss = 0.8 - 1.71 * s + 26.25 * s * s - 17.79 * s * s * s;
+        const double uniform = dB(std::pow(2 * kPi * radius, 2));
+        // The fit follows King's curves, which the aperture model lies
+        // above by up to 0.22 dB (at s = 0.375).
+        EXPECT_NEAR(dB(f.directivity), uniform - loss, 0.25);
+    }
+}
+
+// The pyramidal aperture against the Fresnel-integral closed form, as
+// boxflare computes and prints it (HORN), and two textbook horns:
+//   the optimum horn (S_E = 1/4, S_H = 3/8) has an aperture efficiency of
+//   about 0.51: Balanis, Antenna Theory, 3rd ed., section 13.4.3;
+//   Balanis Example 13.6: the optimum X-band horn for 22.6 dB at 11 GHz
+//   from WR-90, chi = 11.1157: rho_e = chi lambda, b1 = sqrt(2 chi) lambda,
+//   rho_h = G0^2 / (8 pi^3 chi) lambda, a1 = sqrt(3 lambda rho_h).
+TEST(ApertureMethod, PyramidalDirectivityMatchesTheFresnelClosedForm) {
+    const double lambda = 1;
+    // Large optimum horns tend to the efficiency of the optimum.
+    for (double a1 : {8.0, 15.0}) {
+        SCOPED_TRACE(a1);
+        const double b1 = a1 * 0.81, rhoH = a1 * a1 / (8 * 0.375), rhoE = b1 * b1 / (8 * 0.25);
+        const FrequencyField f = pyramidalApertureField({b1, a1, rhoE, rhoH}, lambda, Sampling{1});
+        EXPECT_NEAR(efficiency(f, a1 * b1, lambda), 0.51, 0.01);
+    }
+    {
+        const double g0 = std::pow(10, 2.26), chi = 11.1157;
+        const double rhoE = chi, b1 = std::sqrt(2 * chi);
+        const double rhoH = g0 * g0 / (8 * kPi * kPi * kPi * chi), a1 = std::sqrt(3 * rhoH);
+        EXPECT_NEAR(a1, 6.002, 0.001);
+        EXPECT_NEAR(b1, 4.715, 0.001);
+        const FrequencyField f = pyramidalApertureField({b1, a1, rhoE, rhoH}, lambda, Sampling{1});
+        EXPECT_NEAR(dB(f.directivity), 22.6, 0.05);
+    }
+#if HORN_WITH_BOXFLARE
+    // Over the examples' horns (WR-90, 20 dB designs) at 9, 10 and 11 GHz,
+    // in millimetres, and over a spread of phase errors.
+    struct Horn {
+        double A, B, rhoE, rhoH;
+    } horns[] = {
+        {139.763, 95.100, 185.309, 203.618},  // boxflare-gain
+        {139.800, 95.100, 185.342, 203.650},  // boxflare-bell
+        {60.0, 45.0, 400.0, 90.0},
+        {120.0, 90.0, 60.0, 300.0},
+    };
+    for (const Horn& h : horns)
+        for (double fGHz : {9.0, 10.0, 11.0}) {
+            SCOPED_TRACE(::testing::Message() << h.A << " x " << h.B << " at " << fGHz);
+            const double closed = dB(box::HORN(fGHz, h.A, h.B, h.rhoE, h.rhoH, 3));
+            const FrequencyField f =
+                pyramidalApertureField({h.B, h.A, h.rhoE, h.rhoH}, 299.792458 / fGHz, Sampling{1});
+            EXPECT_NEAR(dB(f.directivity), closed, 0.05);
+        }
+#endif
+}
+
+}  // namespace
+}  // namespace horn::sim

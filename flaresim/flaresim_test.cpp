@@ -1,0 +1,375 @@
+// Whole flaresim runs: every example's TOR file analysed, the cut file read
+// back, the refusals, the options.
+#include "flaresim.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "whole_run.hpp"
+#include "xml_reader.hpp"
+
+#if HORN_WITH_CONEFLARE
+#include "coneflare.hpp"
+#endif
+#if HORN_WITH_BOXFLARE
+#include "boxflare.hpp"
+#endif
+#if HORN_WITH_RINGFLARE
+#include "ringflare.hpp"
+#endif
+#if HORN_WITH_RIBFLARE
+#include "ribflare.hpp"
+#endif
+#if HORN_WITH_STEPFLARE
+#include "stepflare.hpp"
+#endif
+
+namespace horn {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::readFile;
+using testing::runInProcess;
+using testing::scratchDir;
+using testing::writeFile;
+
+const fs::path kSource = HORN_SOURCE_DIR;
+
+testing::RunResult sim(const fs::path& dir, const std::vector<std::string>& args) {
+    return runInProcess(kFlaresim, flaresimFlow, "", args, dir);
+}
+
+std::set<std::string> filesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    return names;
+}
+
+// Lines of a file that must end every line in CR LF.
+std::vector<std::string> crlfLines(const std::string& text) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find("\r\n", start);
+        EXPECT_NE(end, std::string::npos) << "a line without CR LF at offset " << start;
+        if (end == std::string::npos) break;
+        EXPECT_EQ(text.substr(start, end - start).find('\n'), std::string::npos) << "a bare LF";
+        out.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return out;
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string item;
+    std::istringstream in(s);
+    while (std::getline(in, item, sep)) out.push_back(item);
+    if (!s.empty() && s.back() == sep) out.emplace_back();
+    return out;
+}
+
+std::vector<double> numbers(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<double> v;
+    for (double x; in >> x;) v.push_back(x);
+    return v;
+}
+
+// The CSV file: its heading and one map per frequency (absent figures
+// left out).
+std::vector<std::map<std::string, double>> readCsv(const std::string& text, std::vector<std::string>& heading) {
+    const std::vector<std::string> lines = crlfLines(text);
+    std::vector<std::map<std::string, double>> rows;
+    if (lines.empty()) return rows;
+    heading = split(lines[0], ',');
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> f = split(lines[i], ',');
+        EXPECT_EQ(f.size(), heading.size()) << lines[i];
+        std::map<std::string, double> row;
+        for (std::size_t k = 0; k < f.size() && k < heading.size(); ++k)
+            if (!f[k].empty()) row[heading[k]] = std::stod(f[k]);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Reads a cut file back in TICRA's cut format and checks its layout: per
+// frequency the cuts phi = 0, 45, 90, each a text line, the line V_INI
+// V_INC V_NUM C ICOMP ICUT NCOMP with theta from -180 in `step` degrees,
+// ICOMP 3 (Ludwig-3 co and cx), ICUT 1 (a polar cut), NCOMP 2, then V_NUM
+// lines of four numbers.  Checks the co-polar peak at theta = 0 and its
+// level against each frequency's directivity in the CSV file.
+void checkCutFile(const std::string& cut, const std::vector<std::map<std::string, double>>& csv, double step) {
+    const std::vector<std::string> lines = crlfLines(cut);
+    const int perCut = static_cast<int>(std::lround(360 / step)) + 1;
+    ASSERT_EQ(lines.size(), csv.size() * 3 * (perCut + 2));
+    std::size_t l = 0;
+    for (const std::map<std::string, double>& row : csv) {
+        for (double phi : {0.0, 45.0, 90.0}) {
+            SCOPED_TRACE(::testing::Message() << "f " << row.at("frequency_ghz") << " phi " << phi);
+            EXPECT_NE(lines[l].find("phi = " + std::to_string(static_cast<int>(phi)) + ".0 deg"), std::string::npos)
+                << lines[l];
+            const std::vector<double> head = numbers(lines[l + 1]);
+            ASSERT_EQ(head.size(), 7u) << lines[l + 1];
+            EXPECT_EQ(head[0], -180);
+            EXPECT_NEAR(head[1], step, 1e-6);
+            EXPECT_EQ(head[2], perCut);
+            EXPECT_EQ(head[3], phi);
+            EXPECT_EQ(head[4], 3);
+            EXPECT_EQ(head[5], 1);
+            EXPECT_EQ(head[6], 2);
+            std::vector<double> power;
+            for (int i = 0; i < perCut; ++i) {
+                const std::vector<double> v = numbers(lines[l + 2 + i]);
+                ASSERT_EQ(v.size(), 4u) << lines[l + 2 + i];
+                power.push_back(v[0] * v[0] + v[1] * v[1]);
+            }
+            const std::size_t axis = static_cast<std::size_t>(perCut / 2);
+            for (std::size_t i = 0; i < power.size(); ++i)
+                EXPECT_LE(power[i], power[axis] * (1 + 1e-12)) << "theta " << -180 + step * i;
+            EXPECT_NEAR(10 * std::log10(power[axis]), row.at("directivity_dbi"), 1e-4);
+            l += perCut + 2;
+        }
+    }
+}
+
+// ------------------------------------------------------------ examples
+
+const std::map<std::string, std::function<void(Io&)>>& tools() {
+    static const std::map<std::string, std::function<void(Io&)>> flows = {
+#if HORN_WITH_CONEFLARE
+        {kConeflare, coneflareFlow},
+#endif
+#if HORN_WITH_BOXFLARE
+        {kBoxflare, boxflareFlow},
+#endif
+#if HORN_WITH_RINGFLARE
+        {kRingflare, ringflareFlow},
+#endif
+#if HORN_WITH_RIBFLARE
+        {kRibflare, ribflareFlow},
+#endif
+#if HORN_WITH_STEPFLARE
+        {kStepflare, stepflareFlow},
+#endif
+    };
+    return flows;
+}
+
+std::vector<std::string> exampleCases() {
+    std::vector<std::string> cases;
+    for (const auto& e : fs::directory_iterator(kSource / "examples")) {
+        const std::string stem = e.path().stem().string();
+        if (e.path().extension() == ".rpl" && tools().count(stem.substr(0, stem.find('-')))) cases.push_back(stem);
+    }
+    std::sort(cases.begin(), cases.end());
+    return cases;
+}
+
+class ExampleSim : public ::testing::TestWithParam<std::string> {};
+
+// Every example replayed, and every TOR file it wrote analysed with an
+// edge angle: exit 0, a table line per frequency, the three files and
+// nothing else, the cut file read back, the picture well-formed with a
+// panel per frequency and four curves in each.
+TEST_P(ExampleSim, EveryTorFileGivesTableCutCsvAndPicture) {
+    const std::string c = GetParam();
+    const std::string tool = c.substr(0, c.find('-'));
+    const fs::path dir = scratchDir("flaresim-example-" + c);
+    for (const auto& e : fs::directory_iterator(kSource / "examples"))
+        if (e.path().stem() == c) fs::copy_file(e.path(), dir / e.path().filename());
+    ASSERT_EQ(runInProcess(tool, tools().at(tool), "y\n" + c + ".rpl\n", {}, dir).status, 0);
+    int analysed = 0;
+    for (const std::string& f : filesIn(dir)) {
+        if (fs::path(f).extension() != ".tor") continue;
+        SCOPED_TRACE(f);
+        const std::set<std::string> before = filesIn(dir);
+        const testing::RunResult r = sim(dir, {f, "--edge-angle", "30"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const std::string prefix = fs::path(f).stem().string() + "-sim";
+        std::set<std::string> expected = before;
+        for (const char* ext : {".cut", ".csv", ".svg"}) expected.insert(prefix + ext);
+        EXPECT_EQ(filesIn(dir), expected);
+
+        std::vector<std::string> heading;
+        const auto csv = readCsv(readFile(dir / (prefix + ".csv")), heading);
+        ASSERT_FALSE(csv.empty());
+        EXPECT_EQ(heading.size(), 14u);
+        for (const auto& row : csv) {
+            EXPECT_EQ(row.size(), heading.size()) << "every figure of a designed horn is present";
+            EXPECT_LT(row.at("edge_taper_e_db"), 0);
+            EXPECT_GT(row.at("beamwidth_10db_e_deg"), row.at("beamwidth_3db_e_deg"));
+        }
+        // The table: two heading lines, the column line, one line per frequency.
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), static_cast<long>(3 + csv.size())) << r.out;
+        checkCutFile(readFile(dir / (prefix + ".cut")), csv, 1);
+
+        const std::unique_ptr<testing::Element> svg = testing::readXml(readFile(dir / (prefix + ".svg")));
+        std::vector<const testing::Element*> panels, curves;
+        svg->collect([](const testing::Element& e) { return e.attr("class") == "panel"; }, panels);
+        svg->collect([](const testing::Element& e) { return e.attr("class") == "pattern"; }, curves);
+        EXPECT_EQ(panels.size(), std::min<std::size_t>(3, csv.size()));
+        EXPECT_EQ(curves.size(), 4 * panels.size());
+        ++analysed;
+    }
+    // (the CHAMP example writes no TOR file)
+    EXPECT_EQ(analysed, c == "ringflare-champ" ? 0 : 1);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleSim, ::testing::ValuesIn(exampleCases()),
+                         [](const auto& info) { return testing::caseTestName(info.param); });
+
+// ------------------------------------------------------------ a small horn
+
+// A smooth conical horn in millimetres: port radius 11.5, aperture radius
+// 40 at z = 0, the cone from z = -150; 9.5 to 10.5 GHz in 3, TE11.
+std::string coneTor(const std::string& name = "smooth_cir_horn", const std::string& mode = "TE11",
+                    const std::string& frequency =
+                        "  frequency_range : struct(start_frequency:  9.50000E+00 GHz,\r\n"
+                        "                         end_frequency:  1.05000E+01 GHz,\r\n"
+                        "                         number_of_frequencies:    3)\r\n") {
+    const std::string kind = mode.substr(0, 2), m = mode.substr(2, 1), n = mode.substr(3, 1);
+    return name +
+           "   piecewise_linear_bor\r\n(\r\n  nodes            : table\r\n    (\r\n"
+           "     -1.80000E+02    1.15000E+01\r\n     -1.50000E+02    1.15000E+01\r\n"
+           "      0.00000E+00    4.00000E+01\r\n      0.00000E+00    4.10000E+01\r\n"
+           "     -1.50000E+02    1.25000E+01\r\n     -1.81000E+02    1.25000E+01\r\n"
+           "     -1.81000E+02    0.00000E+00\r\n    ),\r\n"
+           "  coor_sys         : ref(coor_sys_horn),\r\n  length_unit      : mm\r\n)\r\n\r\n"
+           "frequency  frequency_range\r\n(\r\n" +
+           frequency + ")\r\n\r\n" + mode + "  circular_waveguide_mode\r\n(\r\n  m_index          : " + m +
+           ",\r\n  n_index          : " + n + ",\r\n  mode_type        : " + kind +
+           "\r\n)\r\n\r\nport   circular_waveguide_port\r\n(\r\n  radius           : 1.15000E+01 mm,\r\n"
+           "  port_expansion_settings : ref(cwg_mes)\r\n)\r\n\r\n";
+}
+
+TEST(FlaresimRun, StepPrefixAndTheCutFileReadBack) {
+    const fs::path dir = scratchDir("flaresim-step");
+    writeFile(dir / "cone.tor", coneTor());
+    fs::create_directories(dir / "out");
+    const testing::RunResult r = sim(dir, {"cone.tor", "--step", "2.5", "-o", "out/cone"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(filesIn(dir / "out"), (std::set<std::string>{"cone.cut", "cone.csv", "cone.svg"}));
+    std::vector<std::string> heading;
+    const auto csv = readCsv(readFile(dir / "out" / "cone.csv"), heading);
+    ASSERT_EQ(csv.size(), 3u);
+    EXPECT_EQ(csv[0].at("frequency_ghz"), 9.5);
+    EXPECT_EQ(csv[2].at("frequency_ghz"), 10.5);
+    checkCutFile(readFile(dir / "out" / "cone.cut"), csv, 2.5);
+    // No edge angle, no taper columns.
+    EXPECT_EQ(std::count(heading.begin(), heading.end(), "edge_taper_e_db"), 0);
+    EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
+              " cone.tor: smooth_cir_horn, smooth conical horn in TE11, aperture radius 40.0000 mm, flare "
+              "half-angle 10.76 deg, slant length 214.293 mm");
+    fs::remove_all(dir);
+}
+
+// ------------------------------------------------------------ refusals
+
+// Each refusal names the file and the reason in one line, ends with status
+// 1 and writes nothing: no output, no temporary file, an existing output
+// of that name untouched.
+TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
+    const std::string tm01 = coneTor("smooth_cir_horn", "TM01");
+    struct Case {
+        std::string what;
+        std::map<std::string, std::string> files;
+        std::vector<std::string> args;
+        std::string report;
+    } cases[] = {
+        {"a file that is not there", {}, {"none.tor"}, "flaresim: none.tor: cannot be read (No such file or directory)\n"},
+        {"a CHAMP file",
+         {{"horn.tor", "     4.33013E-01    7.50000E-01\r\n"}},
+         {"horn.tor"},
+         "flaresim: horn.tor: is a CHAMP exterior file, which holds no frequencies and no mode; give a TOR file\n"},
+        {"a mesh file alone",
+         {{"horn.tor", readFile(kSource / "flareview/testdata/small-horn.msh")}},
+         {"horn.tor"},
+         "flaresim: horn.tor: is a mesh file; give the TOR file that names it\n"},
+        {"a horn of no known kind",
+         {{"horn.tor", coneTor("my_horn")}},
+         {"horn.tor"},
+         "flaresim: horn.tor: the horn my_horn is none of the five kinds (smooth_cir_horn, potter_cir_horn, "
+         "corrug_cir_horn, Axially_corr_horn profiles, rect_horn mesh)\n"},
+        {"a mode the horn is not designed for",
+         {{"horn.tor", tm01}},
+         {"horn.tor"},
+         "flaresim: horn.tor: the port mode TM01 is not TE11, the mode a smooth conical horn is designed for\n"},
+        {"no frequency range",
+         {{"horn.tor", coneTor().substr(0, coneTor().find("frequency  "))}},
+         {"horn.tor"},
+         "flaresim: horn.tor: holds no object frequency\n"},
+        {"too many frequencies",
+         {{"horn.tor", coneTor("smooth_cir_horn", "TE11",
+                               "  frequency_range : struct(start_frequency: 9 GHz, end_frequency: 10 GHz,\r\n"
+                               "                         number_of_frequencies: 99999)\r\n")}},
+         {"horn.tor"},
+         "flaresim: horn.tor: line 19: number_of_frequencies 99999 is not from 1 to 1000\n"},
+        {"a frequency without unit",
+         {{"horn.tor", coneTor("smooth_cir_horn", "TE11",
+                               "  frequency_range : struct(start_frequency: 9, end_frequency: 10 GHz,\r\n"
+                               "                         number_of_frequencies: 2)\r\n")}},
+         {"horn.tor"},
+         "flaresim: horn.tor: line 19: start_frequency has no frequency unit (GHz, MHz, kHz or Hz)\n"},
+        {"a step that does not divide 180",
+         {{"horn.tor", coneTor()}},
+         {"horn.tor", "--step", "0.7"},
+         "flaresim: --step 0.7: 180 degrees is not a whole number of such steps (0.01 to 90) (flaresim --help "
+         "shows the usage)\n"},
+        {"an edge angle beyond 180",
+         {{"horn.tor", coneTor()}},
+         {"horn.tor", "--edge-angle", "200"},
+         "flaresim: --edge-angle 200 is not between 0 and 180 degrees (flaresim --help shows the usage)\n"},
+        {"an unknown method",
+         {{"horn.tor", coneTor()}},
+         {"horn.tor", "--method", "guess"},
+         "flaresim: unknown method guess (the methods: aperture) (flaresim --help shows the usage)\n"},
+        {"an output that would replace the set-up",
+         {{"horn.cut", coneTor()}},
+         {"horn.cut", "-o", "horn"},
+         "flaresim: horn.cut: horn.cut would replace the file itself; name another prefix with -o\n"},
+        {"no file", {}, {"--step", "1"}, "flaresim: no FILE.tor to analyse (flaresim --help shows the usage)\n"},
+        {"an option without its value",
+         {},
+         {"horn.tor", "--edge-angle"},
+         "flaresim: option --edge-angle needs a value (flaresim --help shows the usage)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path dir = scratchDir("flaresim-refusal");
+        for (const auto& [name, text] : c.files) writeFile(dir / name, text);
+        writeFile(dir / "horn-sim.csv", "an older table");
+        const std::set<std::string> before = filesIn(dir);
+        const testing::RunResult r = sim(dir, c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.report);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(filesIn(dir), before);
+        EXPECT_EQ(readFile(dir / "horn-sim.csv"), "an older table");
+        fs::remove_all(dir);
+    }
+}
+
+TEST(FlaresimOptions, HelpAndVersionWriteNoFile) {
+    const fs::path dir = scratchDir("flaresim-options");
+    const testing::RunResult help = sim(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: flaresim FILE.tor", 0), 0u) << help.out;
+    const testing::RunResult version = sim(dir, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("flaresim 1.", 0), 0u) << version.out;
+    EXPECT_TRUE(filesIn(dir).empty());
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace horn
