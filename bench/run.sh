@@ -16,7 +16,9 @@
 # HORN_BENCH_RUNS sets the number of timed runs (default 51).  The exit
 # status is 1 when a row is over its bounds (2x its floor's instructions,
 # 1.2x its wall time, 1.2x its peak memory), when doubling the corrugations
-# (250 to 500) more than doubles the instructions, or when a run fails.
+# (250 to 500) more than doubles the instructions, or when a run fails;
+# flaresim's rows (the far field of every TOR file the cases wrote) are
+# bounded by one second of wall time.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -121,6 +123,30 @@ for entry in "${cases[@]}"; do
     printf '%-10s %-14s %s\n' "$tool" "$name" "$row"
     [[ "$row" == *over ]] && over=1
 done
+# flaresim: the far field of every TOR file the cases wrote (three cuts at
+# 1 degree over the file's frequencies, the table, cut, CSV and picture),
+# median wall time and peak memory of 5 runs; bound: one second.
+sim="$build/flaresim/flaresim"
+if [ -x "$sim" ]; then
+    printf '%-10s %-22s %12s %12s\n' program "case (TOR file)" "wall (ms)" "memory (KB)"
+    for dir in "$work"/cases/*; do
+        for tor in "$dir"/*.tor; do
+            [ -e "$tor" ] || continue
+            status=0
+            (cd "$dir" && "$sim" "$(basename "$tor")" >sim.out 2>sim.err) || status=$?
+            if [ "$status" -ne 0 ]; then
+                printf '%-10s %-22s exit status %s: %s\n' flaresim "$(basename "$dir")" "$status" "$(head -c 200 "$dir/sim.err")"
+                over=1
+                continue
+            fi
+            read -r simWall simRss _ < <("$work/runner" 5 "$dir" "$dir/console.in" "$dir/sim.out" \
+                "$sim" "$(basename "$tor")" -- /bin/true)
+            flag=$(awk -v w="$simWall" 'BEGIN { print (w > 1000000) ? "  over" : "" }')
+            printf '%-10s %-22s %12.1f %12d%s\n' flaresim "$(basename "$dir")" "$(awk -v w="$simWall" 'BEGIN { print w / 1000 }')" "$simRss" "$flag"
+            [ -n "$flag" ] && over=1
+        done
+    done
+fi
 echo "floor of the examples: the same console input, replay file, output and console bytes, nothing else"
 echo "(bench/floor.c); of the large cases: the same and as many numbers formatted by std::to_chars"
 echo "(bench/floor_numbers.cpp); wall time and peak memory are medians of $runs runs, alternating tool"

@@ -2,7 +2,9 @@
 # examples/<tool>-<case>.rpl; its files are written to OUT/<tool>-<case>/.
 # Called with -DTOOLS=<tool>=<path>;... -DEXAMPLES=<folder> -DOUT=<folder>
 # and, to draw every file a run wrote as <file>.svg beside it, -DVIEWER=<path
-# of flareview> (a mesh file is drawn through the TOR file that names it).
+# of flareview> (a mesh file is drawn through the TOR file that names it),
+# and to analyse every TOR file a run wrote, -DSIMULATOR=<path of flaresim>
+# (its table goes to <file>-sim.out beside the <file>-sim.cut, .csv and .svg).
 file(MAKE_DIRECTORY "${OUT}")
 set(failed "")
 foreach(entry ${TOOLS})
@@ -50,6 +52,22 @@ foreach(entry ${TOOLS})
                           RESULT_VARIABLE status)
           if(NOT status EQUAL 0)
             message(SEND_ERROR "${case}: no picture of ${output}: ${errors}")
+            list(APPEND failed ${case})
+          endif()
+        endforeach()
+      endif()
+      if(SIMULATOR)
+        file(GLOB tors RELATIVE "${dir}" "${dir}/*.tor")
+        list(REMOVE_ITEM tors ${inputs})
+        foreach(tor ${tors})
+          get_filename_component(stem "${tor}" NAME_WE)
+          execute_process(COMMAND "${SIMULATOR}" "${tor}"
+                          WORKING_DIRECTORY "${dir}"
+                          OUTPUT_FILE "${dir}/${stem}-sim.out"
+                          ERROR_VARIABLE errors
+                          RESULT_VARIABLE status)
+          if(NOT status EQUAL 0)
+            message(SEND_ERROR "${case}: no far field of ${tor}: ${errors}")
             list(APPEND failed ${case})
           endif()
         endforeach()

@@ -19,8 +19,8 @@ foreach(program ${PROGRAMS})
     list(APPEND faults "${program}: not installed in ${BINDIR}")
   else()
     # The design tools open with their first question; flareview and
-    # flaresweep tell their version.
-    if(program STREQUAL "flareview" OR program STREQUAL "flaresweep")
+    # flaresweep and flaresim tell their version.
+    if(program STREQUAL "flareview" OR program STREQUAL "flaresweep" OR program STREQUAL "flaresim")
       execute_process(COMMAND "${exe}" --version OUTPUT_VARIABLE out RESULT_VARIABLE status)
       if(NOT status EQUAL 0 OR NOT out MATCHES "^${program} [0-9]")
         list(APPEND faults "${program}: --version gave ${status} \"${out}\"")
