@@ -292,6 +292,17 @@ PyramidalModel pyramidalModel(const HornSetup& s) {
 }
 
 std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Sampling& sampling) {
+    // The mode each kind's aperture field is: TE11 in a circular port; in
+    // the rectangular port the mode with one half wave across the width (y)
+    // and the electric field along x.
+    const WaveguideMode& m = setup.mode;
+    if (setup.isCircular() && (!m.te || m.m != 1 || m.n != 1))
+        view::refuse(setup.file, "the port mode " + m.name + " is not TE11, the mode the " + hornKindText(setup.kind) +
+                                     " is designed for");
+    if (!setup.isCircular() && (!m.te || m.m != 0 || m.n != 1))
+        view::refuse(setup.file, "the port mode " + m.name +
+                                     " is not TE01 (one half wave across the y width, the field along x), the mode "
+                                     "the pyramidal horn is designed for");
     std::vector<FrequencyField> out;
     for (double f : setup.frequenciesGHz) {
         const double lambda = setup.wavelength(f);

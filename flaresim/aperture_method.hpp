@@ -59,7 +59,9 @@ FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavele
 CircularModel circularModel(const HornSetup& setup);
 PyramidalModel pyramidalModel(const HornSetup& setup);
 
-// The method: every frequency of the set-up.
+// The method: every frequency of the set-up.  A port mode other than the
+// one the horn kind is designed for (TE11; TE01 in the rectangular port)
+// ends the run with a RunError naming the file.
 std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Sampling& sampling);
 
 }  // namespace horn::sim

@@ -228,6 +228,40 @@ TEST_P(ExampleSim, EveryTorFileGivesTableCutCsvAndPicture) {
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleSim, ::testing::ValuesIn(exampleCases()),
                          [](const auto& info) { return testing::caseTestName(info.param); });
 
+// The TOR files of the tools' whole-run fixtures (every unit, both
+// rectangular fixers, wall thicknesses, slant and vertical slots): each is
+// analysed, or refused in one line when its port mode is not the one its
+// horn is designed for, with nothing written.
+TEST(FlaresimRun, EveryFixtureTorFileIsAnalysedOrItsModeRefused) {
+    int analysed = 0;
+    for (const char* tool : {"coneflare", "boxflare", "ringflare", "ribflare", "stepflare"}) {
+        const fs::path root = kSource / tool / "testdata";
+        for (const std::string& c : testing::caseNames(root)) {
+            const fs::path expected = root / c / "expected";
+            if (!fs::is_directory(expected)) continue;
+            for (const auto& e : fs::directory_iterator(expected)) {
+                if (e.path().extension() != ".tor") continue;
+                SCOPED_TRACE(e.path().string());
+                const fs::path dir = scratchDir("flaresim-fixture");
+                for (const auto& f : fs::directory_iterator(expected)) fs::copy_file(f.path(), dir / f.path().filename());
+                const std::set<std::string> before = filesIn(dir);
+                const std::string name = e.path().filename().string();
+                const testing::RunResult r = sim(dir, {name});
+                if (r.status == 0) {
+                    EXPECT_EQ(filesIn(dir).size(), before.size() + 3);
+                    ++analysed;
+                } else {
+                    EXPECT_EQ(r.status, 1);
+                    EXPECT_EQ(r.err.rfind("flaresim: " + name + ": the port mode TM01 is not TE11", 0), 0u) << r.err;
+                    EXPECT_EQ(filesIn(dir), before);
+                }
+                fs::remove_all(dir);
+            }
+        }
+    }
+    EXPECT_GE(analysed, 10);
+}
+
 // ------------------------------------------------------------ a small horn
 
 // A smooth conical horn in millimetres: port radius 11.5, aperture radius
@@ -303,7 +337,7 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
         {"a mode the horn is not designed for",
          {{"horn.tor", tm01}},
          {"horn.tor"},
-         "flaresim: horn.tor: the port mode TM01 is not TE11, the mode a smooth conical horn is designed for\n"},
+         "flaresim: horn.tor: the port mode TM01 is not TE11, the mode the smooth conical horn is designed for\n"},
         {"no frequency range",
          {{"horn.tor", coneTor().substr(0, coneTor().find("frequency  "))}},
          {"horn.tor"},

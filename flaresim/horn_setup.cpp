@@ -282,21 +282,10 @@ HornSetup readHornSetup(const fs::path& dir, const std::string& name) {
     s.mode = mode(doc, name);
     readPort(doc, s);
 
-    // The mode each kind's aperture model radiates: TE11 in a circular port;
-    // in the rectangular port the mode with one half wave across the width
-    // (y) and the electric field along x.
-    if (s.isCircular()) {
-        if (!s.mode.te || s.mode.m != 1 || s.mode.n != 1)
-            view::refuse(name, "the port mode " + s.mode.name + " is not TE11, the mode a " +
-                                   hornKindText(s.kind) + " is designed for");
+    if (s.isCircular())
         circularAperture(s);
-    } else {
-        if (!s.mode.te || s.mode.m != 0 || s.mode.n != 1)
-            view::refuse(name, "the port mode " + s.mode.name +
-                                   " is not TE01 (one half wave across the y width, the field along x), the mode "
-                                   "the pyramidal horn is designed for");
+    else
         pyramidalAperture(s);
-    }
     return s;
 }
 

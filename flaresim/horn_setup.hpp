@@ -76,9 +76,10 @@ struct HornSetup {
 inline constexpr int kMaxFrequencies = 1000;
 
 // Reads `name` (relative names in `dir`).  A file that is not a TOR file of
-// one of the five horn kinds, or whose horn cannot radiate as its kind's
-// aperture model describes, ends the run with a RunError
-// "<name>: <reason>".
+// one of the five horn kinds, or whose aperture is not larger than its port
+// (in both planes for the pyramidal horn), ends the run with a RunError
+// "<name>: <reason>".  The mode is read as the file gives it; which modes a
+// method can radiate is the method's.
 HornSetup readHornSetup(const std::filesystem::path& dir, const std::string& name);
 
 }  // namespace horn::sim
