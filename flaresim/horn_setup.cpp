@@ -143,9 +143,9 @@ void readPort(const tor::Document& doc, HornSetup& s) {
 // ------------------------------------------------------------ circular
 
 void circularAperture(HornSetup& s) {
-    const std::vector<view::OutlineNode>& nodes = s.figure.outline;
+    const std::vector<ProfilePoint>& nodes = s.figure.outline;
     double zAperture = -std::numeric_limits<double>::infinity(), size = 0;
-    for (const view::OutlineNode& n : nodes) {
+    for (const ProfilePoint& n : nodes) {
         zAperture = std::max(zAperture, n.z);
         size = std::max({size, std::abs(n.z), std::abs(n.rho)});
     }
@@ -171,13 +171,13 @@ void circularAperture(HornSetup& s) {
     double slope = 0;
     const bool cone = s.kind == HornKind::SmoothConical || s.kind == HornKind::Potter;
     if (cone) {
-        const view::OutlineNode* inner = nullptr;
+        const ProfilePoint* inner = nullptr;
         for (std::size_t k : {ap - 1, ap + 1})
             if (k < nodes.size() && nodes[k].z < zAperture - near && (!inner || nodes[k].rho < inner->rho))
                 inner = &nodes[k];
         if (inner) slope = (a - inner->rho) / (nodes[ap].z - inner->z);
     } else {
-        for (const view::OutlineNode& n : nodes)
+        for (const ProfilePoint& n : nodes)
             if (n.z < zAperture - near && n.rho >= s.portRadius * (1 - 1e-6) && n.rho <= a)
                 slope = std::max(slope, (a - n.rho) / (nodes[ap].z - n.z));
     }
