@@ -34,12 +34,12 @@ double efficiency(const FrequencyField& f, double area, double lambda) {
 const Sampling kHalfDegree{0.5};
 
 // The uniform-phase TE11 aperture (a cone without flare error).
-//   Aperture efficiency 0.836: Balanis, Antenna Theory, 3rd ed., Table 12.2
-//   (circular aperture, TE11 distribution).  Closed form: F(0) = pi a^2
+//   Aperture efficiency 0.836: Balanis, Antenna Theory, 3rd ed., chapter 12
+//   (the circular aperture with the TE11 distribution).  Closed form: F(0) = pi a^2
 //   J1(x')/x', power (pi/2) int (J0^2 + J2^2) rho d rho with Lommel's
 //   int_0^a J_n(x' rho/a)^2 rho d rho = a^2/2 [J_n'(x')^2 + (1 - n^2/x'^2) J_n(x')^2].
 //   Patterns (Silver, Microwave Antenna Theory and Design, 1949; Balanis
-//   Table 12.2), times the Huygens factor (1 + cos theta)/2: E-plane
+//   chapter 12), times the Huygens factor (1 + cos theta)/2: E-plane
 //   2 J1(u)/u, H-plane J1'(u) / (1 - (u/x')^2) / J1'(0), u = k a sin(theta).
 TEST(ApertureMethod, UniformPhaseTe11ApertureMatchesItsClosedForm) {
     const double x = kTe11Root;
@@ -133,7 +133,7 @@ TEST(ApertureMethod, PotterApertureBroadensTheEPlaneAndSuppressesItsSidelobes) {
 
 // The conical horn with the phase error of its flare against the
 // optimum-horn curve of King (1950) as fitted in Balanis, Antenna Theory,
-// 3rd ed., eq. (13-60): D = 10 log10((2 pi a / lambda)^2) - L(s),
+// 3rd ed., section 13.5: D = 10 log10((2 pi a / lambda)^2) - L(s),
 // L(s) = 0.8 - 1.71 s + 26.25 s^2 - 17.79 s^3 dB, s = a^2 / (2 lambda l),
 // l the slant length; the optimum horn (s = 3/8) is 2.91 dB below the
 // uniform aperture (the aperture model gives 2.69 dB).
@@ -155,7 +155,8 @@ TEST(ApertureMethod, ConicalHornFollowsTheOptimumHornCurve) {
 // boxflare computes and prints it (HORN), and two textbook horns:
 //   the optimum horn (S_E = 1/4, S_H = 3/8) has an aperture efficiency of
 //   about 0.51: Balanis, Antenna Theory, 3rd ed., section 13.4.3;
-//   Balanis Example 13.6: the optimum X-band horn for 22.6 dB at 11 GHz
+//   the design example of Balanis section 13.4: the optimum X-band horn
+//   for 22.6 dB at 11 GHz
 //   from WR-90, chi = 11.1157: rho_e = chi lambda, b1 = sqrt(2 chi) lambda,
 //   rho_h = G0^2 / (8 pi^3 chi) lambda, a1 = sqrt(3 lambda rho_h).
 TEST(ApertureMethod, PyramidalDirectivityMatchesTheFresnelClosedForm) {

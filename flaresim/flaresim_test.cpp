@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -261,6 +262,57 @@ TEST(FlaresimRun, EveryFixtureTorFileIsAnalysedOrItsModeRefused) {
     }
     EXPECT_GE(analysed, 10);
 }
+
+// ------------------------------------------------------------ fixtures
+
+std::map<std::string, std::string> filesWithText(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path());
+    return files;
+}
+
+// A whole-run case: flaresim/testdata/<case>/ holds the input files (with a
+// README naming the figures checked and their sources) and `args`, one
+// argument a line; expected/ the console transcript (console.out), the
+// exit status (status), any error report (stderr) and every file the run
+// writes, byte for byte.  HORN_REBASELINE=1 rewrites expected/ from the
+// run: check its figures against the README before committing it.
+class FixtureRun : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(FixtureRun, MatchesFixture) {
+    const fs::path caseDir = kSource / "flaresim" / "testdata" / GetParam();
+    const fs::path work = scratchDir("flaresim-case-" + GetParam());
+    std::map<std::string, std::string> inputs = filesWithText(caseDir);
+    inputs.erase("args");
+    for (const auto& [name, text] : inputs) writeFile(work / name, text);
+    std::vector<std::string> args = split(readFile(caseDir / "args"), '\n');
+    if (!args.empty() && args.back().empty()) args.pop_back();
+    const testing::RunResult r = sim(work, args);
+    std::map<std::string, std::string> written = filesWithText(work);
+    for (const auto& [name, text] : inputs) {
+        EXPECT_EQ(written[name], text) << "input " << name << " changed";
+        written.erase(name);
+    }
+    written["console.out"] = r.out;
+    written["status"] = std::to_string(r.status) + "\n";
+    if (!r.err.empty()) written["stderr"] = r.err;
+    const fs::path expectedDir = caseDir / "expected";
+    if (std::getenv("HORN_REBASELINE")) {
+        fs::remove_all(expectedDir);
+        fs::create_directories(expectedDir);
+        for (const auto& [name, text] : written) writeFile(expectedDir / name, text);
+    } else {
+        const std::map<std::string, std::string> expected = filesWithText(expectedDir);
+        for (const auto& [name, text] : expected) EXPECT_EQ(written[name], text) << "file " << name;
+        for (const auto& [name, text] : written) EXPECT_TRUE(expected.count(name)) << "unexpected file " << name;
+    }
+    fs::remove_all(work);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FixtureRun,
+                         ::testing::ValuesIn(testing::caseNames(kSource / "flaresim" / "testdata")),
+                         [](const auto& info) { return testing::caseTestName(info.param); });
 
 // ------------------------------------------------------------ a small horn
 
