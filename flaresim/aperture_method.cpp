@@ -121,7 +121,8 @@ struct CircularIntegrals {
     std::vector<cplx> phase;
     double power = 0;  // int |E|^2 dA
 
-    CircularIntegrals(const CircularModel& model, double k, int n) : m(model), k(k), n(n), q(gaussLegendre(n)) {
+    CircularIntegrals(const CircularModel& model, double k, int n)
+        : m(model), k(k), n(n), q(gaussLegendre(n)) {
         for (int i = 0; i < n; ++i) {
             const double r = q.t[i] * m.radius;
             double a0, a2;
@@ -159,7 +160,8 @@ std::vector<double> Sampling::thetas() const {
     return t;
 }
 
-FrequencyField circularApertureField(const CircularModel& model, double wavelength, const Sampling& sampling) {
+FrequencyField circularApertureField(const CircularModel& model, double wavelength,
+                                     const Sampling& sampling) {
     const double k = 2 * kPi / wavelength;
     const int n = convergedPoints([&](int points) {
         const CircularIntegrals c(model, k, points);
@@ -221,7 +223,8 @@ struct PyramidalIntegrals {
             ex.push_back(std::polar(1.0, phaseOf(k, x.back(), m.slantRadiusE)));
             y.push_back(q.t[i] * m.width / 2);
             wy.push_back(q.w[i] * m.width);
-            ey.push_back(std::cos(kPi * y.back() / m.width) * std::polar(1.0, phaseOf(k, y.back(), m.slantRadiusH)));
+            ey.push_back(std::cos(kPi * y.back() / m.width) *
+                         std::polar(1.0, phaseOf(k, y.back(), m.slantRadiusH)));
         }
     }
     cplx ix(double p) const {
@@ -238,7 +241,8 @@ struct PyramidalIntegrals {
 
 }  // namespace
 
-FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavelength, const Sampling& sampling) {
+FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavelength,
+                                      const Sampling& sampling) {
     const double k = 2 * kPi / wavelength;
     const double root2 = std::sqrt(2.0);
     const int n = convergedPoints([&](int points) {
@@ -297,17 +301,19 @@ std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Samplin
     // and the electric field along x.
     const WaveguideMode& m = setup.mode;
     if (setup.isCircular() && (!m.te || m.m != 1 || m.n != 1))
-        view::refuse(setup.file, "the port mode " + m.name + " is not TE11, the mode the " + hornKindText(setup.kind) +
-                                     " is designed for");
+        view::refuse(setup.file, "the port mode " + m.name + " is not TE11, the mode the " +
+                                     hornKindText(setup.kind) + " is designed for");
     if (!setup.isCircular() && (!m.te || m.m != 0 || m.n != 1))
-        view::refuse(setup.file, "the port mode " + m.name +
-                                     " is not TE01 (one half wave across the y width, the field along x), the mode "
-                                     "the pyramidal horn is designed for");
+        view::refuse(setup.file,
+                     "the port mode " + m.name +
+                         " is not TE01 (one half wave across the y width, the field along x), the mode "
+                         "the pyramidal horn is designed for");
     std::vector<FrequencyField> out;
     for (double f : setup.frequenciesGHz) {
         const double lambda = setup.wavelength(f);
-        FrequencyField field = setup.isCircular() ? circularApertureField(circularModel(setup), lambda, sampling)
-                                                  : pyramidalApertureField(pyramidalModel(setup), lambda, sampling);
+        FrequencyField field = setup.isCircular()
+                                   ? circularApertureField(circularModel(setup), lambda, sampling)
+                                   : pyramidalApertureField(pyramidalModel(setup), lambda, sampling);
         field.frequencyGHz = f;
         out.push_back(std::move(field));
     }

@@ -53,7 +53,8 @@ struct PyramidalModel {
 
 // The far field of one model at one wavelength (same unit as its lengths).
 FrequencyField circularApertureField(const CircularModel& model, double wavelength, const Sampling& sampling);
-FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavelength, const Sampling& sampling);
+FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavelength,
+                                      const Sampling& sampling);
 
 // The models of a set-up's horn.
 CircularModel circularModel(const HornSetup& setup);

@@ -47,7 +47,8 @@ TEST(ApertureMethod, UniformPhaseTe11ApertureMatchesItsClosedForm) {
         const double d = n == 0 ? -J(1, x) : (J(1, x) - J(3, x)) / 2;  // J_n'(x)
         return 0.5 * (d * d + (1 - n * n / (x * x)) * J(n, x) * J(n, x));
     };
-    const double closed = (kPi * J(1, x) / x) * (kPi * J(1, x) / x) / (kPi * (kPi / 2) * (lommel(0) + lommel(2)));
+    const double closed =
+        (kPi * J(1, x) / x) * (kPi * J(1, x) / x) / (kPi * (kPi / 2) * (lommel(0) + lommel(2)));
     EXPECT_NEAR(closed, 0.836, 0.001);
 
     for (double radius : {0.8, 2.0, 5.0}) {  // wavelengths
@@ -61,8 +62,10 @@ TEST(ApertureMethod, UniformPhaseTe11ApertureMatchesItsClosedForm) {
             const double h = (1 + std::cos(t)) / 2;
             const double e = u < 1e-9 ? 1 : 2 * J(1, u) / u;
             const double hp = u < 1e-9 ? 1 : ((J(0, u) - J(2, u)) / 2) / (1 - u * u / (x * x)) / 0.5;
-            EXPECT_NEAR(std::abs(f.cuts[kCutE].co[i]) / std::sqrt(e0), std::abs(h * e), 1e-7) << f.thetaDeg[i];
-            EXPECT_NEAR(std::abs(f.cuts[kCutH].co[i]) / std::sqrt(e0), std::abs(h * hp), 1e-7) << f.thetaDeg[i];
+            EXPECT_NEAR(std::abs(f.cuts[kCutE].co[i]) / std::sqrt(e0), std::abs(h * e), 1e-7)
+                << f.thetaDeg[i];
+            EXPECT_NEAR(std::abs(f.cuts[kCutH].co[i]) / std::sqrt(e0), std::abs(h * hp), 1e-7)
+                << f.thetaDeg[i];
         }
     }
 }
@@ -76,7 +79,8 @@ TEST(ApertureMethod, He11ApertureEfficiencyAndBeamPoints) {
     EXPECT_NEAR(4 / (kJ0Root * kJ0Root), 0.692, 0.0005);
     for (double radius : {1.0, 2.5, 6.0}) {
         SCOPED_TRACE(radius);
-        const FrequencyField f = circularApertureField({CircularField::HE11, radius, kInf}, 1.0, Sampling{0.05});
+        const FrequencyField f =
+            circularApertureField({CircularField::HE11, radius, kInf}, 1.0, Sampling{0.05});
         EXPECT_NEAR(efficiency(f, kPi * radius * radius, 1.0), 4 / (kJ0Root * kJ0Root), 1e-9);
         // The -3 dB and -10 dB half-angles of the closed form, by bisection.
         auto level = [&](double t) {
@@ -119,8 +123,10 @@ TEST(ApertureMethod, PotterApertureBroadensTheEPlaneAndSuppressesItsSidelobes) {
     };
     for (double radius : {1.5, 2.5, 4.0}) {
         SCOPED_TRACE(radius);
-        const FrequencyField potter = circularApertureField({CircularField::Potter, radius, kInf}, 1.0, kHalfDegree);
-        const FrequencyField te11 = circularApertureField({CircularField::TE11, radius, kInf}, 1.0, kHalfDegree);
+        const FrequencyField potter =
+            circularApertureField({CircularField::Potter, radius, kInf}, 1.0, kHalfDegree);
+        const FrequencyField te11 =
+            circularApertureField({CircularField::TE11, radius, kInf}, 1.0, kHalfDegree);
         for (std::size_t i = 0; i < potter.thetaDeg.size(); ++i)
             EXPECT_NEAR(levelDb(potter, kCutH, i), levelDb(te11, kCutH, i), 1e-6) << potter.thetaDeg[i];
         const PatternFigures p = patternFigures(potter, 1, {}), t = patternFigures(te11, 1, {});
@@ -142,7 +148,8 @@ TEST(ApertureMethod, ConicalHornFollowsTheOptimumHornCurve) {
     for (double s : {0.1, 0.2, 0.3, 0.375, 0.45}) {
         SCOPED_TRACE(s);
         const double slant = radius * radius / (2 * s);
-        const FrequencyField f = circularApertureField({CircularField::TE11, radius, slant}, 1.0, Sampling{1});
+        const FrequencyField f =
+            circularApertureField({CircularField::TE11, radius, slant}, 1.0, Sampling{1});
         const double loss = 0.8 - 1.71 * s + 26.25 * s * s - 17.79 * s * s * s;
         const double uniform = dB(std::pow(2 * kPi * radius, 2));
         // The fit follows King's curves, which the aperture model lies

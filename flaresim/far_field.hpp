@@ -42,10 +42,10 @@ struct ExtraFigure {
 
 struct FrequencyField {
     double frequencyGHz = 0;
-    double directivity = 0;              // on the axis, as a power ratio
-    std::vector<double> thetaDeg;        // -180 ... 180
-    std::array<Cut, 3> cuts;             // kCutE, kCut45, kCutH
-    std::vector<ExtraFigure> extra;      // the same names, in the same order, at every frequency
+    double directivity = 0;          // on the axis, as a power ratio
+    std::vector<double> thetaDeg;    // -180 ... 180
+    std::array<Cut, 3> cuts;         // kCutE, kCut45, kCutH
+    std::vector<ExtraFigure> extra;  // the same names, in the same order, at every frequency
 };
 
 // How the far field is sampled.

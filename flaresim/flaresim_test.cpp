@@ -12,24 +12,10 @@
 #include <set>
 #include <sstream>
 
+#include "example_runs.hpp"
+#include "program_checks.hpp"
 #include "whole_run.hpp"
 #include "xml_reader.hpp"
-
-#if HORN_WITH_CONEFLARE
-#include "coneflare.hpp"
-#endif
-#if HORN_WITH_BOXFLARE
-#include "boxflare.hpp"
-#endif
-#if HORN_WITH_RINGFLARE
-#include "ringflare.hpp"
-#endif
-#if HORN_WITH_RIBFLARE
-#include "ribflare.hpp"
-#endif
-#if HORN_WITH_STEPFLARE
-#include "stepflare.hpp"
-#endif
 
 namespace horn {
 namespace {
@@ -46,11 +32,7 @@ testing::RunResult sim(const fs::path& dir, const std::vector<std::string>& args
     return runInProcess(kFlaresim, flaresimFlow, "", args, dir);
 }
 
-std::set<std::string> filesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
+using testing::fileNames;
 
 // Lines of a file that must end every line in CR LF.
 std::vector<std::string> crlfLines(const std::string& text) {
@@ -85,7 +67,8 @@ std::vector<double> numbers(const std::string& line) {
 
 // The CSV file: its heading and one map per frequency (absent figures
 // left out).
-std::vector<std::map<std::string, double>> readCsv(const std::string& text, std::vector<std::string>& heading) {
+std::vector<std::map<std::string, double>> readCsv(const std::string& text,
+                                                   std::vector<std::string>& heading) {
     const std::vector<std::string> lines = crlfLines(text);
     std::vector<std::map<std::string, double>> rows;
     if (lines.empty()) return rows;
@@ -107,7 +90,8 @@ std::vector<std::map<std::string, double>> readCsv(const std::string& text, std:
 // ICOMP 3 (Ludwig-3 co and cx), ICUT 1 (a polar cut), NCOMP 2, then V_NUM
 // lines of four numbers.  Checks the co-polar peak at theta = 0 and its
 // level against each frequency's directivity in the CSV file.
-void checkCutFile(const std::string& cut, const std::vector<std::map<std::string, double>>& csv, double step) {
+void checkCutFile(const std::string& cut, const std::vector<std::map<std::string, double>>& csv,
+                  double step) {
     const std::vector<std::string> lines = crlfLines(cut);
     const int perCut = static_cast<int>(std::lround(360 / step)) + 1;
     ASSERT_EQ(lines.size(), csv.size() * 3 * (perCut + 2));
@@ -115,7 +99,8 @@ void checkCutFile(const std::string& cut, const std::vector<std::map<std::string
     for (const std::map<std::string, double>& row : csv) {
         for (double phi : {0.0, 45.0, 90.0}) {
             SCOPED_TRACE(::testing::Message() << "f " << row.at("frequency_ghz") << " phi " << phi);
-            EXPECT_NE(lines[l].find("phi = " + std::to_string(static_cast<int>(phi)) + ".0 deg"), std::string::npos)
+            EXPECT_NE(lines[l].find("phi = " + std::to_string(static_cast<int>(phi)) + ".0 deg"),
+                      std::string::npos)
                 << lines[l];
             const std::vector<double> head = numbers(lines[l + 1]);
             ASSERT_EQ(head.size(), 7u) << lines[l + 1];
@@ -143,37 +128,6 @@ void checkCutFile(const std::string& cut, const std::vector<std::map<std::string
 
 // ------------------------------------------------------------ examples
 
-const std::map<std::string, std::function<void(Io&)>>& tools() {
-    static const std::map<std::string, std::function<void(Io&)>> flows = {
-#if HORN_WITH_CONEFLARE
-        {kConeflare, coneflareFlow},
-#endif
-#if HORN_WITH_BOXFLARE
-        {kBoxflare, boxflareFlow},
-#endif
-#if HORN_WITH_RINGFLARE
-        {kRingflare, ringflareFlow},
-#endif
-#if HORN_WITH_RIBFLARE
-        {kRibflare, ribflareFlow},
-#endif
-#if HORN_WITH_STEPFLARE
-        {kStepflare, stepflareFlow},
-#endif
-    };
-    return flows;
-}
-
-std::vector<std::string> exampleCases() {
-    std::vector<std::string> cases;
-    for (const auto& e : fs::directory_iterator(kSource / "examples")) {
-        const std::string stem = e.path().stem().string();
-        if (e.path().extension() == ".rpl" && tools().count(stem.substr(0, stem.find('-')))) cases.push_back(stem);
-    }
-    std::sort(cases.begin(), cases.end());
-    return cases;
-}
-
 class ExampleSim : public ::testing::TestWithParam<std::string> {};
 
 // Every example replayed, and every TOR file it wrote analysed with an
@@ -182,23 +136,20 @@ class ExampleSim : public ::testing::TestWithParam<std::string> {};
 // panel per frequency and four curves in each.
 TEST_P(ExampleSim, EveryTorFileGivesTableCutCsvAndPicture) {
     const std::string c = GetParam();
-    const std::string tool = c.substr(0, c.find('-'));
     const fs::path dir = scratchDir("flaresim-example-" + c);
-    for (const auto& e : fs::directory_iterator(kSource / "examples"))
-        if (e.path().stem() == c) fs::copy_file(e.path(), dir / e.path().filename());
-    ASSERT_EQ(runInProcess(tool, tools().at(tool), "y\n" + c + ".rpl\n", {}, dir).status, 0);
+    ASSERT_EQ(testing::replayExample(kSource, c, dir).status, 0);
     int analysed = 0;
-    for (const std::string& f : filesIn(dir)) {
+    for (const std::string& f : fileNames(dir)) {
         if (fs::path(f).extension() != ".tor") continue;
         SCOPED_TRACE(f);
-        const std::set<std::string> before = filesIn(dir);
+        const std::set<std::string> before = fileNames(dir);
         const testing::RunResult r = sim(dir, {f, "--edge-angle", "30"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         const std::string prefix = fs::path(f).stem().string() + "-sim";
         std::set<std::string> expected = before;
         for (const char* ext : {".cut", ".csv", ".svg"}) expected.insert(prefix + ext);
-        EXPECT_EQ(filesIn(dir), expected);
+        EXPECT_EQ(fileNames(dir), expected);
 
         std::vector<std::string> heading;
         const auto csv = readCsv(readFile(dir / (prefix + ".csv")), heading);
@@ -226,7 +177,7 @@ TEST_P(ExampleSim, EveryTorFileGivesTableCutCsvAndPicture) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExampleSim, ::testing::ValuesIn(exampleCases()),
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleSim, ::testing::ValuesIn(testing::exampleCases(kSource)),
                          [](const auto& info) { return testing::caseTestName(info.param); });
 
 // The TOR files of the tools' whole-run fixtures (every unit, both
@@ -244,17 +195,19 @@ TEST(FlaresimRun, EveryFixtureTorFileIsAnalysedOrItsModeRefused) {
                 if (e.path().extension() != ".tor") continue;
                 SCOPED_TRACE(e.path().string());
                 const fs::path dir = scratchDir("flaresim-fixture");
-                for (const auto& f : fs::directory_iterator(expected)) fs::copy_file(f.path(), dir / f.path().filename());
-                const std::set<std::string> before = filesIn(dir);
+                for (const auto& f : fs::directory_iterator(expected))
+                    fs::copy_file(f.path(), dir / f.path().filename());
+                const std::set<std::string> before = fileNames(dir);
                 const std::string name = e.path().filename().string();
                 const testing::RunResult r = sim(dir, {name});
                 if (r.status == 0) {
-                    EXPECT_EQ(filesIn(dir).size(), before.size() + 3);
+                    EXPECT_EQ(fileNames(dir).size(), before.size() + 3);
                     ++analysed;
                 } else {
                     EXPECT_EQ(r.status, 1);
-                    EXPECT_EQ(r.err.rfind("flaresim: " + name + ": the port mode TM01 is not TE11", 0), 0u) << r.err;
-                    EXPECT_EQ(filesIn(dir), before);
+                    EXPECT_EQ(r.err.rfind("flaresim: " + name + ": the port mode TM01 is not TE11", 0), 0u)
+                        << r.err;
+                    EXPECT_EQ(fileNames(dir), before);
                 }
                 fs::remove_all(dir);
             }
@@ -305,7 +258,8 @@ TEST_P(FixtureRun, MatchesFixture) {
     } else {
         const std::map<std::string, std::string> expected = filesWithText(expectedDir);
         for (const auto& [name, text] : expected) EXPECT_EQ(written[name], text) << "file " << name;
-        for (const auto& [name, text] : written) EXPECT_TRUE(expected.count(name)) << "unexpected file " << name;
+        for (const auto& [name, text] : written)
+            EXPECT_TRUE(expected.count(name)) << "unexpected file " << name;
     }
     fs::remove_all(work);
 }
@@ -344,7 +298,7 @@ TEST(FlaresimRun, StepPrefixAndTheCutFileReadBack) {
     fs::create_directories(dir / "out");
     const testing::RunResult r = sim(dir, {"cone.tor", "--step", "2.5", "-o", "out/cone"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(filesIn(dir / "out"), (std::set<std::string>{"cone.cut", "cone.csv", "cone.svg"}));
+    EXPECT_EQ(fileNames(dir / "out"), (std::set<std::string>{"cone.cut", "cone.csv", "cone.svg"}));
     std::vector<std::string> heading;
     const auto csv = readCsv(readFile(dir / "out" / "cone.csv"), heading);
     ASSERT_EQ(csv.size(), 3u);
@@ -362,99 +316,86 @@ TEST(FlaresimRun, StepPrefixAndTheCutFileReadBack) {
 // ------------------------------------------------------------ refusals
 
 // Each refusal names the file and the reason in one line, ends with status
-// 1 and writes nothing: no output, no temporary file, an existing output
-// of that name untouched.
+// 1 and writes nothing (testing::checkRefusals).
 TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
     const std::string tm01 = coneTor("smooth_cir_horn", "TM01");
-    struct Case {
-        std::string what;
-        std::map<std::string, std::string> files;
-        std::vector<std::string> args;
-        std::string report;
-    } cases[] = {
-        {"a file that is not there", {}, {"none.tor"}, "flaresim: none.tor: cannot be read (No such file or directory)\n"},
-        {"a CHAMP file",
-         {{"horn.tor", "     4.33013E-01    7.50000E-01\r\n"}},
-         {"horn.tor"},
-         "flaresim: horn.tor: is a CHAMP exterior file, which holds no frequencies and no mode; give a TOR file\n"},
-        {"a mesh file alone",
-         {{"horn.tor", readFile(kSource / "flareview/testdata/small-horn.msh")}},
-         {"horn.tor"},
-         "flaresim: horn.tor: is a mesh file; give the TOR file that names it\n"},
-        {"a horn of no known kind",
-         {{"horn.tor", coneTor("my_horn")}},
-         {"horn.tor"},
-         "flaresim: horn.tor: the horn my_horn is none of the five kinds (smooth_cir_horn, potter_cir_horn, "
-         "corrug_cir_horn, Axially_corr_horn profiles, rect_horn mesh)\n"},
-        {"a mode the horn is not designed for",
-         {{"horn.tor", tm01}},
-         {"horn.tor"},
-         "flaresim: horn.tor: the port mode TM01 is not TE11, the mode the smooth conical horn is designed for\n"},
-        {"no frequency range",
-         {{"horn.tor", coneTor().substr(0, coneTor().find("frequency  "))}},
-         {"horn.tor"},
-         "flaresim: horn.tor: holds no object frequency\n"},
-        {"too many frequencies",
-         {{"horn.tor", coneTor("smooth_cir_horn", "TE11",
-                               "  frequency_range : struct(start_frequency: 9 GHz, end_frequency: 10 GHz,\r\n"
-                               "                         number_of_frequencies: 99999)\r\n")}},
-         {"horn.tor"},
-         "flaresim: horn.tor: line 19: number_of_frequencies 99999 is not from 1 to 1000\n"},
-        {"a frequency without unit",
-         {{"horn.tor", coneTor("smooth_cir_horn", "TE11",
-                               "  frequency_range : struct(start_frequency: 9, end_frequency: 10 GHz,\r\n"
-                               "                         number_of_frequencies: 2)\r\n")}},
-         {"horn.tor"},
-         "flaresim: horn.tor: line 19: start_frequency has no frequency unit (GHz, MHz, kHz or Hz)\n"},
-        {"a step that does not divide 180",
-         {{"horn.tor", coneTor()}},
-         {"horn.tor", "--step", "0.7"},
-         "flaresim: --step 0.7: 180 degrees is not a whole number of such steps (0.01 to 90) (flaresim --help "
-         "shows the usage)\n"},
-        {"an edge angle beyond 180",
-         {{"horn.tor", coneTor()}},
-         {"horn.tor", "--edge-angle", "200"},
-         "flaresim: --edge-angle 200 is not between 0 and 180 degrees (flaresim --help shows the usage)\n"},
-        {"an unknown method",
-         {{"horn.tor", coneTor()}},
-         {"horn.tor", "--method", "guess"},
-         "flaresim: unknown method guess (the methods: aperture) (flaresim --help shows the usage)\n"},
-        {"an output that would replace the set-up",
-         {{"horn.cut", coneTor()}},
-         {"horn.cut", "-o", "horn"},
-         "flaresim: horn.cut: horn.cut would replace the file itself; name another prefix with -o\n"},
-        {"no file", {}, {"--step", "1"}, "flaresim: no FILE.tor to analyse (flaresim --help shows the usage)\n"},
-        {"an option without its value",
-         {},
-         {"horn.tor", "--edge-angle"},
-         "flaresim: option --edge-angle needs a value (flaresim --help shows the usage)\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path dir = scratchDir("flaresim-refusal");
-        for (const auto& [name, text] : c.files) writeFile(dir / name, text);
-        writeFile(dir / "horn-sim.csv", "an older table");
-        const std::set<std::string> before = filesIn(dir);
-        const testing::RunResult r = sim(dir, c.args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, c.report);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(filesIn(dir), before);
-        EXPECT_EQ(readFile(dir / "horn-sim.csv"), "an older table");
-        fs::remove_all(dir);
-    }
+    testing::checkRefusals(
+        kFlaresim, flaresimFlow,
+        {
+            {"a file that is not there",
+             {},
+             {"none.tor"},
+             "flaresim: none.tor: cannot be read (No such file or directory)\n"},
+            {"a CHAMP file",
+             {{"horn.tor", "     4.33013E-01    7.50000E-01\r\n"}},
+             {"horn.tor"},
+             "flaresim: horn.tor: is a CHAMP exterior file, which holds no frequencies and no mode; give a "
+             "TOR file\n"},
+            {"a mesh file alone",
+             {{"horn.tor", readFile(kSource / "flareview/testdata/small-horn.msh")}},
+             {"horn.tor"},
+             "flaresim: horn.tor: is a mesh file; give the TOR file that names it\n"},
+            {"a horn of no known kind",
+             {{"horn.tor", coneTor("my_horn")}},
+             {"horn.tor"},
+             "flaresim: horn.tor: the horn my_horn is none of the five kinds (smooth_cir_horn, "
+             "potter_cir_horn, "
+             "corrug_cir_horn, Axially_corr_horn profiles, rect_horn mesh)\n"},
+            {"a mode the horn is not designed for",
+             {{"horn.tor", tm01}},
+             {"horn.tor"},
+             "flaresim: horn.tor: the port mode TM01 is not TE11, the mode the smooth conical horn is "
+             "designed for\n"},
+            {"no frequency range",
+             {{"horn.tor", coneTor().substr(0, coneTor().find("frequency  "))}},
+             {"horn.tor"},
+             "flaresim: horn.tor: holds no object frequency\n"},
+            {"too many frequencies",
+             {{"horn.tor",
+               coneTor("smooth_cir_horn", "TE11",
+                       "  frequency_range : struct(start_frequency: 9 GHz, end_frequency: 10 GHz,\r\n"
+                       "                         number_of_frequencies: 99999)\r\n")}},
+             {"horn.tor"},
+             "flaresim: horn.tor: line 19: number_of_frequencies 99999 is not from 1 to 1000\n"},
+            {"a frequency without unit",
+             {{"horn.tor", coneTor("smooth_cir_horn", "TE11",
+                                   "  frequency_range : struct(start_frequency: 9, end_frequency: 10 GHz,\r\n"
+                                   "                         number_of_frequencies: 2)\r\n")}},
+             {"horn.tor"},
+             "flaresim: horn.tor: line 19: start_frequency has no frequency unit (GHz, MHz, kHz or Hz)\n"},
+            {"a step that does not divide 180",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--step", "0.7"},
+             "flaresim: --step 0.7: 180 degrees is not a whole number of such steps (0.01 to 90) (flaresim "
+             "--help "
+             "shows the usage)\n"},
+            {"an edge angle beyond 180",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--edge-angle", "200"},
+             "flaresim: --edge-angle 200 is not between 0 and 180 degrees (flaresim --help shows the "
+             "usage)\n"},
+            {"an unknown method",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--method", "guess"},
+             "flaresim: unknown method guess (the methods: aperture) (flaresim --help shows the usage)\n"},
+            {"an output that would replace the set-up",
+             {{"horn.cut", coneTor()}},
+             {"horn.cut", "-o", "horn"},
+             "flaresim: horn.cut: horn.cut would replace the file itself; name another prefix with -o\n"},
+            {"no file",
+             {},
+             {"--step", "1"},
+             "flaresim: no FILE.tor to analyse (flaresim --help shows the usage)\n"},
+            {"an option without its value",
+             {},
+             {"horn.tor", "--edge-angle"},
+             "flaresim: option --edge-angle needs a number of degrees (flaresim --help shows the usage)\n"},
+        },
+        "horn-sim.csv");
 }
 
 TEST(FlaresimOptions, HelpAndVersionWriteNoFile) {
-    const fs::path dir = scratchDir("flaresim-options");
-    const testing::RunResult help = sim(dir, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: flaresim FILE.tor", 0), 0u) << help.out;
-    const testing::RunResult version = sim(dir, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("flaresim 1.", 0), 0u) << version.out;
-    EXPECT_TRUE(filesIn(dir).empty());
-    fs::remove_all(dir);
+    testing::checkHelpAndVersion(kFlaresim, flaresimFlow, "Usage: flaresim FILE.tor");
 }
 
 }  // namespace

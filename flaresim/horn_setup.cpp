@@ -59,34 +59,43 @@ double numberOf(const tor::Value& v, const std::string& what, const std::string&
 
 int wholeNumberOf(const tor::Value& v, const std::string& what, const std::string& file) {
     const double x = numberOf(v, what, file);
-    if (x != std::floor(x) || std::abs(x) > 1e9) view::refuse(file, at(v.line) + what + " " + v.text + " is not a whole number");
+    if (x != std::floor(x) || std::abs(x) > 1e9)
+        view::refuse(file, at(v.line) + what + " " + v.text + " is not a whole number");
     return static_cast<int>(x);
 }
 
 std::vector<double> frequencies(const tor::Document& doc, const std::string& file) {
     const tor::Object& o = object(doc, "frequency", file);
     const tor::Value& range = need(tor::member(o, "frequency_range"), o, "frequency_range", file);
-    if (range.kind != tor::Value::Kind::Struct) view::refuse(file, at(range.line) + "frequency_range is not a struct");
+    if (range.kind != tor::Value::Kind::Struct)
+        view::refuse(file, at(range.line) + "frequency_range is not a struct");
     auto ghz = [&](const char* field) {
         std::string unit;
         const double f = numberOf(need(tor::field(range, field), o, field, file), field, file, &unit);
         double scale = 0;
-        if (unit == "GHz") scale = 1;
-        else if (unit == "MHz") scale = 1e-3;
-        else if (unit == "kHz") scale = 1e-6;
-        else if (unit == "Hz") scale = 1e-9;
-        else view::refuse(file, at(range.line) + std::string(field) + " has no frequency unit (GHz, MHz, kHz or Hz)");
+        if (unit == "GHz")
+            scale = 1;
+        else if (unit == "MHz")
+            scale = 1e-3;
+        else if (unit == "kHz")
+            scale = 1e-6;
+        else if (unit == "Hz")
+            scale = 1e-9;
+        else
+            view::refuse(
+                file, at(range.line) + std::string(field) + " has no frequency unit (GHz, MHz, kHz or Hz)");
         if (!(f * scale > 0) || !std::isfinite(f * scale))
             view::refuse(file, at(range.line) + std::string(field) + " is not a frequency above 0");
         return f * scale;
     };
     const double start = ghz("start_frequency");
     const double stop = ghz("end_frequency");
-    const int n = wholeNumberOf(need(tor::field(range, "number_of_frequencies"), o, "number_of_frequencies", file),
-                                "number_of_frequencies", file);
+    const int n =
+        wholeNumberOf(need(tor::field(range, "number_of_frequencies"), o, "number_of_frequencies", file),
+                      "number_of_frequencies", file);
     if (n < 1 || n > kMaxFrequencies)
-        view::refuse(file, at(range.line) + "number_of_frequencies " + std::to_string(n) + " is not from 1 to " +
-                               std::to_string(kMaxFrequencies));
+        view::refuse(file, at(range.line) + "number_of_frequencies " + std::to_string(n) +
+                               " is not from 1 to " + std::to_string(kMaxFrequencies));
     std::vector<double> out;
     for (int i = 0; i < n; ++i) out.push_back(n == 1 ? start : start + (stop - start) * i / (n - 1));
     return out;
@@ -154,9 +163,11 @@ void circularAperture(HornSetup& s) {
     // forward.
     std::size_t ap = nodes.size();
     for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].z >= zAperture - near && nodes[i].rho > near && (ap == nodes.size() || nodes[i].rho < nodes[ap].rho))
+        if (nodes[i].z >= zAperture - near && nodes[i].rho > near &&
+            (ap == nodes.size() || nodes[i].rho < nodes[ap].rho))
             ap = i;
-    if (ap == nodes.size()) view::refuse(s.file, "profile " + s.geometryName + " has no aperture off the axis");
+    if (ap == nodes.size())
+        view::refuse(s.file, "profile " + s.geometryName + " has no aperture off the axis");
     const double a = nodes[ap].rho;
     if (a <= s.portRadius * (1 + 1e-6))
         view::refuse(s.file, "profile " + s.geometryName + ": the aperture radius " + plainReal(a) +
@@ -216,7 +227,8 @@ void pyramidalAperture(HornSetup& s) {
     }
     double zThroat = -std::numeric_limits<double>::infinity();
     for (const view::MeshNode& n : nodes)
-        if (n.z < zAperture - near && std::abs(std::abs(n.x) - tx) <= near && std::abs(std::abs(n.y) - ty) <= near)
+        if (n.z < zAperture - near && std::abs(std::abs(n.x) - tx) <= near &&
+            std::abs(std::abs(n.y) - ty) <= near)
             zThroat = std::max(zThroat, n.z);
     if (!std::isfinite(zThroat) || !std::isfinite(hx))
         view::refuse(s.file, "mesh " + s.figure.meshFile + " has no aperture and throat planes");
@@ -227,7 +239,8 @@ void pyramidalAperture(HornSetup& s) {
     p.throatWidth = 2 * ty;
     p.bellLength = zAperture - zThroat;
     if (!(p.height > p.throatHeight) || !(p.width > p.throatWidth))
-        view::refuse(s.file, "mesh " + s.figure.meshFile + ": the aperture is not larger than the throat in both planes");
+        view::refuse(s.file, "mesh " + s.figure.meshFile +
+                                 ": the aperture is not larger than the throat in both planes");
     // The slant radii: apex of each flare to the aperture edge along the
     // wall.
     const double dB = p.height - p.throatHeight, dA = p.width - p.throatWidth;
@@ -239,11 +252,16 @@ void pyramidalAperture(HornSetup& s) {
 
 const char* hornKindText(HornKind kind) {
     switch (kind) {
-        case HornKind::SmoothConical: return "smooth conical horn";
-        case HornKind::Potter: return "Potter (dual-mode) horn";
-        case HornKind::Corrugated: return "corrugated horn";
-        case HornKind::AxiallyCorrugated: return "axially corrugated horn";
-        case HornKind::Pyramidal: return "pyramidal horn";
+        case HornKind::SmoothConical:
+            return "smooth conical horn";
+        case HornKind::Potter:
+            return "Potter (dual-mode) horn";
+        case HornKind::Corrugated:
+            return "corrugated horn";
+        case HornKind::AxiallyCorrugated:
+            return "axially corrugated horn";
+        case HornKind::Pyramidal:
+            return "pyramidal horn";
     }
     return "horn";
 }
@@ -259,7 +277,8 @@ HornSetup readHornSetup(const fs::path& dir, const std::string& name) {
     if (s.figure.kind == view::FigureKind::Mesh && s.figure.meshFile.empty())
         view::refuse(name, "is a mesh file; give the TOR file that names it");
     if (s.figure.kind == view::FigureKind::Champ)
-        view::refuse(name, "is a CHAMP exterior file, which holds no frequencies and no mode; give a TOR file");
+        view::refuse(name,
+                     "is a CHAMP exterior file, which holds no frequencies and no mode; give a TOR file");
     const tor::Document doc = tor::readTor(text);  // read without fault by readHornText
 
     s.geometryName = s.figure.name;
@@ -271,9 +290,10 @@ HornSetup readHornSetup(const fs::path& dir, const std::string& name) {
         }
     const bool mesh = s.figure.kind == view::FigureKind::Mesh;
     if (!known || mesh != (s.kind == HornKind::Pyramidal))
-        view::refuse(name, "the horn " + s.geometryName +
-                               " is none of the five kinds (smooth_cir_horn, potter_cir_horn, corrug_cir_horn, "
-                               "Axially_corr_horn profiles, rect_horn mesh)");
+        view::refuse(name,
+                     "the horn " + s.geometryName +
+                         " is none of the five kinds (smooth_cir_horn, potter_cir_horn, corrug_cir_horn, "
+                         "Axially_corr_horn profiles, rect_horn mesh)");
     s.unit = s.figure.unit;
     s.unitMetres = view::unitFactor(s.unit);
     if (s.unitMetres == 0)

@@ -46,26 +46,26 @@ struct CircularAperture {
 // H-plane), throat b and a, axial bell length, and the slant radii from
 // the apex of each flare to the aperture edge along the wall.
 struct PyramidalAperture {
-    double height = 0, width = 0;                  // B, A
-    double throatHeight = 0, throatWidth = 0;      // b, a
-    double bellLength = 0;                         // L
-    double slantRadiusE = 0, slantRadiusH = 0;     // rho_E, rho_H
+    double height = 0, width = 0;               // B, A
+    double throatHeight = 0, throatWidth = 0;   // b, a
+    double bellLength = 0;                      // L
+    double slantRadiusE = 0, slantRadiusH = 0;  // rho_E, rho_H
 };
 
 struct HornSetup {
-    std::string file;          // the TOR file as named on the command line
+    std::string file;  // the TOR file as named on the command line
     HornKind kind = HornKind::SmoothConical;
     std::string geometryName;  // the geometry object's name
     std::string unit;          // "mm", "in", ...
     double unitMetres = 1;     // the unit's length in metres
     view::HornFigure figure;   // the outline, or the mesh nodes and patches
     WaveguideMode mode;
-    double portRadius = 0;                  // circular port
-    double portHeight = 0, portWidth = 0;   // rectangular port: x and y dimensions
-    std::optional<double> portZ;            // the port plane (mom_horn), in the unit
-    std::vector<double> frequenciesGHz;     // every frequency of the range
-    CircularAperture circular;              // the four circular kinds
-    PyramidalAperture pyramidal;            // the pyramidal horn
+    double portRadius = 0;                 // circular port
+    double portHeight = 0, portWidth = 0;  // rectangular port: x and y dimensions
+    std::optional<double> portZ;           // the port plane (mom_horn), in the unit
+    std::vector<double> frequenciesGHz;    // every frequency of the range
+    CircularAperture circular;             // the four circular kinds
+    PyramidalAperture pyramidal;           // the pyramidal horn
 
     bool isCircular() const { return kind != HornKind::Pyramidal; }
     // The free-space wavelength at f GHz, in the file's unit.

@@ -8,7 +8,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-double dB(double ratio) { return ratio > 0 ? std::max(10 * std::log10(ratio), kLevelFloorDb) : kLevelFloorDb; }
+double dB(double ratio) {
+    return ratio > 0 ? std::max(10 * std::log10(ratio), kLevelFloorDb) : kLevelFloorDb;
+}
 
 // The sample index of theta = 0.
 std::size_t axisIndex(const FrequencyField& f) {
@@ -95,7 +97,8 @@ double levelDb(const FrequencyField& f, int cut, std::size_t i) {
     return axis > 0 ? dB(std::norm(f.cuts[cut].co[i]) / axis) : kLevelFloorDb;
 }
 
-PatternFigures patternFigures(const FrequencyField& f, double wavelength, std::optional<double> edgeAngleDeg) {
+PatternFigures patternFigures(const FrequencyField& f, double wavelength,
+                              std::optional<double> edgeAngleDeg) {
     PatternFigures p;
     p.frequencyGHz = f.frequencyGHz;
     p.directivityDbi = dB(f.directivity);

@@ -35,7 +35,8 @@ struct PatternFigures {
 };
 
 // `wavelength` in the file's unit, for the phase centres.
-PatternFigures patternFigures(const FrequencyField& field, double wavelength, std::optional<double> edgeAngleDeg);
+PatternFigures patternFigures(const FrequencyField& field, double wavelength,
+                              std::optional<double> edgeAngleDeg);
 
 // The co-polar level in dB relative to the axis, at sample i of a cut (the
 // floor for a zero field).

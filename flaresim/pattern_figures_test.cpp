@@ -46,7 +46,8 @@ TEST(PatternFigures, BeamwidthsPhaseCentreTaperAndCrossPolarOfAKnownField) {
                 // Linear interpolation in dB between samples: an error that
                 // falls as the step squared over the half-width (0.03 degree
                 // on a 15 degree beam at 1 degree steps).
-                for (const auto& [bw, level] : {std::pair{p.beamwidth3[cut], 3.0}, std::pair{p.beamwidth10[cut], 10.0}})
+                for (const auto& [bw, level] :
+                     {std::pair{p.beamwidth3[cut], 3.0}, std::pair{p.beamwidth10[cut], 10.0}})
                     EXPECT_NEAR(*bw, 2 * halfAngle(q, level), 0.6 * step * step / halfAngle(q, level));
                 EXPECT_NEAR(*p.edgeTaperDb[cut], 20 * q * std::log10(std::cos(20 * kPi / 180)), 1e-9);
             }

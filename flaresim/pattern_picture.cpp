@@ -12,8 +12,8 @@ namespace {
 
 using svg::px;
 
-constexpr double kHeader = 92;       // three label lines
-constexpr double kPlotLeft = 110;    // room for the level labels
+constexpr double kHeader = 92;     // three label lines
+constexpr double kPlotLeft = 110;  // room for the level labels
 constexpr double kPlotWidth = 720;
 constexpr double kPlotHeight = 300;
 constexpr double kLegendWidth = 330;
@@ -83,26 +83,30 @@ void panel(svg::Picture& pic, const SimRun& r, std::size_t fi, double top, doubl
     auto Y = [&](double level) { return y0 - sy * std::max(level, kPictureFloorDb); };
 
     pic.add("<g class=\"panel\" data-frequency=\"" + fixed(f.frequencyGHz, 6) + "\" data-scale-x=\"" +
-            fixed(sx, 6) + "\" data-scale-y=\"" + fixed(sy, 6) + "\" data-x0=\"" + fixed(x0, 6) + "\" data-y0=\"" +
-            fixed(y0, 6) + "\">");
+            fixed(sx, 6) + "\" data-scale-y=\"" + fixed(sy, 6) + "\" data-x0=\"" + fixed(x0, 6) +
+            "\" data-y0=\"" + fixed(y0, 6) + "\">");
     pic.text(kPlotLeft, top + 24, "start", svg::kEdge,
-             "f = " + fixed(f.frequencyGHz, 4) + " GHz" + svg::kBetween + "directivity " + fixed(fig.directivityDbi, 2) +
-                 " dBi" + svg::kBetween + "cross-polar peak (45\u00b0) " +
+             "f = " + fixed(f.frequencyGHz, 4) + " GHz" + svg::kBetween + "directivity " +
+                 fixed(fig.directivityDbi, 2) + " dBi" + svg::kBetween + "cross-polar peak (45\u00b0) " +
                  (fig.crossPolar45Db ? fixed(*fig.crossPolar45Db, 1) + " dB" : std::string("-")),
              " font-size=\"14\" font-weight=\"bold\"");
     // Grid and labels.
     const double tick = range <= 60 ? 10 : 30;
     for (double t = -range; t <= range + 1e-9; t += tick) {
-        pic.line(X(t), Y(0), X(t), Y(kPictureFloorDb), "grid", std::string("stroke=\"") + kGrid + "\" stroke-width=\"1\"");
-        pic.text(X(t), Y(kPictureFloorDb) + 18, "middle", svg::kAxisColour, fixed(t, 0) + "\u00b0", " font-size=\"12\"");
+        pic.line(X(t), Y(0), X(t), Y(kPictureFloorDb), "grid",
+                 std::string("stroke=\"") + kGrid + "\" stroke-width=\"1\"");
+        pic.text(X(t), Y(kPictureFloorDb) + 18, "middle", svg::kAxisColour, fixed(t, 0) + "\u00b0",
+                 " font-size=\"12\"");
     }
     for (double l = 0; l >= kPictureFloorDb - 1e-9; l -= 10) {
-        pic.line(X(-range), Y(l), X(range), Y(l), "grid", std::string("stroke=\"") + kGrid + "\" stroke-width=\"1\"");
+        pic.line(X(-range), Y(l), X(range), Y(l), "grid",
+                 std::string("stroke=\"") + kGrid + "\" stroke-width=\"1\"");
         pic.text(X(-range) - 8, Y(l) + 4, "end", svg::kAxisColour, fixed(l, 0) + " dB", " font-size=\"12\"");
     }
     for (double l : {-3.0, -10.0})
-        pic.line(X(-range), Y(l), X(range), Y(l), "level",
-                 std::string("stroke=\"") + svg::kAxisColour + "\" stroke-width=\"1\" stroke-dasharray=\"2 3\"");
+        pic.line(
+            X(-range), Y(l), X(range), Y(l), "level",
+            std::string("stroke=\"") + svg::kAxisColour + "\" stroke-width=\"1\" stroke-dasharray=\"2 3\"");
     pic.text(x0, Y(kPictureFloorDb) + 38, "middle", svg::kEdge, "\u03b8 (deg)", " font-size=\"12\"");
 
     // The curves, then the marks of the beamwidths.
@@ -114,8 +118,8 @@ void panel(svg::Picture& pic, const SimRun& r, std::size_t fi, double top, doubl
             pts += px(X(f.thetaDeg[i])) + "," + px(Y(levelOf(f, c, i)));
         }
         pic.add("<polyline class=\"pattern\" data-cut=\"" + std::string(c.id) + "\" points=\"" + pts +
-                "\" fill=\"none\" stroke=\"" + c.colour + "\" stroke-width=\"" + (c.cross ? "1.2" : "1.8") + "\"" +
-                (c.cross ? " stroke-dasharray=\"6 3\"" : "") + " stroke-linejoin=\"round\"/>");
+                "\" fill=\"none\" stroke=\"" + c.colour + "\" stroke-width=\"" + (c.cross ? "1.2" : "1.8") +
+                "\"" + (c.cross ? " stroke-dasharray=\"6 3\"" : "") + " stroke-linejoin=\"round\"/>");
     }
     double legendY = top + kPanelTop + 10;
     const double legendX = kPlotLeft + kPlotWidth + 24;
@@ -134,7 +138,8 @@ void panel(svg::Picture& pic, const SimRun& r, std::size_t fi, double top, doubl
             if (!bw || *bw / 2 > range) continue;
             for (double side : {-1.0, 1.0})
                 pic.add("<circle class=\"beamwidth\" data-cut=\"" + std::string(c.id) + "\" cx=\"" +
-                        px(X(side * *bw / 2)) + "\" cy=\"" + px(Y(level)) + "\" r=\"3.5\" fill=\"" + c.colour + "\"/>");
+                        px(X(side * *bw / 2)) + "\" cy=\"" + px(Y(level)) + "\" r=\"3.5\" fill=\"" +
+                        c.colour + "\"/>");
         }
     }
     pic.add("</g>");
@@ -150,9 +155,11 @@ std::vector<std::string> patternPicture(const SimRun& r) {
 
     svg::Picture pic;
     pic.begin(kWidth, height, r.setup.geometryName + " far field - " + r.setup.file);
-    std::string about = r.setup.file + ": " + r.methodAbout + "; Ludwig-3 co- and cross-polar levels relative to the axis";
+    std::string about =
+        r.setup.file + ": " + r.methodAbout + "; Ludwig-3 co- and cross-polar levels relative to the axis";
     if (drawn.size() < r.fields.size())
-        about += "; " + std::to_string(drawn.size()) + " of " + std::to_string(r.fields.size()) + " frequencies drawn";
+        about += "; " + std::to_string(drawn.size()) + " of " + std::to_string(r.fields.size()) +
+                 " frequencies drawn";
     pic.header(r.setup.geometryName + " \u2014 " + hornKindText(r.setup.kind) + ", " + r.setup.mode.name,
                apertureText(r.setup), about);
     double top = kHeader;

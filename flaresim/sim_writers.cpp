@@ -88,16 +88,16 @@ std::string apertureText(const HornSetup& s) {
                fixed(s.pyramidal.slantRadiusH, 3, "slant radius") + u;
     std::string t = "aperture radius " + fixed(s.circular.radius, 4, "aperture radius") + u;
     if (std::isfinite(s.circular.slantLength))
-        t += ", flare half-angle " + fixed(s.circular.flareHalfAngleDeg, 2, "flare angle") + " deg, slant length " +
-             fixed(s.circular.slantLength, 3, "slant length") + u;
+        t += ", flare half-angle " + fixed(s.circular.flareHalfAngleDeg, 2, "flare angle") +
+             " deg, slant length " + fixed(s.circular.slantLength, 3, "slant length") + u;
     else
         t += ", no flare";
     return t;
 }
 
 std::string consoleTable(const SimRun& r) {
-    std::string out = " " + r.setup.file + ": " + r.setup.geometryName + ", " + hornKindText(r.setup.kind) + " in " +
-                      r.setup.mode.name + ", " + apertureText(r.setup) + "\n";
+    std::string out = " " + r.setup.file + ": " + r.setup.geometryName + ", " + hornKindText(r.setup.kind) +
+                      " in " + r.setup.mode.name + ", " + apertureText(r.setup) + "\n";
     out += " " + r.methodAbout;
     if (r.edgeAngleDeg) out += "; edge taper at " + fixed(*r.edgeAngleDeg, 2, "edge angle") + " deg";
     out += "\n";
@@ -145,10 +145,11 @@ std::vector<std::string> cutFileLines(const SimRun& r) {
     for (const FrequencyField& f : r.fields) {
         const std::size_t n = f.thetaDeg.size();
         for (const Cut& c : f.cuts) {
-            lines.push_back(r.setup.geometryName + ", " + r.methodName + " method, f = " +
-                            fixed(f.frequencyGHz, 6, "frequency") + " GHz, phi = " + fixed(c.phiDeg, 1, "phi") +
-                            " deg, Ludwig-3 co and cx, directivity " +
-                            fixed(10 * std::log10(std::max(f.directivity, 1e-300)), 4, "directivity") + " dBi");
+            lines.push_back(
+                r.setup.geometryName + ", " + r.methodName +
+                " method, f = " + fixed(f.frequencyGHz, 6, "frequency") +
+                " GHz, phi = " + fixed(c.phiDeg, 1, "phi") + " deg, Ludwig-3 co and cx, directivity " +
+                fixed(10 * std::log10(std::max(f.directivity, 1e-300)), 4, "directivity") + " dBi");
             std::string head;
             appendFileF(head, f.thetaDeg.front(), 12, 6, "theta");
             appendFileF(head, n > 1 ? f.thetaDeg[1] - f.thetaDeg[0] : 0, 12, 6, "theta step");

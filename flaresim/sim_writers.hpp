@@ -29,8 +29,8 @@ namespace horn::sim {
 // What a run computed and how.
 struct SimRun {
     const HornSetup& setup;
-    std::string methodName;       // "aperture", ...
-    std::string methodAbout;      // a few words on the method, for the headings
+    std::string methodName;   // "aperture", ...
+    std::string methodAbout;  // a few words on the method, for the headings
     Sampling sampling;
     std::optional<double> edgeAngleDeg;
     const std::vector<FrequencyField>& fields;

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "command_line.hpp"
 #include "horn_figure.hpp"
 #include "output_file.hpp"
 #include "svg_picture.hpp"
@@ -38,57 +39,22 @@ const char* const kUsage =
     "\n"
     "Exit status: 0 picture written, 1 error (nothing written).\n";
 
-struct Options {
-    bool help = false, version = false;
-    std::string file;
-    std::optional<std::string> output;
-};
-
-[[noreturn]] void usageError(const std::string& text) {
-    throw RunError(text + " (flareview --help shows the usage)");
-}
-
-Options parseOptions(const std::vector<std::string>& args) {
-    Options o;
-    bool positional = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (!positional && (a == "-h" || a == "--help")) {
-            o.help = true;
-        } else if (!positional && a == "--version") {
-            o.version = true;
-        } else if (!positional && (a == "-o" || a == "--output")) {
-            if (i + 1 >= args.size()) usageError("option " + a + " needs a file name");
-            if (o.output) usageError("more than one output file");
-            o.output = args[++i];
-        } else if (!positional && a == "--") {
-            positional = true;
-        } else if (!positional && a.size() > 1 && a[0] == '-') {
-            usageError("unknown option " + a);
-        } else {
-            if (!o.file.empty()) usageError("more than one FILE: " + o.file + " and " + a);
-            o.file = a;
-        }
-    }
-    return o;
-}
-
 }  // namespace
 
 void flareviewFlow(Io& io) {
-    const Options o = parseOptions(io.args);
-    if (o.help) {
-        io.out.write(kUsage);
-        return;
-    }
-    if (o.version) {
-        io.out.write(std::string("flareview ") + HORN_VERSION + "\n");
-        return;
-    }
-    if (o.file.empty()) usageError("no FILE to draw");
-    if (o.output && o.output->empty()) usageError("an empty output file name");
+    std::optional<std::string> output;
+    const OptionSpec options[] = {
+        {{"-o", "--output"},
+         "a file name",
+         "more than one output file",
+         [&](const std::string& v) { output = v; }},
+    };
+    const CommandLine o = parseCommandLine(kFlareview, io.args, options);
+    if (answerHelpOrVersion(io, o, kFlareview, kUsage, HORN_VERSION)) return;
+    if (o.file.empty()) usageError(kFlareview, "no FILE to draw");
+    if (output && output->empty()) usageError(kFlareview, "an empty output file name");
 
-    const std::string out = o.output ? *o.output : fs::path(o.file).replace_extension(".svg").string();
+    const std::string out = output ? *output : fs::path(o.file).replace_extension(".svg").string();
     if (view::sameFile(io.dir / o.file, io.dir / out))
         throw RunError(o.file + ": the picture would replace the file itself; name another with -o");
 

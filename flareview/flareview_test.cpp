@@ -12,7 +12,8 @@
 #include <set>
 #include <sstream>
 
-#include "design_tools.hpp"
+#include "example_runs.hpp"
+#include "program_checks.hpp"
 #include "tor_reader.hpp"
 #include "whole_run.hpp"
 #include "xml_reader.hpp"
@@ -228,11 +229,7 @@ testing::RunResult view(const fs::path& dir, const std::vector<std::string>& arg
     return runInProcess(kFlareview, flareviewFlow, "", args, dir);
 }
 
-std::set<std::string> filesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-    return names;
-}
+using testing::fileNames;
 
 bool isHornFile(const fs::path& file) {
     const std::string n = file.filename().string();
@@ -240,18 +237,6 @@ bool isHornFile(const fs::path& file) {
 }
 
 // ------------------------------------------------------------ example outputs
-
-// examples/<tool>-<case>.rpl of every tool built.
-std::vector<std::string> exampleCases() {
-    std::vector<std::string> cases;
-    for (const auto& e : fs::directory_iterator(kSource / "examples")) {
-        const std::string stem = e.path().stem().string();
-        if (e.path().extension() == ".rpl" && findDesignTool(stem.substr(0, stem.find('-'))))
-            cases.push_back(stem);
-    }
-    std::sort(cases.begin(), cases.end());
-    return cases;
-}
 
 class ExamplePicture : public ::testing::TestWithParam<std::string> {};
 
@@ -261,15 +246,13 @@ class ExamplePicture : public ::testing::TestWithParam<std::string> {};
 TEST_P(ExamplePicture, EveryFileItWroteIsDrawnOnItsNodes) {
     const std::string c = GetParam();
     const fs::path dir = scratchDir("flareview-example-" + c);
-    for (const auto& e : fs::directory_iterator(kSource / "examples"))
-        if (e.path().stem() == c) fs::copy_file(e.path(), dir / e.path().filename());
-    const std::set<std::string> inputs = filesIn(dir);
-    const DesignTool& tool = *findDesignTool(c.substr(0, c.find('-')));
-    const testing::RunResult run =
-        runInProcess(std::string(tool.name), designFlow(tool), "y\n" + c + ".rpl\n", {}, dir);
+    const testing::RunResult run = testing::replayExample(kSource, c, dir);
     ASSERT_EQ(run.status, 0) << run.err;
+    std::set<std::string> inputs;
+    for (const auto& e : fs::directory_iterator(kSource / "examples"))
+        if (e.path().stem() == c) inputs.insert(e.path().filename().string());
     int drawn = 0;
-    for (const std::string& f : filesIn(dir)) {
+    for (const std::string& f : fileNames(dir)) {
         if (inputs.count(f)) continue;
         const testing::RunResult r = view(dir, {f, "-o", f + ".svg"});
         ASSERT_EQ(r.status, 0) << f << ": " << r.err;
@@ -280,7 +263,7 @@ TEST_P(ExamplePicture, EveryFileItWroteIsDrawnOnItsNodes) {
     fs::remove_all(dir);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ExamplePicture, ::testing::ValuesIn(exampleCases()),
+INSTANTIATE_TEST_SUITE_P(Examples, ExamplePicture, ::testing::ValuesIn(testing::exampleCases(kSource)),
                          [](const auto& info) { return testing::caseTestName(info.param); });
 
 // ------------------------------------------------------------ fixtures
@@ -390,107 +373,94 @@ TEST(FlareviewRefuses, EachFaultWithItsReasonAndNoFile) {
     const std::string meshObject =
         "rect_horn  tabulated_mesh\r\n(\r\n  coor_sys        : ref(coor_sys_horn),\r\n"
         "  file_name       : gone.msh,\r\n  unit            :  mm\r\n)\r\n";
-    struct Case {
-        std::string what;
-        std::map<std::string, std::string> files;
-        std::vector<std::string> args;
-        std::string report;
-    } cases[] = {
-        {"not a horn file",
-         {{"notes.txt", "a list of horns\n"}},
-         {"notes.txt"},
-         "flareview: notes.txt: is not a TOR, mesh or CHAMP file (line 1: expected an object's name and "
-         "type, "
-         "found \"a list of horns\")\n"},
-        {"an empty file", {{"empty.tor", ""}}, {"empty.tor"}, "flareview: empty.tor: is empty\n"},
-        {"a file of blank lines",
-         {{"blank.dat", "\n\r\n  \r\n\t\n"}},
-         {"blank.dat"},
-         "flareview: blank.dat: is empty\n"},
-        {"a TOR file beginning with an empty line",
-         {{"lead.tor", "\r\n" + profile("  0.0  1.0\r\n")}},
-         {"lead.tor"},
-         "flareview: lead.tor: is not a TOR, mesh or CHAMP file (line 1: expected an object's name and type, "
-         "found \"\")\n"},
-        {"no profile object",
-         {{"tail.tor", kObjectHead}},
-         {"tail.tor"},
-         "flareview: tail.tor: holds no horn: neither a piecewise_linear_bor nor a tabulated_mesh object\n"},
-        {"a profile without nodes",
-         {{"bare.tor", profile("")}},
-         {"bare.tor"},
-         "flareview: bare.tor: line 1: profile horn has no nodes\n"},
-        {"a missing mesh file",
-         {{"box.tor", kObjectHead + meshObject}},
-         {"box.tor"},
-         "flareview: box.tor: mesh file gone.msh (named in rect_horn): cannot be read (No such file or "
-         "directory)\n"},
-        {"a mesh file name holding a NUL (the name up to it is another file)",
-         {{"nul.tor",
-           kObjectHead +
-               std::string(meshObject).replace(meshObject.find("gone.msh"), 8, std::string("box.msh\0", 8))},
-          {"box.msh", "another file\r\n"}},
-         {"nul.tor"},
-         "flareview: nul.tor: mesh file box.msh? (named in rect_horn): cannot be read (a file name cannot "
-         "hold a NUL character)\n"},
-        {"a malformed number in a profile",
-         {{"bad.tor", profile("     -2.50000E+00    5.00000E-01\r\n      0.00000E+00    1.0.0\r\n")}},
-         {"bad.tor"},
-         "flareview: bad.tor: line 6: profile row holds 1.0.0, which is not a number\n"},
-        {"a profile row of one number",
-         {{"short.tor", profile("     -2.50000E+00\r\n")}},
-         {"short.tor"},
-         "flareview: short.tor: line 5: profile row \"-2.50000E+00\" is not two numbers (z, rho)\n"},
-        {"a malformed CHAMP row",
-         {{"horn.dat", "     4.33013E-01    7.50000E-01\r\n     2.83E-01    1.0O98\r\n"}},
-         {"horn.dat"},
-         "flareview: horn.dat: line 2: row holds 1.0O98, which is not a number\n"},
-        {"a malformed mesh coordinate",
-         {{"horn.msh",
-           "[version]\r\nTICRA Mesh File, Version 1.0\r\n[node] 1\r\n  1.0E+00  2.0E+00  NaN\r\n"}},
-         {"horn.msh"},
-         "flareview: horn.msh: line 4: node 1 coordinate NaN is not a number\n"},
-        {"a patch of a node the mesh lacks",
-         {{"horn.msh",
-           "[version]\r\nTICRA Mesh File, Version 1.0\r\n[node] 1\r\n  1.0E+00  2.0E+00  3.0E+00\r\n"
-           "[patch]   1\r\n 4    0   0  0.0000  0.0000\r\n     1     1     2     1\r\n"}},
-         {"horn.msh"},
-         "flareview: horn.msh: line 7: patch 1 names node 2, which the file does not hold\n"},
-        {"a file that is not there",
-         {},
-         {"none.tor"},
-         "flareview: none.tor: cannot be read (No such file or directory)\n"},
-        {"the picture would replace the file",
-         {{"horn.svg", profile("  0.0  1.0\r\n")}},
-         {"horn.svg"},
-         "flareview: horn.svg: the picture would replace the file itself; name another with -o\n"},
-        {"no file named",
-         {},
-         {"-o", "x.svg"},
-         "flareview: no FILE to draw (flareview --help shows the usage)\n"},
-        {"an unknown option",
-         {{"horn.tor", profile("  0.0  1.0\r\n")}},
-         {"--scale", "2", "horn.tor"},
-         "flareview: unknown option --scale (flareview --help shows the usage)\n"},
-        {"two files",
-         {},
-         {"a.tor", "b.tor"},
-         "flareview: more than one FILE: a.tor and b.tor (flareview --help shows the usage)\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const fs::path dir = scratchDir("flareview-refusal");
-        for (const auto& [name, text] : c.files) writeFile(dir / name, text);
-        writeFile(dir / "x.svg", "an older picture");
-        const std::set<std::string> before = filesIn(dir);
-        const testing::RunResult r = view(dir, c.args);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, c.report);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(filesIn(dir), before);
-        EXPECT_EQ(readFile(dir / "x.svg"), "an older picture");
-        fs::remove_all(dir);
-    }
+    testing::checkRefusals(
+        kFlareview, flareviewFlow,
+        {
+            {"not a horn file",
+             {{"notes.txt", "a list of horns\n"}},
+             {"notes.txt"},
+             "flareview: notes.txt: is not a TOR, mesh or CHAMP file (line 1: expected an object's name and "
+             "type, "
+             "found \"a list of horns\")\n"},
+            {"an empty file", {{"empty.tor", ""}}, {"empty.tor"}, "flareview: empty.tor: is empty\n"},
+            {"a file of blank lines",
+             {{"blank.dat", "\n\r\n  \r\n\t\n"}},
+             {"blank.dat"},
+             "flareview: blank.dat: is empty\n"},
+            {"a TOR file beginning with an empty line",
+             {{"lead.tor", "\r\n" + profile("  0.0  1.0\r\n")}},
+             {"lead.tor"},
+             "flareview: lead.tor: is not a TOR, mesh or CHAMP file (line 1: expected an object's name and "
+             "type, "
+             "found \"\")\n"},
+            {"no profile object",
+             {{"tail.tor", kObjectHead}},
+             {"tail.tor"},
+             "flareview: tail.tor: holds no horn: neither a piecewise_linear_bor nor a tabulated_mesh "
+             "object\n"},
+            {"a profile without nodes",
+             {{"bare.tor", profile("")}},
+             {"bare.tor"},
+             "flareview: bare.tor: line 1: profile horn has no nodes\n"},
+            {"a missing mesh file",
+             {{"box.tor", kObjectHead + meshObject}},
+             {"box.tor"},
+             "flareview: box.tor: mesh file gone.msh (named in rect_horn): cannot be read (No such file or "
+             "directory)\n"},
+            {"a mesh file name holding a NUL (the name up to it is another file)",
+             {{"nul.tor",
+               kObjectHead + std::string(meshObject)
+                                 .replace(meshObject.find("gone.msh"), 8, std::string("box.msh\0", 8))},
+              {"box.msh", "another file\r\n"}},
+             {"nul.tor"},
+             "flareview: nul.tor: mesh file box.msh? (named in rect_horn): cannot be read (a file name "
+             "cannot "
+             "hold a NUL character)\n"},
+            {"a malformed number in a profile",
+             {{"bad.tor", profile("     -2.50000E+00    5.00000E-01\r\n      0.00000E+00    1.0.0\r\n")}},
+             {"bad.tor"},
+             "flareview: bad.tor: line 6: profile row holds 1.0.0, which is not a number\n"},
+            {"a profile row of one number",
+             {{"short.tor", profile("     -2.50000E+00\r\n")}},
+             {"short.tor"},
+             "flareview: short.tor: line 5: profile row \"-2.50000E+00\" is not two numbers (z, rho)\n"},
+            {"a malformed CHAMP row",
+             {{"horn.dat", "     4.33013E-01    7.50000E-01\r\n     2.83E-01    1.0O98\r\n"}},
+             {"horn.dat"},
+             "flareview: horn.dat: line 2: row holds 1.0O98, which is not a number\n"},
+            {"a malformed mesh coordinate",
+             {{"horn.msh",
+               "[version]\r\nTICRA Mesh File, Version 1.0\r\n[node] 1\r\n  1.0E+00  2.0E+00  NaN\r\n"}},
+             {"horn.msh"},
+             "flareview: horn.msh: line 4: node 1 coordinate NaN is not a number\n"},
+            {"a patch of a node the mesh lacks",
+             {{"horn.msh",
+               "[version]\r\nTICRA Mesh File, Version 1.0\r\n[node] 1\r\n  1.0E+00  2.0E+00  3.0E+00\r\n"
+               "[patch]   1\r\n 4    0   0  0.0000  0.0000\r\n     1     1     2     1\r\n"}},
+             {"horn.msh"},
+             "flareview: horn.msh: line 7: patch 1 names node 2, which the file does not hold\n"},
+            {"a file that is not there",
+             {},
+             {"none.tor"},
+             "flareview: none.tor: cannot be read (No such file or directory)\n"},
+            {"the picture would replace the file",
+             {{"horn.svg", profile("  0.0  1.0\r\n")}},
+             {"horn.svg"},
+             "flareview: horn.svg: the picture would replace the file itself; name another with -o\n"},
+            {"no file named",
+             {},
+             {"-o", "x.svg"},
+             "flareview: no FILE to draw (flareview --help shows the usage)\n"},
+            {"an unknown option",
+             {{"horn.tor", profile("  0.0  1.0\r\n")}},
+             {"--scale", "2", "horn.tor"},
+             "flareview: unknown option --scale (flareview --help shows the usage)\n"},
+            {"two files",
+             {},
+             {"a.tor", "b.tor"},
+             "flareview: more than one FILE: a.tor and b.tor (flareview --help shows the usage)\n"},
+        },
+        "x.svg");
 }
 
 // The picture is UTF-8 XML whatever bytes the file's texts hold: a byte
@@ -514,15 +484,7 @@ TEST(FlareviewText, BytesThatAreNoXmlCharacterShowAsQuestionMarks) {
 }
 
 TEST(FlareviewOptions, HelpAndVersionWriteNoFile) {
-    const fs::path dir = scratchDir("flareview-options");
-    const testing::RunResult help = view(dir, {"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: flareview FILE [-o OUT.svg]\n", 0), 0u) << help.out;
-    const testing::RunResult version = view(dir, {"--version"});
-    EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind("flareview 1.", 0), 0u) << version.out;
-    EXPECT_TRUE(filesIn(dir).empty());
-    fs::remove_all(dir);
+    testing::checkHelpAndVersion(kFlareview, flareviewFlow, "Usage: flareview FILE [-o OUT.svg]\n");
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+// The command line of the programs that take a file and options
+// (flareview, flaresim): options from a table, each given at most once,
+// -h/--help, --version, "--" before a file name that begins with "-", and
+// one FILE.  A fault is a usage error: the RunError
+// "<text> (<program> --help shows the usage)".
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "run.hpp"
+
+namespace horn {
+
+struct OptionSpec {
+    std::vector<std::string> names;               // "-o", "--output"
+    std::string valueName;                        // what its value is, for "option -o needs a file name"
+    std::string twice;                            // the fault of giving it twice, "more than one output file"
+    std::function<void(const std::string&)> set;  // takes the value
+};
+
+struct CommandLine {
+    bool help = false, version = false;
+    std::string file;
+};
+
+[[noreturn]] void usageError(std::string_view program, const std::string& text);
+
+CommandLine parseCommandLine(std::string_view program, const std::vector<std::string>& args,
+                             std::span<const OptionSpec> options);
+
+// Writes the usage or "<program> <version>" when the command line asks for
+// it; true when the run ends there.
+bool answerHelpOrVersion(Io& io, const CommandLine& c, std::string_view program, std::string_view usage,
+                         std::string_view version);
+
+}  // namespace horn
