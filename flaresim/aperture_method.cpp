@@ -4,6 +4,7 @@
 #include <complex>
 #include <limits>
 
+#include "numform.hpp"
 #include "run.hpp"
 
 namespace horn::sim {
@@ -25,6 +26,10 @@ constexpr double kJ0Root = 2.4048255576957728;
 // still changes, at most kMostPoints.
 constexpr int kFirstPoints = 16;
 constexpr int kMostPoints = 8192;
+
+// The smallest aperture (diameter, or the smaller side) the method takes, in
+// wavelengths.
+constexpr double kSmallestAperture = 0.2;
 
 // Gauss-Legendre points and weights on [0, 1].
 struct Quadrature {
@@ -65,10 +70,20 @@ double phaseOf(double k, double r, double slant) {
 
 // Doubles the points of `integrals(n)` until the field it gives at the
 // check directions changes by less than the tolerance of the axial field.
+// The first number of points: enough to follow the most rapid oscillation
+// of the integrand, `phaseRange` radians over the interval (the radiation
+// kernel at theta = 90 degrees plus the phase error), with Gauss-Legendre's
+// one point per radian and a margin.
 template <class F>
-int convergedPoints(const F& checkField) {
-    std::vector<cplx> last = checkField(kFirstPoints);
-    for (int n = 2 * kFirstPoints; n <= kMostPoints; n *= 2) {
+int convergedPoints(double phaseRange, const F& checkField) {
+    if (!(phaseRange < kMostPoints / 2))
+        throw RunError(
+            "the aperture is too large for the aperture method (its integral would need more than " +
+            std::to_string(kMostPoints) + " points)");
+    int first = kFirstPoints;
+    while (first < phaseRange + kFirstPoints) first *= 2;
+    std::vector<cplx> last = checkField(first);
+    for (int n = 2 * first; n <= kMostPoints; n *= 2) {
         const std::vector<cplx> next = checkField(n);
         double change = 0;
         for (std::size_t i = 0; i < next.size(); ++i) change = std::max(change, std::abs(next[i] - last[i]));
@@ -125,7 +140,7 @@ struct CircularIntegrals {
         : m(model), k(k), n(n), q(gaussLegendre(n)) {
         for (int i = 0; i < n; ++i) {
             const double r = q.t[i] * m.radius;
-            double a0, a2;
+            double a0 = 0, a2 = 0;
             radial(m.field, q.t[i], a0, a2);
             rho.push_back(r);
             weight.push_back(q.w[i] * m.radius * r);
@@ -163,18 +178,19 @@ std::vector<double> Sampling::thetas() const {
 FrequencyField circularApertureField(const CircularModel& model, double wavelength,
                                      const Sampling& sampling) {
     const double k = 2 * kPi / wavelength;
-    const int n = convergedPoints([&](int points) {
-        const CircularIntegrals c(model, k, points);
-        std::vector<cplx> out;
-        for (double t : kCheckThetas) {
-            cplx a0, a2;
-            c.at(t, a0, a2);
-            out.push_back(a0 - a2);
-            out.push_back(a0 + a2);
-            out.push_back(a2);
-        }
-        return out;
-    });
+    const int n =
+        convergedPoints(k * model.radius + phaseOf(k, model.radius, model.slantLength), [&](int points) {
+            const CircularIntegrals c(model, k, points);
+            std::vector<cplx> out;
+            for (double t : kCheckThetas) {
+                cplx a0, a2;
+                c.at(t, a0, a2);
+                out.push_back(a0 - a2);
+                out.push_back(a0 + a2);
+                out.push_back(a2);
+            }
+            return out;
+        });
     const CircularIntegrals c(model, k, n);
     // |E|^2 of the far field as the directivity: (4 pi / lambda^2) |F|^2 / P
     // on the axis, F the radiation integral of E_x (or E_y).
@@ -245,7 +261,9 @@ FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavele
                                       const Sampling& sampling) {
     const double k = 2 * kPi / wavelength;
     const double root2 = std::sqrt(2.0);
-    const int n = convergedPoints([&](int points) {
+    const double range = std::max(k * model.height / 2 + phaseOf(k, model.height / 2, model.slantRadiusE),
+                                  k * model.width / 2 + phaseOf(k, model.width / 2, model.slantRadiusH));
+    const int n = convergedPoints(range, [&](int points) {
         const PyramidalIntegrals p(model, k, points);
         std::vector<cplx> out;
         for (double t : kCheckThetas) {
@@ -311,9 +329,21 @@ std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Samplin
     std::vector<FrequencyField> out;
     for (double f : setup.frequenciesGHz) {
         const double lambda = setup.wavelength(f);
-        FrequencyField field = setup.isCircular()
-                                   ? circularApertureField(circularModel(setup), lambda, sampling)
-                                   : pyramidalApertureField(pyramidalModel(setup), lambda, sampling);
+        // Aperture theory needs an aperture of some size.
+        const double smallest = setup.isCircular() ? 2 * setup.circular.radius
+                                                   : std::min(setup.pyramidal.height, setup.pyramidal.width);
+        if (smallest < kSmallestAperture * lambda)
+            view::refuse(setup.file, "at " + plainReal(f) + " GHz the aperture is " +
+                                         plainReal(smallest / lambda) +
+                                         " wavelengths across, too small for the aperture method (at least " +
+                                         plainReal(kSmallestAperture) + ")");
+        FrequencyField field;
+        try {
+            field = setup.isCircular() ? circularApertureField(circularModel(setup), lambda, sampling)
+                                       : pyramidalApertureField(pyramidalModel(setup), lambda, sampling);
+        } catch (const RunError& e) {
+            view::refuse(setup.file, "at " + plainReal(f) + " GHz " + e.what());
+        }
         field.frequencyGHz = f;
         out.push_back(std::move(field));
     }
