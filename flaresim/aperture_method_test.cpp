@@ -206,5 +206,37 @@ TEST(ApertureMethod, PyramidalDirectivityMatchesTheFresnelClosedForm) {
 #endif
 }
 
+#if HORN_WITH_BOXFLARE
+// The phase of the pyramidal aperture's far field near the axis against
+// Muehldorf's phase centres (Muehldorf, "The phase center of horn
+// antennas", IEEE Trans. Antennas Propag. 18, 1970), the closed form in
+// Fresnel integrals that boxflare prints (HRNPC): the distance d behind the
+// aperture for which phase(theta) - phase(0) = k d (cos theta - 1) as
+// theta tends to 0.
+TEST(ApertureMethod, PyramidalPhaseNearTheAxisMatchesMuehldorfsPhaseCentres) {
+    struct Horn {
+        double A, B, rhoE, rhoH;
+    } horns[] = {
+        {139.763, 95.100, 185.309, 203.618},  // boxflare-gain, S_E 0.20, S_H 0.40
+        {60.0, 45.0, 400.0, 90.0},
+        {120.0, 90.0, 60.0, 300.0},
+    };
+    const double lambda = 29.9792458;  // 10 GHz in mm
+    const double k = 2 * kPi / lambda;
+    for (const Horn& h : horns) {
+        SCOPED_TRACE(::testing::Message() << h.A << " x " << h.B);
+        const FrequencyField f = pyramidalApertureField({h.B, h.A, h.rhoE, h.rhoH}, lambda, Sampling{0.05});
+        const std::size_t axis = (f.thetaDeg.size() - 1) / 2;
+        auto centre = [&](int cut) {
+            const double t = f.thetaDeg[axis + 1] * kPi / 180;
+            return std::arg(f.cuts[cut].co[axis + 1] / f.cuts[cut].co[axis]) / (k * (std::cos(t) - 1));
+        };
+        const box::PhaseCentres muehldorf = box::HRNPC(10, h.A, h.B, h.rhoE, h.rhoH, 3);
+        EXPECT_NEAR(centre(kCutE), muehldorf.e, 1e-3 * h.rhoE);
+        EXPECT_NEAR(centre(kCutH), muehldorf.h, 1e-3 * h.rhoH);
+    }
+}
+#endif
+
 }  // namespace
 }  // namespace horn::sim
