@@ -273,6 +273,7 @@ HornSetup readHornSetup(const fs::path& dir, const std::string& name) {
     const std::string text = view::readWholeFile(path, name);
     HornSetup s;
     s.file = name;
+    s.folder = path.parent_path();
     s.figure = view::readHornText(text, name, path.parent_path());
     if (s.figure.kind == view::FigureKind::Mesh && s.figure.meshFile.empty())
         view::refuse(name, "is a mesh file; give the TOR file that names it");

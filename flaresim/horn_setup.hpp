@@ -53,7 +53,8 @@ struct PyramidalAperture {
 };
 
 struct HornSetup {
-    std::string file;  // the TOR file as named on the command line
+    std::string file;              // the TOR file as named on the command line
+    std::filesystem::path folder;  // the folder it lies in (with its mesh file)
     HornKind kind = HornKind::SmoothConical;
     std::string geometryName;  // the geometry object's name
     std::string unit;          // "mm", "in", ...
