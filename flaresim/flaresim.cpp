@@ -113,7 +113,7 @@ void flaresimFlow(Io& io) {
     const sim::HornSetup setup = sim::readHornSetup(io.dir, o.file);
     for (const std::string& n : names)
         if (!setup.figure.meshFile.empty() &&
-            view::sameFile(io.dir / fs::path(o.file).parent_path() / setup.figure.meshFile, io.dir / n))
+            view::sameFile(setup.folder / setup.figure.meshFile, io.dir / n))
             throw RunError(o.file + ": " + n + " would replace the mesh file; name another prefix with -o");
 
     sim::Sampling sampling;
