@@ -364,20 +364,24 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
              {"horn.tor"},
              "flaresim: horn.tor: line 19: start_frequency has no frequency unit (GHz, MHz, kHz or Hz)\n"},
             {"an aperture too small at the lowest frequency",
-         {{"horn.tor", coneTor("smooth_cir_horn", "TE11",
-                               "  frequency_range : struct(start_frequency: 0.1 GHz, end_frequency: 10 GHz,\r\n"
-                               "                         number_of_frequencies: 2)\r\n")}},
-         {"horn.tor"},
-         "flaresim: horn.tor: at 0.1 GHz the aperture is 0.02668513 wavelengths across, too small for the "
-         "aperture method (at least 0.2)\n"},
-        {"an aperture too large at the highest frequency",
-         {{"horn.tor", coneTor("smooth_cir_horn", "TE11",
-                               "  frequency_range : struct(start_frequency: 10 GHz, end_frequency: 1E5 GHz,\r\n"
-                               "                         number_of_frequencies: 2)\r\n")}},
-         {"horn.tor"},
-         "flaresim: horn.tor: at 100000 GHz the aperture is too large for the aperture method (its integral "
-         "would need more than 8192 points)\n"},
-        {"a step that does not divide 180",
+             {{"horn.tor",
+               coneTor("smooth_cir_horn", "TE11",
+                       "  frequency_range : struct(start_frequency: 0.1 GHz, end_frequency: 10 GHz,\r\n"
+                       "                         number_of_frequencies: 2)\r\n")}},
+             {"horn.tor"},
+             "flaresim: horn.tor: at 0.1 GHz the aperture is 0.02668513 wavelengths across, too small for "
+             "the "
+             "aperture method (at least 0.2)\n"},
+            {"an aperture too large at the highest frequency",
+             {{"horn.tor",
+               coneTor("smooth_cir_horn", "TE11",
+                       "  frequency_range : struct(start_frequency: 10 GHz, end_frequency: 1E5 GHz,\r\n"
+                       "                         number_of_frequencies: 2)\r\n")}},
+             {"horn.tor"},
+             "flaresim: horn.tor: at 100000 GHz the aperture is too large for the aperture method (its "
+             "integral "
+             "would need more than 8192 points)\n"},
+            {"a step that does not divide 180",
              {{"horn.tor", coneTor()}},
              {"horn.tor", "--step", "0.7"},
              "flaresim: --step 0.7: 180 degrees is not a whole number of such steps (0.01 to 90) (flaresim "
