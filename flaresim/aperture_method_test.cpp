@@ -10,8 +10,10 @@
 
 #include "pattern_figures.hpp"
 
-#if HORN_WITH_BOXFLARE
+// boxflare's closed forms, when boxflare is in the build.
+#if __has_include("box_design.hpp")
 #include "box_design.hpp"
+#define HORN_WITH_BOX_DESIGN 1
 #endif
 
 namespace horn::sim {
@@ -184,7 +186,7 @@ TEST(ApertureMethod, PyramidalDirectivityMatchesTheFresnelClosedForm) {
         const FrequencyField f = pyramidalApertureField({b1, a1, rhoE, rhoH}, lambda, Sampling{1});
         EXPECT_NEAR(dB(f.directivity), 22.6, 0.05);
     }
-#if HORN_WITH_BOXFLARE
+#if HORN_WITH_BOX_DESIGN
     // Over the examples' horns (WR-90, 20 dB designs) at 9, 10 and 11 GHz,
     // in millimetres, and over a spread of phase errors.
     struct Horn {
@@ -206,7 +208,7 @@ TEST(ApertureMethod, PyramidalDirectivityMatchesTheFresnelClosedForm) {
 #endif
 }
 
-#if HORN_WITH_BOXFLARE
+#if HORN_WITH_BOX_DESIGN
 // The phase of the pyramidal aperture's far field near the axis against
 // Muehldorf's phase centres (Muehldorf, "The phase center of horn
 // antennas", IEEE Trans. Antennas Propag. 18, 1970), the closed form in

@@ -19,6 +19,9 @@
 #ifndef HORN_VERSION
 #define HORN_VERSION "unknown"
 #endif
+#ifndef HORN_TOOL_NAMES
+#define HORN_TOOL_NAMES "the design tools"
+#endif
 
 namespace horn {
 
@@ -33,8 +36,9 @@ constexpr int kPictureUnit = 33;
 
 const char* const kUsage =
     "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--edge-angle DEG] [-o PREFIX]\n"
-    "Predicts the radiation of a horn designed by coneflare, boxflare, ringflare, ribflare\n"
-    "or stepflare from its TOR file (and the mesh file it names): at every frequency of\n"
+    "Predicts the radiation of a horn designed by " HORN_TOOL_NAMES
+    "\n"
+    "from its TOR file (and the mesh file it names): at every frequency of\n"
     "the file's range the far field on the cuts phi = 0, 45 and 90 degrees, the\n"
     "directivity, the 3 dB and 10 dB beamwidths, the peak cross-polar level, the phase\n"
     "centres and the edge taper.  Prints one line per frequency and writes PREFIX.cut\n"
