@@ -36,10 +36,11 @@ constexpr int kPictureUnit = 33;
 
 const char* const kUsage =
     "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--edge-angle DEG] [-o PREFIX]\n"
-    "Predicts the radiation of a horn designed by " HORN_TOOL_NAMES
+    "Predicts the radiation of a horn designed by\n"
+    "  " HORN_TOOL_NAMES
     "\n"
-    "from its TOR file (and the mesh file it names): at every frequency of\n"
-    "the file's range the far field on the cuts phi = 0, 45 and 90 degrees, the\n"
+    "from its TOR file (and the mesh file it names): at every frequency of the file's\n"
+    "range the far field on the cuts phi = 0, 45 and 90 degrees, the\n"
     "directivity, the 3 dB and 10 dB beamwidths, the peak cross-polar level, the phase\n"
     "centres and the edge taper.  Prints one line per frequency and writes PREFIX.cut\n"
     "(TICRA cut format), PREFIX.csv and PREFIX.svg.\n"
