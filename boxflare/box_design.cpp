@@ -216,11 +216,18 @@ double bellGainDb(double D) { return sp(10 * std::log10(D)); }
 
 double designGainDb(double D) { return sp(kTenOverLn10 * std::log(D)); }
 
+PhaseErrors phaseErrors(double f, double A, double B, double rhoE, double rhoH, int unit) {
+    const double lambda = wavelength(f, unit);
+    return {sp(B * B / (lambda * 8 * rhoE)), sp(A * A / (lambda * 8 * rhoH))};
+}
+
+double lastTabledPhaseErrorE() { return sp((PhaseErrorTables::kEntriesE - 1) * kStepE); }
+double lastTabledPhaseErrorH() { return sp((PhaseErrorTables::kEntriesH - 1) * kStepH); }
+
 Beamwidths HRNBW(double f, double A, double B, double rhoH, double rhoE, int unit) {
     const PhaseErrorTables& t = kPhaseErrorTables;
     const double lambda = wavelength(f, unit);
-    const double sE = sp(B * B / (lambda * 8 * rhoE));
-    const double sH = sp(A * A / (lambda * 8 * rhoH));
+    const auto [sE, sH] = phaseErrors(f, A, B, rhoE, rhoH, unit);
     // The windows begin at entry kE and kH (counted from 1).
     const int kE = windowIndex(sE, kStepE, 1, 1, PhaseErrorTables::kEntriesE - 2) - 1;
     const int kH = windowIndex(sH, kStepH, 1, 1, PhaseErrorTables::kEntriesH - 2) - 1;

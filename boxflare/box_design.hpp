@@ -76,6 +76,20 @@ void bellAnalysis(double f, int unit, PyramidalHornDesign& d);
 double bellGainDb(double D);
 double designGainDb(double D);
 
+// The quadratic phase errors S_E = B^2 / (8 lambda rhoE) and
+// S_H = A^2 / (8 lambda rhoH) of a horn, which the pattern estimates read
+// the tables at.
+struct PhaseErrors {
+    double sE;
+    double sH;
+};
+PhaseErrors phaseErrors(double f, double A, double B, double rhoE, double rhoH, int unit);
+
+// The last phase errors of the tables (S_E 0.46, S_H 1.00); beyond them the
+// last three entries extrapolate.
+double lastTabledPhaseErrorE();
+double lastTabledPhaseErrorH();
+
 // Full beamwidths in degrees; empty where the pattern point lies at or
 // beyond 90 degrees.
 struct Beamwidths {

@@ -13,6 +13,7 @@
 #include "horn_files.hpp"
 #include "horn_model.hpp"
 #include "mesh_writer.hpp"
+#include "horn_limits.hpp"
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "setup_input.hpp"
@@ -94,6 +95,17 @@ void requireDesign(const PyramidalHornDesign& d) {
     requirePositive("directivity", d.D);
 }
 
+// Phase errors beyond the last entries of the tables are extrapolated.
+void warnBeyondTables(PromptedInput& in, std::string_view use, double sE, double sH) {
+    const double lastE = box::lastTabledPhaseErrorE(), lastH = box::lastTabledPhaseErrorH();
+    if (sE > lastE)
+        in.warn("the " + std::string(use) + " reads the E-plane phase error S " + plainReal(sE) +
+                          " beyond its table (0 to " + plainReal(lastE) + "): extrapolated");
+    if (sH > lastH)
+        in.warn("the " + std::string(use) + " reads the H-plane phase error S " + plainReal(sH) +
+                          " beyond its table (0 to " + plainReal(lastH) + "): extrapolated");
+}
+
 // Bell dimensions typed: aperture and length, the gain of that bell.
 void bellStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, HornModel& m) {
     in.ask(kBoxApertureQuestion, d.B, d.A);
@@ -136,6 +148,11 @@ void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, Hor
     box::SSHRN(G0, f, sE, sH, fixer, unit, d);
     requireDesign(d);
     const double actualGain = box::designGainDb(d.D);
+    warnBeyondTables(in, "design", sE, sH);
+    const double uniform = uniformRectangularGainDb(d.A, d.B, wavelength(f, unit));
+    if (gain > uniform)
+        in.warn("a gain of " + plainReal(gain) + " dB is more than the aperture of " + plainReal(d.A) + " by " +
+                          plainReal(d.B) + " can give even uniformly lit (" + decibelText(uniform) + ")");
     in.writeLine("");
     in.writeLine(" Actual Gain = " + formF(actualGain, 7, 2));
     in.writeLine("");
@@ -162,6 +179,8 @@ void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, Hor
 std::string beamwidth(const std::optional<double>& w) { return w ? formF(*w, 7, 1) : std::string(7, '*'); }
 
 void patternReport(PromptedInput& in, double f, int unit, const PyramidalHornDesign& d, HornModel& m) {
+    const box::PhaseErrors s = box::phaseErrors(f, d.A, d.B, d.rhoE, d.rhoH, unit);
+    warnBeyondTables(in, "pattern estimate", s.sE, s.sH);
     const box::Beamwidths bw = box::HRNBW(f, d.A, d.B, d.rhoH, d.rhoE, unit);
     const box::PhaseCentres pc = box::HRNPC(f, d.A, d.B, d.rhoE, d.rhoH, unit);
     in.writeLine("  3 dB beamwidths: E-plane: " + beamwidth(bw.e3) + " H-plane: " + beamwidth(bw.h3));
@@ -187,8 +206,10 @@ void boxflareRun(PromptedInput& in, HornModel& m) {
     in.ask(kBoxWaveguideQuestion, d.b, d.a, d.wgLength);
     if (!(d.b > 0)) rejectAnswer("waveguide X-axis", plainReal(d.b), "is not above 0");
     if (!(d.a > 0)) rejectAnswer("waveguide Y-axis", plainReal(d.a), "is not above 0");
+    requireWaveguideLength(d.wgLength);
     m.unit = askLengthUnit(in);
     const double f = askDesignFrequency(in);
+    m.frequency = f;
 
     int mode = 0;
     in.ask(kBoxDesignInputQuestion, mode);
@@ -203,6 +224,7 @@ void boxflareRun(PromptedInput& in, HornModel& m) {
     double backwall = 0, t = 0;
     in.ask(kBackwallQuestion, backwall);
     in.ask(kBoxWallQuestion, t);
+    requireWallThickness(t);
 
     HornFiles files;
     files.main.emplace(askTorFile(in, m));
@@ -211,15 +233,18 @@ void boxflareRun(PromptedInput& in, HornModel& m) {
     if (std::filesystem::path(meshName).lexically_normal() ==
         std::filesystem::path(m.files.tor).lexically_normal())
         rejectAnswer("bell mesh file", meshName, "is the TOR output file of this run");
-    // The TOR file names the mesh as a bare word on one line: a leading
-    // blank, a control character or a character of the object syntax would
-    // change what it says.
+    // The TOR file names the mesh as a bare word on one line: a blank, a
+    // control character or a character of the object syntax would change
+    // what it says.
     const bool control = std::any_of(meshName.begin(), meshName.end(), [](char c) {
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
     });
     if (meshName.front() == ' ' || control || meshName.find_first_of(",():\"") != std::string::npos)
         rejectAnswer("bell mesh file", quoted(meshName),
                      "cannot be named in the TOR file (a leading blank, a control character or one of , ( ) : \")");
+    if (meshName.find(' ') != std::string::npos)
+        rejectAnswer("bell mesh file", quoted(meshName),
+                     "cannot be named in the TOR file (a blank in it would end the name there)");
     files.mesh.emplace(in.openOutput(meshName, kMeshUnit));
     m.files.mesh = files.mesh->name();
     m.mesh = box::hornMesh({d.B, d.A, d.b, d.a, d.L, d.wgLength, backwall, t});
@@ -237,6 +262,8 @@ void boxflareRun(PromptedInput& in, HornModel& m) {
 
 }  // namespace
 
-const DesignTool boxflareTool{kBoxflare, boxflareRun, kQuestions};
+const DesignTool boxflareTool{kBoxflare, boxflareRun, kQuestions,
+                                "Designs a pyramidal horn fed by a rectangular waveguide and writes its surface "
+                                "mesh and its GRASP MoM set-up (a TOR file)."};
 
 }  // namespace horn

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "horn_limits.hpp"
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "run.hpp"
@@ -22,9 +23,36 @@ double askReal(PromptedInput& in, const Question& q) {
 
 void askInputWaveguide(PromptedInput& in, double& radius, double& length) {
     in.ask(kWaveguideQuestion, radius, length);
+    if (!(radius > 0)) rejectAnswer("input waveguide radius", plainReal(radius), "is not above 0");
+    requireWaveguideLength(length);
 }
 
-double askWallThickness(PromptedInput& in) { return askReal(in, kWallQuestion); }
+void requireWaveguideLength(double length) {
+    if (!(length >= 0)) rejectAnswer("input waveguide length", plainReal(length), "is below 0");
+}
+
+double askWallThickness(PromptedInput& in) {
+    const double t = askReal(in, kWallQuestion);
+    requireWallThickness(t);
+    return t;
+}
+
+void requireWallThickness(double t) {
+    if (!(t >= 0)) rejectAnswer("wall thickness", plainReal(t), "is below 0: the outer skin would lie inside the bore");
+}
+
+void requireApertureOutsideWaveguide(double ra, double Ra, double r0) {
+    if (!(Ra > r0))
+        rejectAnswer("aperture radius", plainReal(ra) + " wavelengths (" + plainReal(Ra) + ")",
+                     "is not larger than the input waveguide radius " + plainReal(r0) + ": the horn would fold back");
+}
+
+void warnBeyondUniformGain(PromptedInput& in, double G, double ra) {
+    const double uniform = uniformCircularGainDb(ra);
+    if (G > uniform)
+        in.warn("a gain of " + plainReal(G) + " dB is more than an aperture radius of " + plainReal(ra) +
+                          " wavelengths can give even uniformly lit (" + decibelText(uniform) + ")");
+}
 
 DesignInput askDesignInput(PromptedInput& in) {
     int kind = 0;
@@ -78,6 +106,7 @@ ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design) {
     if (!cone->exists)
         rejectAnswer("quadratic factor S", plainReal(S),
                      "gives no cone for this aperture (2 S / aperture radius above 1)");
+    warnBeyondUniformGain(in, G, cone->aperture.ra);
     return cone->aperture;
 }
 

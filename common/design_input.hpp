@@ -22,11 +22,22 @@ inline constexpr Question kGainQuestion{"gain", " Enter design frequency gain (d
 inline constexpr Question kFlareAngleQuestion{"flare_angle", " Enter horn bell flare angle "};
 inline constexpr Question kSQuestion{"S", " Enter quadratic factor S "};
 
-// The circular input waveguide: radius and length.
+// The circular input waveguide: radius (above 0) and length (not below 0).
 void askInputWaveguide(PromptedInput& in, double& radius, double& length);
+void requireWaveguideLength(double length);
 
-// The wall thickness, one real.
+// The wall thickness, one real, not below 0 (a wall of 0 lies on the inner
+// surface).
 double askWallThickness(PromptedInput& in);
+void requireWallThickness(double t);
+
+// The aperture (ra wavelengths, Ra in the length unit) must be larger than
+// the input waveguide radius r0, else the horn folds back.
+void requireApertureOutsideWaveguide(double ra, double Ra, double r0);
+
+// A gain design that asks G dB of an aperture of radius ra wavelengths
+// that gives less even uniformly lit is warned about.
+void warnBeyondUniformGain(PromptedInput& in, double G, double ra);
 
 enum class DesignInput { Aperture = 1, Gain = 2 };
 

@@ -10,7 +10,10 @@ void runDesign(Io& io, DesignRun run) {
 
 std::function<void(Io&)> designFlow(const DesignTool& tool) {
     const DesignRun run = tool.run;
-    return [run](Io& io) { runDesign(io, run); };
+    const std::string_view summary = tool.summary;
+    return [run, summary](Io& io) {
+        if (!answerUsageRequest(io, summary)) runDesign(io, run);
+    };
 }
 
 int designMain(const DesignTool& tool, int argc, char** argv) {

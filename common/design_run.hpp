@@ -26,12 +26,14 @@ struct DesignTool {
     std::string_view name;  // the program's name, in its reports
     DesignRun run;
     std::span<const Question> questions;  // every question it can ask, in dialogue order
+    std::string_view summary;             // what it designs and writes, the usage's second line
 };
 
 // The run on the console of `io`, with a fresh model.
 void runDesign(Io& io, DesignRun run);
 
-// The same as a flow for runTool.
+// The same as a flow for runTool; "--help" or "--version" as the only
+// argument shows the usage or the version instead (answerUsageRequest).
 std::function<void(Io&)> designFlow(const DesignTool& tool);
 
 // `main` of a design tool: the real console, the arguments, the current

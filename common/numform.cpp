@@ -144,62 +144,69 @@ constexpr std::array<double, 84> kPowersOfTen = [] {
     return p;
 }();
 
+// The digits of the 1P,E form of a finite value other than 0 with d
+// decimals (d <= 17): the value shows as N / 10^d times 10^k, N having d + 1
+// digits.  False where the integer arithmetic does not settle it.
+bool exponentDigits(double value, int decimals, std::uint64_t& N, int& k) {
+    if (value == 0 || decimals > 17) return false;
+    const double av = std::fabs(value);
+    const Binary b = binaryOf(av);
+    // 10^k <= av < 10^(k+1), first from the binary exponent, then by
+    // comparison; the range test on N below settles the last doubt (a
+    // value next to a power of ten, or one that rounds up to it).
+    const int log2 = b.e + bitLength(b.m) - 1;
+    k = (log2 * 78913) >> 18;
+    const int next = k + 1 - kLowestPower;
+    if (next >= 0 && next < static_cast<int>(kPowersOfTen.size()) &&
+        av >= kPowersOfTen[static_cast<std::size_t>(next)])
+        ++k;
+    const std::uint64_t low = kPow10[static_cast<std::size_t>(decimals)];
+    N = 0;
+    for (int tries = 0; tries < 3; ++tries) {
+        if (!roundScaled(b, decimals - k, N)) return false;
+        if (N >= low * 10)
+            ++k;
+        else if (N < low)
+            --k;
+        else
+            return true;
+    }
+    return false;
+}
+
 // The 1P,E text of a finite value with d decimals (d + 1 significant
 // digits, "E", the exponent's sign and at least two digits) into `out`,
 // which has room for 40 characters; gives its length.
 int exponentChars(double value, int decimals, char* out) {
-    if (value != 0 && decimals <= 17) {
-        const double av = std::fabs(value);
-        const Binary b = binaryOf(av);
-        // 10^k <= av < 10^(k+1), first from the binary exponent, then by
-        // comparison; the range test on N below settles the last doubt (a
-        // value next to a power of ten, or one that rounds up to it).
-        const int log2 = b.e + bitLength(b.m) - 1;
-        int k = (log2 * 78913) >> 18;
-        const int next = k + 1 - kLowestPower;
-        if (next >= 0 && next < static_cast<int>(kPowersOfTen.size()) &&
-            av >= kPowersOfTen[static_cast<std::size_t>(next)])
-            ++k;
-        const std::uint64_t low = kPow10[static_cast<std::size_t>(decimals)];
-        std::uint64_t N = 0;
-        bool ok = false;
-        for (int tries = 0; tries < 3 && !ok; ++tries) {
-            if (!roundScaled(b, decimals - k, N)) break;
-            if (N >= low * 10)
-                ++k;
-            else if (N < low)
-                --k;
-            else
-                ok = true;
-        }
-        if (ok) {
-            // d.ddddd with N's digits written from the last one back.
-            char* p = out;
-            if (value < 0) *p++ = '-';
-            if (decimals <= 8) {
-                auto rest = static_cast<std::uint32_t>(N);  // below 10^9
-                for (int i = decimals + 1; i >= 2; --i) {
-                    p[i] = static_cast<char>('0' + rest % 10);
-                    rest /= 10;
-                }
-                p[0] = static_cast<char>('0' + rest);
-            } else {
-                for (int i = decimals + 1; i >= 2; --i) {
-                    p[i] = static_cast<char>('0' + N % 10);
-                    N /= 10;
-                }
-                p[0] = static_cast<char>('0' + N);
+    std::uint64_t N = 0;
+    int k = 0;
+    if (exponentDigits(value, decimals, N, k)) {
+        // d.ddddd with N's digits written from the last one back.
+        char* p = out;
+        if (value < 0) *p++ = '-';
+        if (decimals <= 8) {
+            auto rest = static_cast<std::uint32_t>(N);  // below 10^9
+            for (int i = decimals + 1; i >= 2; --i) {
+                p[i] = static_cast<char>('0' + rest % 10);
+                rest /= 10;
             }
-            p[1] = '.';
-            p += decimals + 2;
-            *p++ = 'E';
-            *p++ = k < 0 ? '-' : '+';
-            const int ak = k < 0 ? -k : k;
-            if (ak >= 100) *p++ = static_cast<char>('0' + ak / 100);
-            *p++ = static_cast<char>('0' + ak / 10 % 10);
-            *p++ = static_cast<char>('0' + ak % 10);
-            return static_cast<int>(p - out);
+            p[0] = static_cast<char>('0' + rest);
+        } else {
+            for (int i = decimals + 1; i >= 2; --i) {
+                p[i] = static_cast<char>('0' + N % 10);
+                N /= 10;
+            }
+            p[0] = static_cast<char>('0' + N);
         }
+        p[1] = '.';
+        p += decimals + 2;
+        *p++ = 'E';
+        *p++ = k < 0 ? '-' : '+';
+        const int ak = k < 0 ? -k : k;
+        if (ak >= 100) *p++ = static_cast<char>('0' + ak / 100);
+        *p++ = static_cast<char>('0' + ak / 10 % 10);
+        *p++ = static_cast<char>('0' + ak % 10);
+        return static_cast<int>(p - out);
     }
     if (value == 0.0) value = 0.0;  // no minus sign on a zero
     auto res = std::to_chars(out, out + 40, value, std::chars_format::scientific, decimals);
@@ -246,6 +253,29 @@ std::string formE(double value, int width, int decimals) {
     std::string field;
     if (!std::isfinite(value) || !appendExponentField(field, value, width, decimals)) return stars(width);
     return field;
+}
+
+double exponentFieldValue(double value, int decimals) {
+    std::uint64_t N = 0;
+    int k = 0;
+    if (value == 0) return 0;
+    if (exponentDigits(value, decimals, N, k)) {
+        // N and a power of ten up to 10^22 are exact doubles: one rounding
+        // gives the nearest double, as a reader of the text gets.
+        static constexpr double kExactTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        const int scale = k - decimals;
+        if (N < (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
+            const double n = static_cast<double>(N);
+            const double v = scale >= 0 ? n * kExactTens[scale] : n / kExactTens[-scale];
+            return value < 0 ? -v : v;
+        }
+    }
+    char text[48];
+    const int n = exponentChars(value, decimals, text);
+    text[n] = '\0';
+    return std::strtod(text, nullptr);
 }
 
 std::string formX(int count) { return std::string(static_cast<std::size_t>(count), ' '); }

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "number_text.hpp"
 #include "numform.hpp"
@@ -29,6 +30,13 @@ void ValueRef::setReal(float v) const {
         *static_cast<double*>(p_) = v;
 }
 
+void ValueRef::restoreReal(double v) const {
+    if (kind_ == Kind::Float)
+        *static_cast<float*>(p_) = static_cast<float>(v);
+    else
+        *static_cast<double*>(p_) = v;
+}
+
 // ---------------------------------------------------------------- sources
 
 LineSource::LineSource(TextIn& in, int unit, std::string name)
@@ -39,6 +47,7 @@ LineSource::LineSource(std::unique_ptr<TextIn> in, int unit, std::string name)
 
 bool LineSource::nextLine(std::string& line) {
     if (!in_->readLine(line)) return false;
+    ++lines_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
 }
@@ -49,9 +58,9 @@ std::string LineSource::requireLine() {
     return line;
 }
 
-void LineSource::fail(std::string_view cause) const {
-    throw RunError(fileReport(cause, unit_, name_));
-}
+std::string LineSource::report(std::string_view cause) const { return fileReport(cause, unit_, name_); }
+
+void LineSource::fail(std::string_view cause) const { throw RunError(report(cause)); }
 
 // ---------------------------------------------------------------- free form
 
@@ -120,7 +129,9 @@ public:
         while (pos_ < line_.size() && !endsValue(line_[pos_])) ++pos_;
         return std::string_view(line_).substr(start, pos_ - start);
     }
-    [[noreturn]] void conversionError() { source_.fail("input conversion error"); }
+    [[noreturn]] void conversionError(const char* reason) {
+        throw ConversionError(source_.report("input conversion error"), reason);
+    }
 
 private:
     LineSource& source_;
@@ -161,7 +172,7 @@ void readFreeForm(LineSource& source, std::span<const ValueRef> vars) {
         if (star != std::string_view::npos) {
             std::string_view count = tok.substr(0, star);
             int r = 0;
-            if (!isDigits(count) || !parseInt(count, r) || r < 1) cur.conversionError();
+            if (!isDigits(count) || !parseInt(count, r) || r < 1) cur.conversionError("not a repeat count");
             repeat = r;
             value = tok.substr(star + 1);
         }
@@ -169,11 +180,12 @@ void readFreeForm(LineSource& source, std::span<const ValueRef> vars) {
             if (value.empty()) continue;  // r*: empty values
             if (v[k].isInt()) {
                 int i = 0;
-                if (!parseInt(value, i)) cur.conversionError();
+                float real = 0;
+                if (!parseInt(value, i)) cur.conversionError(parseReal(value, real) ? "not a whole number" : "not a number");
                 v[k].setInt(i);
             } else {
                 float x = 0;
-                if (!parseReal(value, x)) cur.conversionError();
+                if (!parseReal(value, x)) cur.conversionError("not a number");
                 v[k].setReal(x);
             }
         }
@@ -207,8 +219,31 @@ void PromptedInput::writeLine(std::string_view text) {
     io_.out.write("\n");
 }
 
-void PromptedInput::readList(std::span<const ValueRef> vars) {
+void PromptedInput::readList(std::span<const ValueRef> vars, const Question* q) {
     if (inputl_ == kConsoleUnit) io_.out.flush();
+    if (inputl_ == kConsoleUnit && io_.terminal) {
+        // The operator types again what could not be read; the variables
+        // start again from the values they had.
+        std::vector<double> before;
+        for (const ValueRef& v : vars) before.push_back(v.isInt() ? v.getInt() : v.getReal());
+        for (;;) {
+            try {
+                readFreeForm(console_, vars);
+                return;
+            } catch (const ConversionError& e) {
+                const double* b = before.data();
+                for (const ValueRef& v : vars) {
+                    if (v.isInt())
+                        v.setInt(static_cast<int>(*b++));
+                    else
+                        v.restoreReal(*b++);
+                }
+                writeLine(" " + e.reason + (q && !q->retryHint.empty() ? ": " + std::string(q->retryHint) : ""));
+                if (q) io_.out.write(q->prompt);
+                io_.out.flush();
+            }
+        }
+    }
     readFreeForm(source(), vars);
     if (inputl_ == kReplayUnit) echo(vars);
 }
@@ -244,7 +279,7 @@ void PromptedInput::askList(const Question& q, std::span<const ValueRef> vars) {
     writePrompt(q.prompt);
     std::optional<std::string> text = replacement(q);
     if (!text) {
-        readList(vars);
+        readList(vars, &q);
         return;
     }
     if (inputl_ == kReplayUnit) {
@@ -277,6 +312,8 @@ std::string PromptedInput::askName(const Question& q) {
     writeLine(name);
     return name;
 }
+
+void PromptedInput::warn(std::string_view text) { horn::warn(io_, text); }
 
 int PromptedInput::NYES(int& answer) {
     if (inputl_ == kConsoleUnit) io_.out.flush();

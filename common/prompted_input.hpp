@@ -41,6 +41,8 @@ public:
     double getReal() const;
     void setInt(int v) const { *static_cast<int*>(p_) = v; }
     void setReal(float v) const;
+    // Puts back a value read with getReal.
+    void restoreReal(double v) const;
 
 private:
     enum class Kind { Int, Float, Double };
@@ -61,13 +63,27 @@ public:
     // end-of-file report.
     std::string requireLine();
     [[noreturn]] void fail(std::string_view cause) const;
+    // The report of `cause` naming this source: "<cause>, unit N, file F".
+    std::string report(std::string_view cause) const;
     const std::string& name() const { return name_; }
+    // The number of the line read last (from 1).
+    int lineNumber() const { return lines_; }
 
 private:
     std::unique_ptr<TextIn> owned_;
     TextIn* in_;
     int unit_;
     std::string name_;
+    int lines_ = 0;
+};
+
+// An answer value that is no number of its kind: the conversion report,
+// with the short reason an operator at a terminal is shown ("not a
+// number", "not a whole number").
+class ConversionError : public RunError {
+public:
+    ConversionError(const std::string& report, std::string reason) : RunError(report), reason(std::move(reason)) {}
+    std::string reason;
 };
 
 // Reads one answer in the free-form syntax from the start of the next line
@@ -96,7 +112,9 @@ public:
     void writeLine(std::string_view text);
 
     // A question of the dialogue: its prompt, then one answer into the
-    // variables, echoed when replayed (or replaced, see replaceAnswer).
+    // variables, echoed when replayed (or replaced, see replaceAnswer).  An
+    // answer typed at a terminal that cannot be read is asked again with
+    // its reason (" not a number: enter 1 to 5").
     template <class... T>
     void ask(const Question& q, T&... vars) {
         const ValueRef refs[] = {ValueRef(vars)...};
@@ -117,6 +135,9 @@ public:
     // The questions asked so far, in order.
     const std::vector<Question>& asked() const { return asked_; }
 
+    // A doubtful design: the run's warning (run.hpp, warn).
+    void warn(std::string_view text);
+
     // The yes/no answer: 1 yes, -1 no, 0 neither, also stored in `answer`.
     int NYES(int& answer);
 
@@ -134,7 +155,9 @@ public:
 private:
     LineSource& source() { return inputl_ == kReplayUnit ? *replay_ : console_; }
     std::string readLine40(LineSource& from);
-    void readList(std::span<const ValueRef> vars);
+    // At a terminal an answer that cannot be read is asked again (the
+    // question `q` with its retry hint); elsewhere it ends the run.
+    void readList(std::span<const ValueRef> vars, const Question* q = nullptr);
     std::optional<std::string> replacement(const Question& q);
     void echo(std::span<const ValueRef> vars);
 

@@ -8,6 +8,7 @@
 
 #include "numform.hpp"
 #include "stream_io.hpp"
+#include "units.hpp"
 #include "whole_run.hpp"
 
 namespace horn {
@@ -230,6 +231,36 @@ TEST(PromptedInput, ConsoleRunDoesNotEcho) {
         FAIL();
     } catch (const RunError& e) {
         EXPECT_STREQ(e.what(), "end-of-file during read, unit 5, file stdin");
+    }
+}
+
+// At a terminal an answer that cannot be read is asked again; typed into a
+// pipe it ends the run with the conversion report, as before.
+TEST(PromptedInput, TerminalAsksAgainWhatCannotBeRead) {
+    const char* typed = "n\nmm\n2.5\n3\n2 x\n2 1.5\n";
+    Dialogue tty(typed, {}, ".");
+    tty.io.terminal = true;
+    PromptedInput p(tty.io);
+    p.beginInput();
+    EXPECT_EQ(askLengthUnit(p), 3);
+    int kind = 7;
+    double x = 9;
+    p.ask(Question{"q", " Q "}, kind, x);
+    EXPECT_EQ(kind, 2);
+    EXPECT_EQ(x, 1.5);
+    const std::string unitPrompt = " Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ";
+    // (The terminal shows each typed answer and its line end.)
+    EXPECT_EQ(tty.out.str(), " File input? " + unitPrompt + " not a number: enter 1 to 5\n" + unitPrompt +
+                                 " not a whole number: enter 1 to 5\n" + unitPrompt + " Q  not a number\n Q ");
+
+    Dialogue pipe(typed, {}, ".");
+    PromptedInput q(pipe.io);
+    q.beginInput();
+    try {
+        askLengthUnit(q);
+        FAIL();
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), "input conversion error, unit 5, file stdin");
     }
 }
 

@@ -2,6 +2,12 @@
 
 #include <exception>
 
+#include <unistd.h>
+
+#ifndef HORN_VERSION
+#define HORN_VERSION "unknown"
+#endif
+
 namespace horn {
 
 namespace {
@@ -16,10 +22,39 @@ void writeReport(TextOut& err, std::string_view program, std::string_view text) 
 
 }  // namespace
 
+void warn(Io& io, std::string_view text) { io.warnings.push_back("warning: " + std::string(text)); }
+
+bool answerUsageRequest(Io& io, std::string_view designs) {
+    if (io.args.size() != 1) return false;
+    const std::string& p = io.program;
+    if (io.args[0] == "--version") {
+        io.out.write(p + " " + HORN_VERSION + "\n");
+        return true;
+    }
+    if (io.args[0] != "--help") return false;
+    io.out.write("Usage: " + p + " [FILE...]\n" + std::string(designs) +
+                 "\n"
+                 "\n"
+                 "It asks its questions on the console.  Answer y to \" File input? \" and name a\n"
+                 "replay file to take the answers from that file instead: one answer per line,\n"
+                 "in the order of the questions.  Each FILE completes a file name answered blank.\n"
+                 "\n"
+                 "Exit status: 0 normal end, files complete; 1 an error report on standard\n"
+                 "error, nothing written; 2 \"Stop - Program terminated.\": the design cannot\n"
+                 "proceed.  Warnings (\"" +
+                 p + ": warning: ...\") leave the status 0.\n"
+                 "\n"
+                 "See man " +
+                 p + ".\n");
+    return true;
+}
+
 int runTool(std::string_view program, Io& io, const std::function<void(Io&)>& flow) {
+    io.program = std::string(program);
     int status = kExitNormal;
     try {
         flow(io);
+        for (const std::string& w : io.warnings) writeReport(io.err, program, w);
     } catch (const RunStop& stop) {
         io.out.write(stop.what());
         io.out.write("\n");
@@ -43,6 +78,7 @@ int runMain(std::string_view program, int argc, char** argv,
     FdIn console(0);
     FdOut out(1), err(2);
     Io io{console, out, err, {}, std::filesystem::path(".")};
+    io.terminal = ::isatty(0) == 1;
     for (int i = 1; i < argc; ++i) io.args.emplace_back(argv[i]);
     return runTool(program, io, flow);
 }

@@ -32,7 +32,23 @@ public:
     // file) are found instead, when not empty: a sweep writes each run's
     // files into a folder of its own and reads the user's files in place.
     std::filesystem::path inputDir;
+    std::string program;              // the tool's name in reports (set by runTool)
+    bool terminal = false;            // the console input is a terminal (an operator types)
+    std::vector<std::string> warnings;  // the warnings of the run so far (see warn)
 };
+
+// A doubtful design: the run goes on, and when it ends normally (exit
+// status 0) the error stream shows "<program>: warning: <text>", one line
+// for each warning in the order given.  A run that ends with an error
+// report or a stop shows only that.
+void warn(Io& io, std::string_view text);
+
+// "--help" or "--version" as the only argument of a design tool: the short
+// usage (`designs`, one line on what the tool designs and writes; the
+// replay file, the exit statuses, the manual page) or the version on the
+// console.  True when
+// the request was answered and the run is over.
+bool answerUsageRequest(Io& io, std::string_view designs);
 
 // An error report: the run ends with exit status 1 after the one line
 // "<program>: <text>" on the error stream.

@@ -1,5 +1,6 @@
 #include "setup_input.hpp"
 
+#include "horn_limits.hpp"
 #include "prompted_input.hpp"
 #include "tor_writer.hpp"
 
@@ -14,11 +15,17 @@ OutputFile askTorFile(PromptedInput& in, HornModel& m) {
 void askFrequencyRange(PromptedInput& in, FrequencyRange& r) {
     in.ask(kFrequencyRangeQuestion, r.start, r.stop, r.count);
     checkFrequencyRange(r);
+    requireFrequencyRange(r.start, r.stop, r.count);
 }
 
 void askMode(PromptedInput& in, const Question& q, HornModel& m) {
     in.ask(q, m.mode.kind, m.mode.m, m.mode.n);
     checkMode(m.mode, m.port.kind);
+    if (m.rectangular())
+        requireRectangularMode(m.mode.kind, m.mode.m, m.mode.n);
+    else
+        requireCircularMode(m.mode.kind, m.mode.m, m.mode.n);
+    if (const std::optional<std::string> w = cutoffWarning(m)) in.warn(*w);
 }
 
 void askExpansion(PromptedInput& in, const Question& q, HornModel& m) {
@@ -28,6 +35,7 @@ void askExpansion(PromptedInput& in, const Question& q, HornModel& m) {
     else
         in.ask(q, e.mMin, e.nMax, e.mMax);
     checkExpansion(e, m.port.kind);
+    if (!m.rectangular()) requireCircularExpansion(e.mMin, e.nMax, e.mMax);
 }
 
 void askCircularSetup(PromptedInput& in, HornModel& m) {

@@ -28,7 +28,11 @@ OutputFile askTorFile(PromptedInput& in, HornModel& m);
 // Start and stop frequency (GHz) and the number of frequencies.
 void askFrequencyRange(PromptedInput& in, FrequencyRange& r);
 
-// The mode (kind and two indices) of the model's port kind.
+// The mode (kind and two indices) of the model's port kind; a mode that
+// does not exist ends the run with a report, one that does not propagate
+// in the model's port at its design frequency or lowest analysed frequency
+// is warned about.  The port, the design frequency and the frequency
+// range are in the model before it is asked.
 void askMode(PromptedInput& in, const Question& q, HornModel& m);
 
 // The modal expansion settings of the model's port kind: lowest azimuthal,

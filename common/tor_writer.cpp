@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "numform.hpp"
+#include "simple_outline.hpp"
 #include "units.hpp"
 
 namespace horn {
@@ -245,6 +246,8 @@ void checkOutline(const std::vector<ProfilePoint>& outline) {
         row.clear();
         appendProfileRow(row, p.z, p.rho);
     }
+    // No file holds an outline that no horn can have.
+    requireSimpleOutline(outline);
 }
 
 void checkMode(const WaveguideMode& mode, WaveguidePort::Kind port) { modeFields(mode, port); }

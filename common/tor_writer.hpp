@@ -33,7 +33,8 @@ void writeTorFile(const HornModel& m, OutputFile& file);
 // (1 TE, 2 TM) and indices (one digit each), the expansion settings (two
 // characters each).
 void checkFrequencyRange(const FrequencyRange& r);
-// The outline's rows (finite numbers), checked where the outline is built.
+// The outline's rows (finite numbers) and the outline itself (a simple
+// polygonal line, simple_outline.hpp), checked where the outline is built.
 void checkOutline(const std::vector<ProfilePoint>& outline);
 void checkMode(const WaveguideMode& mode, WaveguidePort::Kind port);
 void checkExpansion(const ModalExpansion& e, WaveguidePort::Kind port);

@@ -45,12 +45,14 @@ void coneflareRun(PromptedInput& in, HornModel& m) {
     askInputWaveguide(in, r0, w0);
     m.unit = askLengthUnit(in);
     const double f = askDesignFrequency(in);
+    m.frequency = f;
     const double lambda = wavelength(f, m.unit);
     const double t = askWallThickness(in);
 
     const ConeAperture design =
         askConeAperture(in, [f](double G, double S) { return cone::gainCone(f, G, S); });
     const double Ra = sp(design.ra * lambda);
+    requireApertureOutsideWaveguide(design.ra, Ra, r0);
 
     HornFiles files;
     files.main.emplace(askTorFile(in, m));
@@ -68,6 +70,7 @@ void coneflareRun(PromptedInput& in, HornModel& m) {
 
 }  // namespace
 
-const DesignTool coneflareTool{kConeflare, coneflareRun, kQuestions};
+const DesignTool coneflareTool{kConeflare, coneflareRun, kQuestions,
+                                "Designs a smooth conical horn and writes its GRASP BOR-MoM set-up (a TOR file)."};
 
 }  // namespace horn

@@ -356,6 +356,23 @@ TEST(FlareviewLabels, GiveNameApertureLengthAndPlanes) {
     }
 }
 
+// boxflare names the mesh file as it was answered, relative to the folder
+// it ran in: a TOR file written into a subfolder names "out/horn.msh".
+TEST(FlareviewMesh, FoundBesideTheTorFileOrWhereTheToolRan) {
+    const fs::path dir = scratchDir("flareview-mesh-folder");
+    fs::create_directories(dir / "out");
+    std::string tor = readFile(kSource / "flareview/testdata/small-horn.tor");
+    const std::size_t at = tor.find("small-horn.msh");
+    ASSERT_NE(at, std::string::npos);
+    tor.replace(at, 0, "out/");
+    testing::writeFile(dir / "out/box.tor", tor);
+    fs::copy_file(kSource / "flareview/testdata/small-horn.msh", dir / "out/small-horn.msh");
+    const testing::RunResult r = view(dir, {"out/box.tor"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(readFile(dir / "out/box.svg").find("mesh file out/small-horn.msh"), std::string::npos);
+    fs::remove_all(dir);
+}
+
 // ------------------------------------------------------------ refusals
 
 const std::string kObjectHead =

@@ -219,7 +219,8 @@ void readMesh(const std::string& text, const std::string& file, HornFigure& fig)
 
 // ---------------------------------------------------------------- TOR
 
-void readTorFile(const std::string& text, const std::string& file, const fs::path& folder, HornFigure& fig) {
+void readTorFile(const std::string& text, const std::string& file, const fs::path& folder,
+                 const fs::path& runFolder, HornFigure& fig) {
     tor::Document doc;
     try {
         doc = tor::readTor(text);
@@ -250,7 +251,11 @@ void readTorFile(const std::string& text, const std::string& file, const fs::pat
             fig.meshFile = mesh->text;
             const std::string meshShown = "mesh file " + mesh->text + " (named in " + o.name + ")";
             try {
-                readMesh(readWholeFile(folder / mesh->text, meshShown), meshShown, fig);
+                fs::path meshPath = folder / mesh->text;
+                std::error_code ec;
+                if (!runFolder.empty() && !fs::exists(meshPath, ec) && fs::exists(runFolder / mesh->text, ec))
+                    meshPath = runFolder / mesh->text;
+                readMesh(readWholeFile(meshPath, meshShown), meshShown, fig);
             } catch (const RunError& e) {
                 refuse(file, e.what());
             }
@@ -272,7 +277,8 @@ void readChamp(const std::string& text, const std::string& file, HornFigure& fig
 
 }  // namespace
 
-HornFigure readHornText(const std::string& text, const std::string& name, const fs::path& folder) {
+HornFigure readHornText(const std::string& text, const std::string& name, const fs::path& folder,
+                        const fs::path& runFolder) {
     HornFigure fig;
     fig.source = name;
     if (text.find_first_not_of(" \t\r\n") == std::string::npos) refuse(name, "is empty");
@@ -292,14 +298,14 @@ HornFigure readHornText(const std::string& text, const std::string& name, const 
         fig.name = fs::path(name).filename().string();
         readChamp(text, name, fig);
     } else {
-        readTorFile(text, name, folder, fig);
+        readTorFile(text, name, folder, runFolder, fig);
     }
     return fig;
 }
 
 HornFigure readHornFile(const fs::path& dir, const std::string& name) {
     const fs::path path = dir / name;
-    return readHornText(readWholeFile(path, name), name, path.parent_path());
+    return readHornText(readWholeFile(path, name), name, path.parent_path(), dir);
 }
 
 }  // namespace horn::view

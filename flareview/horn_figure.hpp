@@ -46,15 +46,18 @@ struct HornFigure {
     std::optional<double> portZ;       // the port plane, from mom_horn, in `unit`
 };
 
-// Reads `name` (relative names in `dir`).  A file that is none of the four
+// Reads `name` (relative names in `dir`, which is also where a mesh file
+// is looked for that is not beside the TOR file).  A file that is none of the four
 // kinds above, or that holds a malformed number, ends the run with a
 // RunError "<name>: <reason>".
 HornFigure readHornFile(const std::filesystem::path& dir, const std::string& name);
 
-// The same from the text of the file; `folder` is where a mesh file named
-// by a tabulated_mesh object is looked for.
-HornFigure readHornText(const std::string& text, const std::string& name,
-                        const std::filesystem::path& folder);
+// The same from the text of the file.  A mesh file named by a
+// tabulated_mesh object is looked for in `folder` (the TOR file's folder)
+// and, when it is not there, in `runFolder` (where the tool that wrote the
+// TOR file named it from).
+HornFigure readHornText(const std::string& text, const std::string& name, const std::filesystem::path& folder,
+                        const std::filesystem::path& runFolder = {});
 
 // The whole text of a file; one that cannot be read ends the run with a
 // RunError "<shownName>: <reason>".

@@ -4,7 +4,8 @@
 // seed replays use.  Whatever the replay file says, the run must end in one
 // of three clean ways:
 //   exit 0: every file it wrote (new or replaced) passes the structural
-//           check, and no error report was written;
+//           check (a horn outline among it), and the error stream holds
+//           warnings ("<tool>: warning: <text>") at most;
 //   exit 1: one error report line, "<tool>: <text>", and every file of the
 //           folder exactly as before: nothing replaced, nothing left behind;
 //   exit 2: the console ends with the design stop, and the folder is as
@@ -155,7 +156,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Files after = horn::fuzz::filesIn(f.dir);
 
     if (run.status == horn::kExitNormal) {
-        if (!e.empty()) fault(run, "an error report after a normal end");
+        // Only warnings, one line each, and no value in them that is not finite.
+        const std::string warning = std::string(HORN_TOOL_NAME) + ": warning: ";
+        for (const std::string& l : lines(e))
+            if (l.rfind(warning, 0) != 0 || l.size() == warning.size())
+                fault(run, "an error report after a normal end");
+        if (!e.empty() && e.back() != '\n') fault(run, "a warning without its line end");
+        if (horn::fuzz::holdsWord(e, "nan") || horn::fuzz::holdsWord(e, "inf"))
+            fault(run, "a warning shows a non-finite value");
         const Files written = horn::fuzz::writtenFiles(before, after);
         if (written.empty()) fault(run, "a normal end without an output file");
         for (const auto& [name, text] : written)

@@ -18,19 +18,18 @@ foreach(program ${PROGRAMS})
   if(NOT EXISTS "${exe}")
     list(APPEND faults "${program}: not installed in ${BINDIR}")
   else()
-    # The design tools open with their first question; flareview and
-    # flaresweep and flaresim tell their version.
-    if(program STREQUAL "flareview" OR program STREQUAL "flaresweep" OR program STREQUAL "flaresim")
-      execute_process(COMMAND "${exe}" --version OUTPUT_VARIABLE out RESULT_VARIABLE status)
-      if(NOT status EQUAL 0 OR NOT out MATCHES "^${program} [0-9]")
-        list(APPEND faults "${program}: --version gave ${status} \"${out}\"")
-      endif()
-    else()
+    # The design tools open with their first question; every program tells
+    # its version.
+    if(NOT (program STREQUAL "flareview" OR program STREQUAL "flaresweep" OR program STREQUAL "flaresim"))
       execute_process(COMMAND "${exe}" INPUT_FILE "${PREFIX}/no-answers"
                       OUTPUT_VARIABLE out ERROR_QUIET)
       if(NOT out MATCHES "^ File input\\? ")
         list(APPEND faults "${program}: the installed program did not ask its first question: \"${out}\"")
       endif()
+    endif()
+    execute_process(COMMAND "${exe}" --version OUTPUT_VARIABLE out RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT out MATCHES "^${program} [0-9]")
+      list(APPEND faults "${program}: --version gave ${status} \"${out}\"")
     endif()
   endif()
   if(NOT EXISTS "${page}")

@@ -1,5 +1,6 @@
 #include "rib_design.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -146,11 +147,23 @@ std::optional<OutradResult> ApertureCurves::OUTRAD(double flare, double gain) co
     auto value = [gain](const FlareGainTable& t) {
         return SPLINT(t.x.data(), t.y.data(), t.y2.data(), t.count, gain);
     };
+    // The gains and flare angles the curves used cover together.
+    CurveCover& cover = result.cover;
+    auto uses = [&cover, gain, flare](const FlareGainTable& t, bool first) {
+        const double from = t.x.front(), to = t.x[static_cast<std::size_t>(t.count - 1)];
+        cover.gainFrom = first ? from : std::max(cover.gainFrom, from);
+        cover.gainTo = first ? to : std::min(cover.gainTo, to);
+        if (first) cover.keyFrom = t.key;
+        cover.keyTo = t.key;
+        cover.gainInside = gain >= cover.gainFrom && gain <= cover.gainTo;
+        cover.flareInside = flare >= cover.keyFrom && flare <= cover.keyTo;
+    };
 
     // A flare angle of one of the curves, within that curve's gains.
     for (const FlareGainTable& t : tables_) {
         if (flare == t.key && gain <= t.x[static_cast<std::size_t>(t.count - 1)]) {
             result.radius = value(t);
+            uses(t, true);
             return result;
         }
     }
@@ -165,6 +178,7 @@ std::optional<OutradResult> ApertureCurves::OUTRAD(double flare, double gain) co
         keys[m] = t.key;
         radii[m] = value(t);
         result.rows.push_back({keys[m], radii[m]});
+        uses(t, m == 0);
         ++m;
     }
     if (m >= 2)

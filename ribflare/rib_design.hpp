@@ -41,10 +41,22 @@ struct OutradRow {
     double radius;
 };
 
+// Where an aperture radius lies on the design curves.  The curves used
+// cover the gains from gainFrom to gainTo together and the flare angles
+// from keyFrom to keyTo; outside either range the radius is extrapolated
+// (a single curve, keyFrom = keyTo, leaves the flare angle out).
+struct CurveCover {
+    double gainFrom = 0, gainTo = 0;
+    double keyFrom = 0, keyTo = 0;
+    bool gainInside = true;
+    bool flareInside = true;
+};
+
 struct OutradResult {
     double radius = 0;            // aperture radius, wavelengths
     bool showsTable = false;      // the walk across the curves ran: print its table
     std::vector<OutradRow> rows;  // the curves evaluated on the walk, key order
+    CurveCover cover;             // the curves used (none: radius 0)
 };
 
 // The design curves with their splines, built once when constructed.

@@ -40,6 +40,23 @@ void checkFlareBelow90(double theta) {
         rejectAnswer("horn bell flare angle", plainReal(theta) + " degrees", "is not below 90 degrees");
 }
 
+// An aperture read off the design curves outside their range is
+// extrapolated: said on the error stream.
+void warnOffCurves(PromptedInput& in, double theta, double G, const rib::CurveCover& c) {
+    if (!c.gainInside)
+        in.warn("a gain of " + plainReal(G) + " dB lies outside the design curves used (" + plainReal(c.gainFrom) +
+                          " to " + plainReal(c.gainTo) + " dB): the aperture radius is extrapolated");
+    if (c.flareInside) return;
+    if (c.keyFrom == c.keyTo)
+        in.warn("only the " + plainReal(c.keyFrom) + "-degree design curve reaches " + plainReal(G) +
+                          " dB: the aperture radius is that curve's, whatever the flare angle of " + plainReal(theta) +
+                          " degrees");
+    else
+        in.warn("a flare angle of " + plainReal(theta) + " degrees lies outside the design curves used at " +
+                          plainReal(G) + " dB (" + plainReal(c.keyFrom) + " to " + plainReal(c.keyTo) +
+                          " degrees): the aperture radius is extrapolated");
+}
+
 // The design step: the aperture radius in wavelengths, typed or taken from
 // the design curves for a gain.
 double apertureStep(PromptedInput& in, double theta) {
@@ -58,6 +75,8 @@ double apertureStep(PromptedInput& in, double theta) {
             in.writeLine(formF(row.key, 5, 1) + formF(row.radius, 11, 5));
     }
     reportDesignedAperture(in, r->radius);
+    warnOffCurves(in, theta, G, r->cover);
+    warnBeyondUniformGain(in, G, r->radius);
     return r->radius;
 }
 
@@ -76,15 +95,12 @@ int corrugationCount(double Ra, double a, int c, double lambda) {
     return static_cast<int>(value);
 }
 
-// Every slot needs a width, and the back cone two points at different radii.
-void checkRidgeThickness(const rib::AxialCorrugationDesign& d, double a, double Lw, double t) {
+// Every slot needs a width (a ridge above 0 also keeps the two points of
+// the back cone at different radii).
+void checkRidgeThickness(const rib::AxialCorrugationDesign& d, double t) {
     if (!(t < d.dr))
         rejectAnswer("ridge thickness", plainReal(t),
                      "is not below the radial pitch " + plainReal(d.dr) + " of the corrugations");
-    const rib::BackCone b = rib::backCone(d, a, Lw, t);
-    if (b.r2 == b.r1)
-        rejectAnswer("ridge thickness", plainReal(t),
-                     "leaves the back cone undefined (its two points lie at the same radius)");
 }
 
 void ribflareRun(PromptedInput& in, HornModel& m) {
@@ -99,9 +115,11 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
     askInputWaveguide(in, a, Lw);
     m.unit = askLengthUnit(in);
     const double f = askDesignFrequency(in);
+    m.frequency = f;
     const double lambda = wavelength(f, m.unit);
     double t = 0;
     in.ask(kRidgeQuestion, t);
+    if (!(t > 0)) rejectAnswer("ridge thickness", plainReal(t), "is not above 0");
     const double theta = askFlareAngle(in);
     checkFlareBelow90(theta);
 
@@ -112,7 +130,7 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
     in.ask(kCorrugationDensityQuestion, c);
     const int N = corrugationCount(Ra, a, c, lambda);
     const rib::AxialCorrugationDesign design = rib::corrugationLayout(Ra, a, Lw, lambda, theta, N);
-    checkRidgeThickness(design, a, Lw, t);
+    checkRidgeThickness(design, t);
 
     HornFiles files;
     files.main.emplace(askTorFile(in, m));
@@ -130,6 +148,8 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
 
 }  // namespace
 
-const DesignTool ribflareTool{kRibflare, ribflareRun, kQuestions};
+const DesignTool ribflareTool{kRibflare, ribflareRun, kQuestions,
+                                "Designs an axially corrugated circular horn and writes its GRASP BOR-MoM set-up "
+                                "(a TOR file)."};
 
 }  // namespace horn

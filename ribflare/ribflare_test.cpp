@@ -206,9 +206,7 @@ TEST(RibflareRun, RejectedAnswersAndStops) {
          "input waveguide radius 1, 4 per wavelength)\n"},
         {"thick", "11,40\n3\n10\n7\n30\n1\n1.5\n4\n", 1,
          "ribflare: ridge thickness 7 is not below the radial pitch 6.793775 of the corrugations\n"},
-        {"flatbackcone", "11,40\n3\n10\n0\n30\n1\n1.5\n1\n", 1,
-         "ribflare: ridge thickness 0 leaves the back cone undefined (its two points lie at the "
-         "same radius)\n"},
+        {"ridge0", "11,40\n3\n10\n0\n", 1, "ribflare: ridge thickness 0 is not above 0\n"},
         {"gainflare0", "11,40\n3\n10\n1\n0\n2\n15\n", 2,
          " Enter design frequency gain (dB)           15.0000\n"
          " Aperture radius (wavelengths) =  0.0000\nStop - Program terminated.\n"},

@@ -64,15 +64,40 @@ constexpr const char* kProfileName = "corrug_cir_horn";
 void askDepths(PromptedInput& in, int NC, ring::DepthTable& D) {
     int source = 0;
     in.ask(kDepthSourceQuestion, source);
+    if (source != 1 && source != 2)
+        rejectAnswer("corrugation depth source", std::to_string(source), "is not 1 (file list) or 2 (linear taper)");
     if (source == 1) {
         LineSource list = in.openInput(in.askName(kDepthFileQuestion), kListUnit);
-        for (int I = 1; I <= NC; ++I) readFreeForm(list, {D[I - 1]});
+        for (int I = 1; I <= NC; ++I) {
+            readFreeForm(list, {D[I - 1]});
+            if (!(D[I - 1] > 0))
+                rejectAnswer("slot depth", plainReal(D[I - 1]) + " (line " + std::to_string(list.lineNumber()) +
+                                               " of " + list.name() + ")",
+                             "is not above 0");
+        }
     } else {
         double initialDepth = 0, finalDepth = 0;
         int NT = 0;
         in.ask(kDepthsQuestion, initialDepth, finalDepth);
+        if (!(initialDepth > 0)) rejectAnswer("initial corrugation depth", plainReal(initialDepth), "is not above 0");
+        if (!(finalDepth > 0)) rejectAnswer("final corrugation depth", plainReal(finalDepth), "is not above 0");
         in.ask(kTaperQuestion, NT);
         ring::linearTaper(D, NC, initialDepth, finalDepth, NT);
+    }
+}
+
+// The slots need room between the ridges: the pitch along the wall must be
+// positive and larger than the ridge.
+void requireSlotRoom(const ring::CorrugatedHorn& h, double TW, ring::ProfileRows rows) {
+    const ring::CorrugationLayout lay = ring::corrugationLayout(h, rows);
+    if (!(lay.P > 0))
+        rejectAnswer("length along slant to first corrugation", plainReal(h.S1),
+                     "is not below the length along bell " + plainReal(h.LB));
+    if (!(lay.ridge < lay.P)) {
+        const std::string alongWall =
+            h.kind == ring::kVerticalSlots ? " (" + plainReal(lay.ridge) + " along the flared wall)" : "";
+        rejectAnswer("corrugation wall thickness", plainReal(TW) + alongWall,
+                     "is not below the slot pitch " + plainReal(lay.P) + " along the wall: no room for the slots");
     }
 }
 
@@ -88,6 +113,7 @@ void ringflareRun(PromptedInput& in, HornModel& m) {
     askInputWaveguide(in, h.a0, h.L0);
     m.unit = askLengthUnit(in);
     const double F = askDesignFrequency(in);
+    m.frequency = F;
     const double lambda = wavelength(F, m.unit);
     in.ask(kBackwallQuestion, h.BW);
     in.ask(kOuterWallQuestion, h.TO);
@@ -98,18 +124,18 @@ void ringflareRun(PromptedInput& in, HornModel& m) {
     });
     h.thetaRad = sp(design.theta * kDegToRad);
     const double AU = ring::apertureRadius(design.ra, lambda);
+    requireApertureOutsideWaveguide(design.ra, AU, h.a0);
     h.LB = ring::lengthAlongBell(AU, h.a0, h.thetaRad);
 
     HornFiles files;
     files.main.emplace(askTorFile(in, m));
     int outputType = 0;
     in.ask(kOutputTypeQuestion, outputType);
-    // Type 1 is the GRASP set-up; 2 (and any other answer) the CHAMP
-    // exterior rows, any answer but 2 without their two closing rows.
+    if (outputType != 1 && outputType != 2)
+        rejectAnswer("output type", std::to_string(outputType), "is not 1 (GRASP) or 2 (CHAMP exterior)");
+    // Type 1 is the GRASP set-up, 2 the CHAMP exterior rows.
     m.output = outputType == 1 ? HornOutput::Tor : HornOutput::Champ;
-    const ring::ProfileRows rows = outputType == 1   ? ring::ProfileRows::Analysis
-                                   : outputType == 2 ? ring::ProfileRows::Exterior
-                                                     : ring::ProfileRows::ExteriorOpen;
+    const ring::ProfileRows rows = outputType == 1 ? ring::ProfileRows::Analysis : ring::ProfileRows::Exterior;
     h.LZ = ring::axialBellLength(AU, h.a0, h.thetaRad);
 
     in.ask(kCorrugationTypeQuestion, h.kind);
@@ -121,11 +147,13 @@ void ringflareRun(PromptedInput& in, HornModel& m) {
     if (h.NC < 1 || h.NC > ring::kMaxCorrugations)
         rejectAnswer("number of corrugations", std::to_string(h.NC),
                      "is not between 1 and " + std::to_string(ring::kMaxCorrugations));
+    if (!(TW > 0)) rejectAnswer("corrugation wall thickness", plainReal(TW), "is not above 0");
     h.ridge = ring::ridgeAlongWall(h.kind, TW, h.thetaRad);
 
     ring::DepthTable D{};
     askDepths(in, h.NC, D);
     in.ask(kFirstSlotQuestion, h.S1);
+    requireSlotRoom(h, TW, rows);
 
     m.outline = ring::corrugatedProfile(h, D, rows);
     checkOutline(m.outline);
@@ -141,6 +169,8 @@ void ringflareRun(PromptedInput& in, HornModel& m) {
 
 }  // namespace
 
-const DesignTool ringflareTool{kRingflare, ringflareRun, kQuestions};
+const DesignTool ringflareTool{kRingflare, ringflareRun, kQuestions,
+                                "Designs a corrugated circular horn (vertical or slant slots) and writes its "
+                                "GRASP BOR-MoM set-up (a TOR file) or its CHAMP exterior outline."};
 
 }  // namespace horn

@@ -32,8 +32,11 @@ TEST(RingflareOutline, SlotsAtTheDesignedPitchAndDepthsOnTheFlaredWall) {
         {"slant", 1, 2, 2, 0.5, 1, 0.1, 0.2, 0.25, 0.5, "5\n0.2997925\n", 1, 1.5, 30},
         {"vertical", 1, 1, 2, 0.5, 1, 0.1, 0.2, 0.25, 0.5, "5\n0.2997925\n", 1, 1.5, 30},
         {"champ", 2, 2, 2, 0.5, 1, 0.1, 0.2, 0.25, 0.5, "5\n0.2997925\n", 1, 1.5, 30},
-        // 500 vertical slots at 10 GHz in mm: a TOR file of about 70 KB.
-        {"500 slots", 1, 1, 500, 11.5, 30, 3, 1, 0.5, 10, "3\n10\n", 29.97925, 10, 15},
+        // 500 vertical slots at 10 GHz in mm: a TOR file of about 70 KB.  The
+        // outer wall runs straight from behind the first slot to behind the
+        // last: 10 mm keeps the deepest slots (15 mm against 7.5 and 12.2 at
+        // the ends) inside it.
+        {"500 slots", 1, 1, 500, 11.5, 30, 3, 10, 0.5, 10, "3\n10\n", 29.97925, 10, 15},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

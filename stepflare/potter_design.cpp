@@ -96,6 +96,12 @@ PotterHornDesign designFromGain(double lambda, double G) {
     return finish(lambda, ar, Lf);
 }
 
+bool gainInTable(double G) { return G >= PotterDesignTable.gain.front() && G <= PotterDesignTable.gain.back(); }
+
+bool apertureInTable(double ar) {
+    return ar >= PotterDesignTable.radius.front() && ar <= PotterDesignTable.radius.back();
+}
+
 bool flareRunsOutward(const PotterHornDesign& d) { return d.Ra > d.Rs; }
 
 PotterOutline potterOutline(const PotterHornDesign& d, double a, double Lw, double t) {

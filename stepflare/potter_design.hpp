@@ -46,6 +46,11 @@ struct PotterHornDesign {
 PotterHornDesign designFromAperture(double lambda, double ar);
 PotterHornDesign designFromGain(double lambda, double G);
 
+// Within the design table: a gain from 13 to 24 dB, an aperture radius
+// from 0.8254 to 3.7211 wavelengths (outside, the end rows extrapolate).
+bool gainInTable(double G);
+bool apertureInTable(double ar);
+
 // True when the aperture lies outside the step, so that the flare from the
 // step to the aperture is a cone that opens towards the aperture.
 bool flareRunsOutward(const PotterHornDesign& d);

@@ -39,8 +39,13 @@ constexpr const char* kProfileName = "potter_cir_horn";
 potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
     potter::PotterHornDesign d;
     std::string source;
+    const auto& table = potter::PotterDesignTable;
     if (askDesignInput(in) == DesignInput::Aperture) {
         d = potter::designFromAperture(lambda, askApertureRadius(in));
+        if (!potter::apertureInTable(d.ar))
+            in.warn("an aperture radius of " + plainReal(d.ar) + " wavelengths lies outside the design table (" +
+                              plainReal(table.radius.front()) + " to " + plainReal(table.radius.back()) +
+                              " wavelengths): the flare length is extrapolated");
     } else {
         const double G = askDesignGain(in);
         d = potter::designFromGain(lambda, G);
@@ -48,6 +53,11 @@ potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
         if (!std::isfinite(d.ar) || !std::isfinite(d.Lf))
             rejectAnswer("design frequency gain", plainReal(G) + " dB", "gives no finite aperture radius");
         in.writeLine(" raw,wavel:" + echoReal(d.ar) + echoReal(lambda));
+        if (!potter::gainInTable(G))
+            in.warn("a gain of " + plainReal(G) + " dB lies outside the design table (" +
+                              plainReal(table.gain.front()) + " to " + plainReal(table.gain.back()) +
+                              " dB): the aperture radius and flare length are extrapolated");
+        warnBeyondUniformGain(in, G, d.ar);
         source = " (from gain " + plainReal(G) + " dB)";
     }
     // The flare opens from the step outer radius to the aperture; an
@@ -69,6 +79,7 @@ void stepflareRun(PromptedInput& in, HornModel& m) {
 
     in.writeLine(" Potter Horn GRASP BOR-MoM geometry");
     const double f = askDesignFrequency(in);
+    m.frequency = f;
     m.unit = askLengthUnit(in);
     const double lambda = wavelength(f, m.unit);
     const double Ri = potter::innerStepRadius(lambda);
@@ -78,6 +89,7 @@ void stepflareRun(PromptedInput& in, HornModel& m) {
     const double t = askWallThickness(in);
 
     const potter::PotterHornDesign d = designStep(in, lambda);
+    requireApertureOutsideWaveguide(d.ar, d.Ra, a);
     in.writeLine(" Step outer radius:   " + formF(d.Rs, 8, 3));
     in.writeLine(" Axial to Step:       " + formF(d.Ls, 8, 3));
     in.writeLine(" Aperture radius:     " + formF(d.Ra, 8, 3));
@@ -103,6 +115,8 @@ void stepflareRun(PromptedInput& in, HornModel& m) {
 
 }  // namespace
 
-const DesignTool stepflareTool{kStepflare, stepflareRun, kQuestions};
+const DesignTool stepflareTool{kStepflare, stepflareRun, kQuestions,
+                                "Designs a Potter (dual-mode) horn and writes its GRASP BOR-MoM set-up (a TOR "
+                                "file)."};
 
 }  // namespace horn

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <set>
 
+#include "simple_outline.hpp"
 #include "tor_reader.hpp"
 
 namespace horn::testing {
@@ -116,6 +117,22 @@ void checkValue(const tor::Value& v, const std::string& where, bool fileName,
     }
 }
 
+// The outline of a profile table or a CHAMP file must be one a horn can
+// have (outline_check.hpp); a fault names the line of its first node.
+void checkOutline(const std::vector<std::vector<std::string>>& rows, const std::vector<int>& rowLines,
+                  const std::string& where, Faults& faults) {
+    std::vector<ProfilePoint> nodes;
+    for (const std::vector<std::string>& row : rows) {
+        if (row.size() != 2) return;  // reported as a malformed row
+        const std::optional<double> z = tor::number(row[0]), rho = tor::number(row[1]);
+        if (!z || !rho) return;
+        nodes.push_back({*z, *rho});
+    }
+    if (const std::optional<OutlineFault> f = outlineFault(nodes))
+        faults.push_back(at(rowLines[static_cast<std::size_t>(f->first) - 1]) + where +
+                         " is no simple outline: " + f->text);
+}
+
 // ---------------------------------------------------------------- mesh
 
 const char* const kMeshHeader[] = {"[version]", "TICRA Mesh File, Version 1.0", "[title]",
@@ -169,6 +186,9 @@ std::vector<std::string> checkTorFile(std::string_view text) {
             faults.push_back(at(o.line) + "object " + o.name + " is not followed by an empty line");
         for (const tor::Field& f : o.members)
             checkValue(f.value, o.name + "." + f.name, isFileNameMember(f.name), refs, faults);
+        const tor::Value* table = tor::member(o, "nodes");
+        if (o.type == "piecewise_linear_bor" && table && table->kind == tor::Value::Kind::Table)
+            checkOutline(table->rows, table->rowLines, o.name + ".nodes", faults);
     }
     for (const auto& [name, line] : refs)
         if (!doc.find(name)) faults.push_back(at(line) + "ref(" + name + ") names no object of the file");
@@ -243,14 +263,19 @@ std::vector<std::string> checkChampFile(std::string_view text) {
     Faults faults;
     checkLineEnds(text, faults);
     const std::vector<std::string> lines = splitLines(text);
+    std::vector<std::vector<std::string>> rows;
+    std::vector<int> rowLines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string& l = lines[i];
         if (l.size() != 32 || l.compare(0, 2, "  ") != 0 || !finiteField(l.substr(2, 15)) ||
             !finiteField(l.substr(17, 15))) {
             faults.push_back(at(static_cast<int>(i) + 1) + "is not a row of two finite E15.5 numbers: \"" + l + "\"");
-            break;
+            return faults;
         }
+        rows.push_back(tor::splitWords(l));
+        rowLines.push_back(static_cast<int>(i) + 1);
     }
+    checkOutline(rows, rowLines, "the exterior", faults);
     return faults;
 }
 

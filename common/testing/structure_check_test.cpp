@@ -120,6 +120,8 @@ TEST(StructureCheck, DamagedTorFilesAreCaught) {
          "object coor_sys_horn is not followed by an empty line"},
         {"unbalanced struct", replaced(tor, "z: 0.0 m),", "z: 0.0 m,"), "expected"},
         {"second object of a name", twice, "a second object mom_horn"},
+        {"node below the axis", replaced(tor, "0.00000E+00\r\n    ),", "-1.00000E-01\r\n    ),"),
+         "line 7: horn.nodes is no simple outline: node 3 has the radius -0.1, below 0"},
     });
 }
 
@@ -145,6 +147,12 @@ TEST(StructureCheck, DamagedMeshAndChampFilesAreCaught) {
          "line 1: is not a row of two finite"},
         {"not finite", replaced(champ, "   -1.00000E+00", "           -nan"), "line 2: is not a row"},
         {"LF line end", replaced(champ, "01\r\n", "01\n"), "line 1: ends in LF without CR"},
+        {"outline back over itself", [&] {
+             std::string folded = champ;
+             appendProfileRow(folded, -0.283494, 0.625);
+             return folded + "\r\n";
+         }(),
+         "line 1: the exterior is no simple outline: segments 1-2 and 2-3 run back over each other"},
     });
 }
 

@@ -1,0 +1,47 @@
+// The check that a horn's outline can exist: the (z, rho) nodes of a
+// body-of-revolution profile (or a CHAMP exterior file), as they are
+// written, must form a simple polygonal line on or off the axis.
+//
+// The rule, on the written values (six significant digits):
+//   - no node has a radius below 0;
+//   - no two segments that do not share a node cross or touch, and two
+//     segments that share a node do not run back over each other;
+//   - nodes closer than the written resolution are one node: a wall of
+//     thickness 0 that goes out along a surface and comes back the same way
+//     lies on that surface and is no fold (it is taken away before the
+//     segments are compared);
+//   - the last node may close the outline on an earlier node (the outer
+//     wall of a corrugated horn ends where its waveguide bore begins).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "horn_model.hpp"
+
+namespace horn {
+
+// The first fault of an outline, named by node numbers (from 1): a node
+// with a radius below 0 (`second` is 0), or the pair of segments
+// first..first+1 and second..second+1 that meet.
+struct OutlineFault {
+    int first = 0;
+    int second = 0;
+    std::string text;  // e.g. "segment 2-3 crosses or touches segment 5-6"
+};
+
+// The first fault of the outline in node order, or none.  Nodes that are
+// not finite are not judged (the writer refuses them).
+std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes);
+
+// The value a profile row (1P,E15.5) shows for x: the outline is judged
+// as the analysis program will read it.
+double asWrittenInRow(double x);
+
+// Ends the run with a report when the outline, rounded as written, is not
+// a simple polygonal line: "horn outline: <fault> (no horn has this
+// outline)".
+void requireSimpleOutline(const std::vector<ProfilePoint>& outline);
+
+}  // namespace horn
