@@ -87,7 +87,8 @@ void requireRectangularMode(int kind, int mx, int my) {
     if (kind == 1 && mx == 0 && my == 0)
         rejectAnswer("waveguide mode", "TE00", "does not exist: a TE mode needs an index above 0");
     if (kind == 2 && (mx == 0 || my == 0))
-        rejectAnswer("waveguide mode", modeName(kind, mx, my), "does not exist: a TM mode needs both indices above 0");
+        rejectAnswer("waveguide mode", modeName(kind, mx, my),
+                     "does not exist: a TM mode needs both indices above 0");
 }
 
 void requireCircularExpansion(int mMin, int nMax, int mMax) {
@@ -106,10 +107,10 @@ std::optional<std::string> cutoffWarning(const HornModel& m) {
     const double lowest = std::min(m.frequencies.start, m.frequencies.stop);
     const bool design = m.frequency < cutoff, analysed = lowest < cutoff;
     if (!design && !analysed) return std::nullopt;
-    const std::string guide =
-        rectangular ? "X-axis " + plainReal(p.xSide) + ", Y-axis " + plainReal(p.ySide) + std::string(m.unitText()) +
-                          "; the Y-axis is taken as the width, in the H-plane"
-                    : "radius " + plainReal(p.radius) + std::string(m.unitText());
+    const std::string guide = rectangular ? "X-axis " + plainReal(p.xSide) + ", Y-axis " +
+                                                plainReal(p.ySide) + std::string(m.unitText()) +
+                                                "; the Y-axis is taken as the width, in the H-plane"
+                                          : "radius " + plainReal(p.radius) + std::string(m.unitText());
     std::string below;
     if (design) below = "the design frequency " + plainReal(m.frequency) + " GHz";
     if (design && analysed) below += " and ";

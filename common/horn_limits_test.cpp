@@ -15,12 +15,13 @@ TEST(WaveguideModes, BesselZerosAreThePublishedOnes) {
         int m, n;
         bool derivative;
         double x;
-    } zeros[] = {
-        {0, 1, false, 2.4048256}, {0, 2, false, 5.5200781}, {1, 1, false, 3.8317060}, {2, 1, false, 5.1356223},
-        {1, 2, false, 7.0155867}, {0, 1, true, 3.8317060},  {1, 1, true, 1.8411838},  {2, 1, true, 3.0542369},
-        {1, 2, true, 5.3314428},  {0, 2, true, 7.0155867},  {0, 9, false, 27.4934791},   {9, 1, true, 10.71143}};
+    } zeros[] = {{0, 1, false, 2.4048256}, {0, 2, false, 5.5200781},  {1, 1, false, 3.8317060},
+                 {2, 1, false, 5.1356223}, {1, 2, false, 7.0155867},  {0, 1, true, 3.8317060},
+                 {1, 1, true, 1.8411838},  {2, 1, true, 3.0542369},   {1, 2, true, 5.3314428},
+                 {0, 2, true, 7.0155867},  {0, 9, false, 27.4934791}, {9, 1, true, 10.71143}};
     for (const Zero& z : zeros)
-        EXPECT_NEAR(besselZero(z.m, z.n, z.derivative), z.x, 5e-5 * z.x) << z.m << " " << z.n << " " << z.derivative;
+        EXPECT_NEAR(besselZero(z.m, z.n, z.derivative), z.x, 5e-5 * z.x)
+            << z.m << " " << z.n << " " << z.derivative;
 }
 
 TEST(WaveguideModes, CutoffsOfKnownWaveguides) {
@@ -53,12 +54,15 @@ TEST(Answers, ThatNameNothingAreRefused) {
         {[] { requireFrequencyRange(13, 11, 0); }, "number of frequencies 0 is below 1"},
         {[] { requireFrequencyRange(0, 11, 3); }, "start frequency 0 GHz is not above 0"},
         {[] { requireFrequencyRange(9, -1, 3); }, "stop frequency -1 GHz is not above 0"},
-        {[] { requireCircularMode(1, 1, 0); }, "radial mode index 0 is below 1: there is no circular waveguide mode TE10"},
-        {[] { requireRectangularMode(1, 0, 0); }, "waveguide mode TE00 does not exist: a TE mode needs an index above 0"},
+        {[] { requireCircularMode(1, 1, 0); },
+         "radial mode index 0 is below 1: there is no circular waveguide mode TE10"},
+        {[] { requireRectangularMode(1, 0, 0); },
+         "waveguide mode TE00 does not exist: a TE mode needs an index above 0"},
         {[] { requireRectangularMode(2, 1, 0); },
          "waveguide mode TM10 does not exist: a TM mode needs both indices above 0"},
         {[] { requireCircularExpansion(0, 0, 1); }, "highest radial mode 0 is below 1"},
-        {[] { requireCircularExpansion(2, 10, 1); }, "lowest azimuthal mode 2 is above the highest azimuthal mode 1"},
+        {[] { requireCircularExpansion(2, 10, 1); },
+         "lowest azimuthal mode 2 is above the highest azimuthal mode 1"},
     };
     for (const Case& c : cases) {
         try {

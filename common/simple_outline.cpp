@@ -62,8 +62,9 @@ std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes)
     for (std::size_t i = 0; i < nodes.size(); ++i)
         if (nodes[i].rho < 0) {
             const int k = static_cast<int>(i) + 1;
-            return OutlineFault{k, 0, "node " + std::to_string(k) + " has the radius " + plainReal(nodes[i].rho) +
-                                          ", below 0"};
+            return OutlineFault{
+                k, 0,
+                "node " + std::to_string(k) + " has the radius " + plainReal(nodes[i].rho) + ", below 0"};
         }
     const double eps = kResolution * largest;
 
@@ -119,7 +120,8 @@ std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes)
             if (std::min(a.rho, b.rho) > std::max(c.rho, d.rho) + eps ||
                 std::min(c.rho, d.rho) > std::max(a.rho, b.rho) + eps)
                 continue;
-            const bool shares = id[i] == id[j] || id[i] == id[j + 1] || id[i + 1] == id[j] || id[i + 1] == id[j + 1];
+            const bool shares =
+                id[i] == id[j] || id[i] == id[j + 1] || id[i + 1] == id[j] || id[i + 1] == id[j + 1];
             bool fault = false;
             if (shares) {
                 // Neighbours meet at their common node only: neither far end
@@ -140,8 +142,9 @@ std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes)
     if (!worst) return std::nullopt;
     const auto [i, j] = *worst;
     OutlineFault f{r[i].last, r[j].last, ""};
-    f.text = worstFolds ? "segments " + segmentName(r, i) + " and " + segmentName(r, j) + " run back over each other"
-                        : "segment " + segmentName(r, i) + " crosses or touches segment " + segmentName(r, j);
+    f.text = worstFolds
+                 ? "segments " + segmentName(r, i) + " and " + segmentName(r, j) + " run back over each other"
+                 : "segment " + segmentName(r, i) + " crosses or touches segment " + segmentName(r, j);
     return f;
 }
 
