@@ -100,10 +100,10 @@ void warnBeyondTables(PromptedInput& in, std::string_view use, double sE, double
     const double lastE = box::lastTabledPhaseErrorE(), lastH = box::lastTabledPhaseErrorH();
     if (sE > lastE)
         in.warn("the " + std::string(use) + " reads the E-plane phase error S " + plainReal(sE) +
-                          " beyond its table (0 to " + plainReal(lastE) + "): extrapolated");
+                " beyond its table (0 to " + plainReal(lastE) + "): extrapolated");
     if (sH > lastH)
         in.warn("the " + std::string(use) + " reads the H-plane phase error S " + plainReal(sH) +
-                          " beyond its table (0 to " + plainReal(lastH) + "): extrapolated");
+                " beyond its table (0 to " + plainReal(lastH) + "): extrapolated");
 }
 
 // Bell dimensions typed: aperture and length, the gain of that bell.
@@ -151,8 +151,8 @@ void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, Hor
     warnBeyondTables(in, "design", sE, sH);
     const double uniform = uniformRectangularGainDb(d.A, d.B, wavelength(f, unit));
     if (gain > uniform)
-        in.warn("a gain of " + plainReal(gain) + " dB is more than the aperture of " + plainReal(d.A) + " by " +
-                          plainReal(d.B) + " can give even uniformly lit (" + decibelText(uniform) + ")");
+        in.warn("a gain of " + plainReal(gain) + " dB is more than the aperture of " + plainReal(d.A) +
+                " by " + plainReal(d.B) + " can give even uniformly lit (" + decibelText(uniform) + ")");
     in.writeLine("");
     in.writeLine(" Actual Gain = " + formF(actualGain, 7, 2));
     in.writeLine("");

@@ -51,7 +51,7 @@ void warnBeyondUniformGain(PromptedInput& in, double G, double ra) {
     const double uniform = uniformCircularGainDb(ra);
     if (G > uniform)
         in.warn("a gain of " + plainReal(G) + " dB is more than an aperture radius of " + plainReal(ra) +
-                          " wavelengths can give even uniformly lit (" + decibelText(uniform) + ")");
+                " wavelengths can give even uniformly lit (" + decibelText(uniform) + ")");
 }
 
 DesignInput askDesignInput(PromptedInput& in) {

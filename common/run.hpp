@@ -46,8 +46,7 @@ void warn(Io& io, std::string_view text);
 // "--help" or "--version" as the only argument of a design tool: the short
 // usage (`designs`, one line on what the tool designs and writes; the
 // replay file, the exit statuses, the manual page) or the version on the
-// console.  True when
-// the request was answered and the run is over.
+// console.  True when the request was answered and the run is over.
 bool answerUsageRequest(Io& io, std::string_view designs);
 
 // An error report: the run ends with exit status 1 after the one line

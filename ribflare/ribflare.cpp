@@ -44,17 +44,18 @@ void checkFlareBelow90(double theta) {
 // extrapolated: said on the error stream.
 void warnOffCurves(PromptedInput& in, double theta, double G, const rib::CurveCover& c) {
     if (!c.gainInside)
-        in.warn("a gain of " + plainReal(G) + " dB lies outside the design curves used (" + plainReal(c.gainFrom) +
-                          " to " + plainReal(c.gainTo) + " dB): the aperture radius is extrapolated");
+        in.warn("a gain of " + plainReal(G) + " dB lies outside the design curves used (" +
+                plainReal(c.gainFrom) + " to " + plainReal(c.gainTo) +
+                " dB): the aperture radius is extrapolated");
     if (c.flareInside) return;
     if (c.keyFrom == c.keyTo)
         in.warn("only the " + plainReal(c.keyFrom) + "-degree design curve reaches " + plainReal(G) +
-                          " dB: the aperture radius is that curve's, whatever the flare angle of " + plainReal(theta) +
-                          " degrees");
+                " dB: the aperture radius is that curve's, whatever the flare angle of " + plainReal(theta) +
+                " degrees");
     else
         in.warn("a flare angle of " + plainReal(theta) + " degrees lies outside the design curves used at " +
-                          plainReal(G) + " dB (" + plainReal(c.keyFrom) + " to " + plainReal(c.keyTo) +
-                          " degrees): the aperture radius is extrapolated");
+                plainReal(G) + " dB (" + plainReal(c.keyFrom) + " to " + plainReal(c.keyTo) +
+                " degrees): the aperture radius is extrapolated");
 }
 
 // The design step: the aperture radius in wavelengths, typed or taken from

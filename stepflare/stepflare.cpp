@@ -43,9 +43,10 @@ potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
     if (askDesignInput(in) == DesignInput::Aperture) {
         d = potter::designFromAperture(lambda, askApertureRadius(in));
         if (!potter::apertureInTable(d.ar))
-            in.warn("an aperture radius of " + plainReal(d.ar) + " wavelengths lies outside the design table (" +
-                              plainReal(table.radius.front()) + " to " + plainReal(table.radius.back()) +
-                              " wavelengths): the flare length is extrapolated");
+            in.warn("an aperture radius of " + plainReal(d.ar) +
+                    " wavelengths lies outside the design table (" + plainReal(table.radius.front()) +
+                    " to " + plainReal(table.radius.back()) +
+                    " wavelengths): the flare length is extrapolated");
     } else {
         const double G = askDesignGain(in);
         d = potter::designFromGain(lambda, G);
@@ -55,8 +56,8 @@ potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
         in.writeLine(" raw,wavel:" + echoReal(d.ar) + echoReal(lambda));
         if (!potter::gainInTable(G))
             in.warn("a gain of " + plainReal(G) + " dB lies outside the design table (" +
-                              plainReal(table.gain.front()) + " to " + plainReal(table.gain.back()) +
-                              " dB): the aperture radius and flare length are extrapolated");
+                    plainReal(table.gain.front()) + " to " + plainReal(table.gain.back()) +
+                    " dB): the aperture radius and flare length are extrapolated");
         warnBeyondUniformGain(in, G, d.ar);
         source = " (from gain " + plainReal(G) + " dB)";
     }
