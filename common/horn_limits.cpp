@@ -25,25 +25,35 @@ std::string modeName(int kind, int m, int n) {
 }  // namespace
 
 double besselZero(int m, int n, bool derivative) {
-    // Neighbouring zeros lie about pi apart: a step of 0.05 brackets each
-    // one, bisection narrows it to the last digit.
-    const double step = 0.05;
+    // Neighbouring zeros lie more than 2.9 apart: a step of 0.25 brackets
+    // each one, the Illinois form of false position narrows it to the last
+    // digits.
+    const double step = 0.25;
     double x0 = step;
     double f0 = besselOrDerivative(m, x0, derivative);
-    int found = 0;
-    for (;;) {
+    for (int found = 0;;) {
         const double x1 = x0 + step;
         const double f1 = besselOrDerivative(m, x1, derivative);
         if ((f0 < 0) != (f1 < 0) && ++found == n) {
-            double lo = x0, hi = x1;
-            for (int i = 0; i < 60; ++i) {
-                const double mid = (lo + hi) / 2;
-                if ((besselOrDerivative(m, mid, derivative) < 0) == (f0 < 0))
-                    lo = mid;
-                else
-                    hi = mid;
+            double lo = x0, hi = x1, flo = f0, fhi = f1;
+            int side = 0;
+            for (int i = 0; i < 60 && hi - lo > 1e-13 * hi; ++i) {
+                const double x = (lo * fhi - hi * flo) / (fhi - flo);
+                const double fx = besselOrDerivative(m, x, derivative);
+                if (fx == 0) return x;
+                if ((fx < 0) == (flo < 0)) {
+                    lo = x;
+                    flo = fx;
+                    if (side == -1) fhi /= 2;
+                    side = -1;
+                } else {
+                    hi = x;
+                    fhi = fx;
+                    if (side == 1) flo /= 2;
+                    side = 1;
+                }
             }
-            return (lo + hi) / 2;
+            return (lo * fhi - hi * flo) / (fhi - flo);
         }
         x0 = x1;
         f0 = f1;

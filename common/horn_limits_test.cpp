@@ -20,7 +20,7 @@ TEST(WaveguideModes, BesselZerosAreThePublishedOnes) {
                  {1, 1, true, 1.8411838},  {2, 1, true, 3.0542369},   {1, 2, true, 5.3314428},
                  {0, 2, true, 7.0155867},  {0, 9, false, 27.4934791}, {9, 1, true, 10.71143}};
     for (const Zero& z : zeros)
-        EXPECT_NEAR(besselZero(z.m, z.n, z.derivative), z.x, 5e-5 * z.x)
+        EXPECT_NEAR(besselZero(z.m, z.n, z.derivative), z.x, 5e-7 * z.x)
             << z.m << " " << z.n << " " << z.derivative;
 }
 
