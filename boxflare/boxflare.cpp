@@ -84,7 +84,9 @@ std::string quoted(const std::string& name) {
 void requirePositive(std::string_view what, double value) {
     if (std::isnan(value))
         throw RunError(std::string(what) + " is not a number: these answers give no horn");
-    if (!(value > 0) || !std::isfinite(value))
+    if (std::isinf(value))
+        throw RunError(std::string(what) + " is too large for any number: these answers give no horn");
+    if (!(value > 0))
         rejectAnswer(what, plainReal(value), "is not a positive finite number: these answers give no horn");
 }
 

@@ -126,6 +126,8 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
 
     const double ar = apertureStep(in, theta);
     const double Ra = sp(ar * lambda);
+    if (!std::isfinite(Ra))
+        rejectAnswer("aperture radius", plainReal(ar) + " wavelengths", "gives an aperture too large for any number");
 
     int c = 0;
     in.ask(kCorrugationDensityQuestion, c);
