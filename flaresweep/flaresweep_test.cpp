@@ -496,10 +496,13 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
          {{"frequency", 3}, {"S", 6}},
          {"frequency=8:12:2", "S=0.26 0.4,0.3 0.45"},
          ""},
+        // The input waveguide of 0.5 stays inside the aperture of 2 or 3
+        // wavelengths in inches, millimetres and centimetres (in feet and
+        // metres it would not: no horn).
         {coneflareTool,
-         "examples/coneflare-gain.rpl",
-         {{"gain", 6}, {"unit", 2}},
-         {"gain=15,25", "unit=1:5:1"},
+         "examples/coneflare-aperture.rpl",
+         {{"aperture", 6}, {"unit", 2}},
+         {"aperture=2,3", "unit=1,3,4"},
          ""},
         // The depth list is read from the folder the sweep started in.
         {ringflareTool,
@@ -567,7 +570,7 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             }
             fs::remove_all(alone);
         }
-        EXPECT_EQ(rows, name == "boxflare" ? 6 : name == "coneflare" ? 10 : 4);
+        EXPECT_EQ(rows, name == "boxflare" ? 6 : name == "coneflare" ? 6 : 4);
         fs::remove_all(dir);
     }
 }
