@@ -26,14 +26,10 @@ bool isWholeText(std::string_view s) {
 std::optional<RealText> scanReal(std::string_view s) {
     RealText r;
     std::size_t i = 0;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-        r.negative = s[i] == '-';
-        r.c += s[i++];
-    }
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) r.negative = s[i++] == '-';
     std::size_t digits = 0;
     auto digit = [&](bool fraction) {
         const char c = s[i++];
-        r.c += c;
         ++digits;
         if (r.mantissa < 100000000000000000ull)
             r.mantissa = r.mantissa * 10 + static_cast<std::uint64_t>(c - '0');
@@ -43,19 +39,20 @@ std::optional<RealText> scanReal(std::string_view s) {
     };
     while (i < s.size() && isDigit(s[i])) digit(false);
     if (i < s.size() && s[i] == '.') {
-        r.c += s[i++];
+        ++i;
         while (i < s.size() && isDigit(s[i])) digit(true);
     }
     if (digits == 0) return std::nullopt;
+    // The C library's text is the same with its exponent letter an e.
+    r.c = s;
     if (i < s.size()) {
         const char e = s[i];
         if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return std::nullopt;
-        r.c += 'e';
+        r.c[i] = 'e';
         ++i;
         const std::size_t start = i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) r.c += s[i++];
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         if (!isDigits(s.substr(i))) return std::nullopt;
-        r.c += s.substr(i);
         if (s.size() - i > 4)
             r.exact = false;
         else

@@ -16,12 +16,21 @@ namespace {
 
 std::string stars(int width) { return std::string(static_cast<std::size_t>(width), '*'); }
 
-// A field of `width` characters holding `text` right-aligned, or asterisks
-// when it does not fit.
+// Appends a field of `width` characters holding `text` right-aligned, or
+// asterisks when it does not fit.
+void appendRightAligned(std::string& line, std::string_view text, int width) {
+    const auto w = static_cast<std::size_t>(width);
+    if (text.size() > w) {
+        line.append(w, '*');
+        return;
+    }
+    line.append(w - text.size(), ' ');
+    line.append(text);
+}
+
 std::string rightAlign(std::string_view text, int width) {
-    if (static_cast<int>(text.size()) > width) return stars(width);
-    std::string field(static_cast<std::size_t>(width), ' ');
-    field.replace(field.size() - text.size(), text.size(), text);
+    std::string field;
+    appendRightAligned(field, text, width);
     return field;
 }
 
@@ -335,10 +344,17 @@ std::string fileE(double value, int width, int decimals, std::string_view what) 
     return field;
 }
 
-std::string echoInt(int value) { return formI(value, 12); }
+void appendEchoInt(std::string& line, int value) {
+    char buf[16];
+    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    appendRightAligned(line, std::string_view(buf, static_cast<std::size_t>(res.ptr - buf)), 12);
+}
 
-std::string echoReal(double value) {
-    if (!std::isfinite(value)) return stars(16);
+void appendEchoReal(std::string& line, double value) {
+    if (!std::isfinite(value)) {
+        line.append(16, '*');
+        return;
+    }
     // Six significant digits; the rounded value decides between the layouts.
     // The fixed layout rounds at the same digit, so it is the exponent
     // layout's digits with the point moved.
@@ -348,7 +364,10 @@ std::string echoReal(double value) {
     const std::string_view e(text, static_cast<std::size_t>(n));
     const std::size_t mark = e.find('E');
     const int exponent = std::atoi(text + mark + 1);
-    if (value == 0.0 || exponent < -1 || exponent >= 6) return rightAlign(e, 16);
+    if (value == 0.0 || exponent < -1 || exponent >= 6) {
+        appendRightAligned(line, e, 16);
+        return;
+    }
     const bool negative = text[0] == '-';
     const std::string_view mantissa = e.substr(negative ? 1 : 0, mark - (negative ? 1 : 0));  // d.ddddd
     std::string digits;
@@ -363,7 +382,19 @@ std::string echoReal(double value) {
         fixed += '.';
         fixed += digits.substr(static_cast<std::size_t>(exponent) + 1);
     }
-    return rightAlign(fixed, 16);
+    appendRightAligned(line, fixed, 16);
+}
+
+std::string echoInt(int value) {
+    std::string field;
+    appendEchoInt(field, value);
+    return field;
+}
+
+std::string echoReal(double value) {
+    std::string field;
+    appendEchoReal(field, value);
+    return field;
 }
 
 std::string plainReal(double value) {

@@ -54,6 +54,9 @@ void appendFileE(std::string& line, double value, int width, int decimals, std::
 // exponent.  A line in this layout begins with one blank.
 std::string echoInt(int value);
 std::string echoReal(double value);
+// The same fields appended to the echo line being built.
+void appendEchoInt(std::string& line, int value);
+void appendEchoReal(std::string& line, double value);
 
 // A short plain text of a real for messages (up to 7 significant digits).
 std::string plainReal(double value);

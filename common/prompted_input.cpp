@@ -1,8 +1,8 @@
 #include "prompted_input.hpp"
 
 #include <cctype>
+#include <charconv>
 #include <cerrno>
-#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -72,11 +72,10 @@ bool endsValue(char c) { return isBlank(c) || c == ',' || c == '/'; }
 // A whole number: optional sign and digits, within 32 bits.
 bool parseInt(std::string_view s, int& out) {
     if (!isWholeText(s)) return false;
-    errno = 0;
-    std::string text(s);
-    long long v = std::strtoll(text.c_str(), nullptr, 10);
-    if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-    out = static_cast<int>(v);
+    if (s[0] == '+') s.remove_prefix(1);
+    int v = 0;
+    if (std::from_chars(s.data(), s.data() + s.size(), v).ec != std::errc()) return false;
+    out = v;
     return true;
 }
 
@@ -195,7 +194,9 @@ void readFreeForm(LineSource& source, std::span<const ValueRef> vars) {
 
 // ---------------------------------------------------------------- dialogue
 
-PromptedInput::PromptedInput(Io& io) : io_(io), console_(io.in, kConsoleUnit, "stdin") {}
+PromptedInput::PromptedInput(Io& io) : io_(io), console_(io.in, kConsoleUnit, "stdin") {
+    asked_.reserve(kAskedRoom);
+}
 
 void PromptedInput::beginInput() {
     inputl_ = kConsoleUnit;
@@ -249,9 +250,14 @@ void PromptedInput::readList(std::span<const ValueRef> vars, const Question* q) 
 }
 
 void PromptedInput::echo(std::span<const ValueRef> vars) {
-    std::string line = " ";
-    for (const ValueRef& v : vars) line += v.isInt() ? echoInt(v.getInt()) : echoReal(v.getReal());
-    writeLine(line);
+    echoLine_.assign(1, ' ');
+    for (const ValueRef& v : vars) {
+        if (v.isInt())
+            appendEchoInt(echoLine_, v.getInt());
+        else
+            appendEchoReal(echoLine_, v.getReal());
+    }
+    writeLine(echoLine_);
 }
 
 std::string PromptedInput::readLine40(LineSource& from) {
@@ -267,6 +273,7 @@ void PromptedInput::replaceAnswer(std::string_view key, std::string text) {
 // The replacement of the answer to `q`, taken out of the list; the answer
 // the replay file holds for it is then passed over by the caller.
 std::optional<std::string> PromptedInput::replacement(const Question& q) {
+    if (replacements_.empty()) return std::nullopt;
     const auto it = replacements_.find(q.key);
     if (it == replacements_.end()) return std::nullopt;
     std::string text = std::move(it->second);

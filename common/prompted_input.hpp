@@ -167,7 +167,10 @@ private:
     int inputl_ = kConsoleUnit;  // INPUTL, the input source: 5 console, 50 replay file
     std::size_t nextArg_ = 0;
     std::map<std::string, std::string, std::less<>> replacements_;
+    // Room for the questions of a whole dialogue, taken once.
+    static constexpr std::size_t kAskedRoom = 32;
     std::vector<Question> asked_;
+    std::string echoLine_;  // the echo being built; its room kept from one answer to the next
 };
 
 }  // namespace horn
