@@ -19,6 +19,9 @@ std::string HornModel::unitSymbol() const {
 }
 
 void HornModel::addFigure(std::string key, std::string label, std::optional<double> value, std::string unit) {
+    // A design gives a few figures: room for them all is taken at the first.
+    constexpr std::size_t kFigureRoom = 16;
+    if (figures.empty()) figures.reserve(kFigureRoom);
     figures.push_back({std::move(key), std::move(label), value, std::move(unit)});
 }
 

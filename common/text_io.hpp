@@ -70,7 +70,8 @@ private:
 // Output to a file descriptor, buffered until `flush` (and the end).
 class FdOut : public TextOut {
 public:
-    explicit FdOut(int fd) : fd_(fd) {}
+    // Room for the whole console of a replayed run, taken once.
+    explicit FdOut(int fd) : fd_(fd) { buffer_.reserve(8192); }
     ~FdOut() override { flush(); }
     FdOut(const FdOut&) = delete;
     FdOut& operator=(const FdOut&) = delete;

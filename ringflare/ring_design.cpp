@@ -126,6 +126,9 @@ std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const Depth
     const bool vertical = h.kind == kVerticalSlots;
 
     std::vector<ProfilePoint> rows;
+    // At most five rows before the corrugations, four for each and seven
+    // after them.
+    rows.reserve(4 * static_cast<std::size_t>(h.NC) + 12);
     auto emit = [&](double z, double rho) { rows.push_back({sp(z - lay.ZOFF), sp(rho)}); };
     auto emitNode = [&](const ProfilePoint& n) { emit(n.z, n.rho); };
 
