@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 #include "numform.hpp"
 #include "run.hpp"
@@ -42,6 +41,14 @@ bool nearSegment(const ProfilePoint& p, const ProfilePoint& a, const ProfilePoin
 bool segmentsMeet(const ProfilePoint& a, const ProfilePoint& b, const ProfilePoint& c, const ProfilePoint& d,
                   double eps) {
     const double o1 = cross(a, b, c), o2 = cross(a, b, d), o3 = cross(c, d, a), o4 = cross(c, d, b);
+    // Both ends of one segment farther than eps from the other's line, on
+    // one side of it: the segments stay apart (a cross product is the
+    // distance from the line times the segment's length).
+    auto apart = [eps](double u, double v, double dz, double dr) {
+        const double margin2 = eps * eps * (dz * dz + dr * dr);
+        return ((u > 0 && v > 0) || (u < 0 && v < 0)) && u * u > margin2 && v * v > margin2;
+    };
+    if (apart(o1, o2, b.z - a.z, b.rho - a.rho) || apart(o3, o4, d.z - c.z, d.rho - c.rho)) return false;
     if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) return true;
     return nearSegment(a, c, d, eps) || nearSegment(b, c, d, eps) || nearSegment(c, a, b, eps) ||
            nearSegment(d, a, b, eps);
@@ -94,32 +101,31 @@ std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes)
             break;
         }
 
-    // The segments in order of their smallest z; only those whose z ranges
-    // overlap can meet.
+    // The segments in order of their smallest z, each with its box; only
+    // those whose boxes overlap can meet.
+    struct Segment {
+        double zlow, zhigh, rlow, rhigh;
+        int index;
+    };
     const int segments = m - 1;
-    std::vector<double> zlow(static_cast<std::size_t>(segments)), zhigh(zlow.size());
-    std::vector<int> order(static_cast<std::size_t>(segments));
+    std::vector<Segment> order(static_cast<std::size_t>(segments));
     for (int i = 0; i < segments; ++i) {
-        zlow[i] = std::min(r[i].p.z, r[i + 1].p.z);
-        zhigh[i] = std::max(r[i].p.z, r[i + 1].p.z);
-        order[i] = i;
+        const ProfilePoint &a = r[i].p, &b = r[i + 1].p;
+        order[i] = {std::min(a.z, b.z), std::max(a.z, b.z), std::min(a.rho, b.rho), std::max(a.rho, b.rho), i};
     }
-    std::sort(order.begin(), order.end(), [&zlow](int a, int b) { return zlow[a] < zlow[b]; });
-    auto zmin = [&zlow](int i) { return zlow[i]; };
-    auto zmax = [&zhigh](int i) { return zhigh[i]; };
+    std::sort(order.begin(), order.end(), [](const Segment& a, const Segment& b) { return a.zlow < b.zlow; });
 
     std::optional<std::pair<int, int>> worst;  // the first pair in outline order
     bool worstFolds = false;
     for (int oi = 0; oi < segments; ++oi) {
-        const int si = order[oi];
-        for (int oj = oi + 1; oj < segments && zmin(order[oj]) <= zmax(si) + eps; ++oj) {
-            int i = si, j = order[oj];
+        const Segment& si = order[oi];
+        for (int oj = oi + 1; oj < segments && order[oj].zlow <= si.zhigh + eps; ++oj) {
+            const Segment& sj = order[oj];
+            if (si.rlow > sj.rhigh + eps || sj.rlow > si.rhigh + eps) continue;
+            int i = si.index, j = sj.index;
             if (i > j) std::swap(i, j);
             if (worst && std::make_pair(i, j) >= *worst) continue;
             const ProfilePoint &a = r[i].p, &b = r[i + 1].p, &c = r[j].p, &d = r[j + 1].p;
-            if (std::min(a.rho, b.rho) > std::max(c.rho, d.rho) + eps ||
-                std::min(c.rho, d.rho) > std::max(a.rho, b.rho) + eps)
-                continue;
             const bool shares =
                 id[i] == id[j] || id[i] == id[j + 1] || id[i + 1] == id[j] || id[i + 1] == id[j + 1];
             bool fault = false;
@@ -148,15 +154,13 @@ std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes)
     return f;
 }
 
-double asWrittenInRow(double x) {
-    const double v = sp(x);
-    return std::isfinite(v) ? exponentFieldValue(v, 5) : std::numeric_limits<double>::quiet_NaN();
-}
-
 void requireSimpleOutline(const std::vector<ProfilePoint>& outline) {
+    // The nodes as single-precision values: the six digits a profile row
+    // keeps move a node by less than a quarter of the resolution, so the
+    // rows read back judge the same.
     std::vector<ProfilePoint> nodes;
     nodes.reserve(outline.size());
-    for (const ProfilePoint& n : outline) nodes.push_back({asWrittenInRow(n.z), asWrittenInRow(n.rho)});
+    for (const ProfilePoint& n : outline) nodes.push_back({sp(n.z), sp(n.rho)});
     if (const std::optional<OutlineFault> f = outlineFault(nodes))
         throw RunError("horn outline: " + f->text + " (no horn has this outline)");
 }

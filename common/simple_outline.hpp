@@ -2,7 +2,8 @@
 // body-of-revolution profile (or a CHAMP exterior file), as they are
 // written, must form a simple polygonal line on or off the axis.
 //
-// The rule, on the written values (six significant digits):
+// The rule, within the resolution of the written values (six significant
+// digits of the largest coordinate):
 //   - no node has a radius below 0;
 //   - no two segments that do not share a node cross or touch, and two
 //     segments that share a node do not run back over each other;
@@ -34,10 +35,6 @@ struct OutlineFault {
 // The first fault of the outline in node order, or none.  Nodes that are
 // not finite are not judged (the writer refuses them).
 std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes);
-
-// The value a profile row (1P,E15.5) shows for x: the outline is judged
-// as the analysis program will read it.
-double asWrittenInRow(double x);
 
 // Ends the run with a report when the outline, rounded as written, is not
 // a simple polygonal line: "horn outline: <fault> (no horn has this

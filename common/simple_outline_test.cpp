@@ -62,8 +62,6 @@ TEST(OutlineCheck, FaultsNameTheFirstOffendingPair) {
 }
 
 TEST(OutlineCheck, JudgesTheOutlineAsWritten) {
-    EXPECT_EQ(asWrittenInRow(1.2345678), 1.23457);
-    EXPECT_EQ(asWrittenInRow(-2.5), -2.5);
     // A wall thinner than the written digits lies on the surface.
     EXPECT_NO_THROW(requireSimpleOutline(Nodes{{0, 1}, {2, 1}, {2, 1.000001}, {0, 1.000001}, {0, 0}}));
     try {
