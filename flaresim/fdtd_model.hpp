@@ -1,0 +1,80 @@
+// The full-wave model of a designed horn for the openEMS engine: the metal,
+// the matched waveguide port, the mesh, the pulse and the near-field box,
+// written as the engine's XML input, and the far-field program's input.
+#pragma once
+
+#include "fdtd_mode.hpp"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace horn::fdtd {
+
+// A circular horn: the profile of the set-up, nodes (z, rho) in metres in
+// polyline order (inner surface from the port to the aperture, then the
+// outer surface back, a back plate to the axis), and the feed guide radius.
+struct CircularHorn {
+    std::vector<std::array<double, 2>> profile;
+    double radius = 0;
+};
+
+// A pyramidal horn from the nodes of its mesh file, in metres: aperture
+// sides B (x) and A (y) at z = 0, guide sides b (x) and a (y), bell length L
+// (throat at z = -L), guide length W (port at z = -L - W), wall thickness t
+// (0: none given).
+struct PyramidalHorn {
+    double B = 0, A = 0, b = 0, a = 0, L = 0, W = 0, t = 0;
+};
+
+struct HornSetup {
+    bool circular = true;
+    CircularHorn circle;
+    PyramidalHorn box;
+    double portZ = 0;                  // metres
+    WaveguideMode mode;
+    std::vector<double> frequencies;   // Hz, ascending
+    int cellsPerWavelength = 30;
+    // Only the feed guide, through the absorbing layer at both ends: the
+    // port's own reflection floor (no horn, no far field).
+    bool straightGuide = false;
+};
+
+// The axis-aligned box of the near-field surface; its -z face is left out
+// (the feed guide passes through it).
+struct NearFieldBox {
+    std::array<double, 3> low{}, high{};
+};
+
+struct Model {
+    std::string engineXml;
+    std::vector<double> x, y, z;  // mesh lines (m)
+    double excitationZ = 0, probeZ = 0;
+    ModeShape mode;
+    NearFieldBox box;
+    double pulseCentre = 0, pulseHalfWidth = 0;  // Hz
+    double cell = 0;                             // the fine cell (m)
+    long long stepLimit = 0;                     // the engine's most time steps
+    std::vector<std::string> notes;              // what the model changed, for the console
+    long long cells() const { return (long long)x.size() * (long long)y.size() * (long long)z.size(); }
+};
+
+// Names of the engine's files the model asks for.
+inline constexpr const char* voltageProbe = "port_ut";
+inline constexpr const char* currentProbe = "port_it";
+inline constexpr std::array<const char*, 5> nearFieldFaces = {"xn", "xp", "yn", "yp", "zp"};
+
+// The most frequencies one run records.
+inline constexpr std::size_t maxFrequencies = 50;
+
+// Builds the model; throws std::invalid_argument for a horn it cannot mesh.
+Model buildModel(const HornSetup& setup);
+
+// The far-field program's input: the near-field faces a model dumps (named
+// by nearFieldFaces), at frequency index `frequency`, the far field on the
+// theta and phi angles (degrees), written to `outfile`.
+std::string farFieldXml(const std::vector<double>& frequencies, int frequency,
+                        const std::vector<double>& theta, const std::vector<double>& phi,
+                        const std::string& outfile, int threads);
+
+}  // namespace horn::fdtd

@@ -1,0 +1,205 @@
+#include "fdtd_run.hpp"
+
+#include "fdtd_engine.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <thread>
+
+namespace horn::fdtd {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::string format(const char* pattern, double a, double b = 0, double c = 0, double d = 0) {
+    char buffer[256];
+    std::snprintf(buffer, sizeof buffer, pattern, a, b, c, d);
+    return buffer;
+}
+
+void writeFile(const fs::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) throw EngineError("cannot write " + path.string());
+}
+
+// The work folder: kept when asked for, else removed when the run ends.
+class WorkFolder {
+public:
+    explicit WorkFolder(const std::string& keep) : keep_(!keep.empty()) {
+        std::error_code error;
+        if (keep_) {
+            path_ = keep;
+            fs::create_directories(path_, error);
+            if (error) throw EngineError("cannot make the folder " + keep + ": " + error.message());
+            return;
+        }
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/flaresim-XXXXXX";
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        if (!mkdtemp(name.data())) throw EngineError("cannot make a work folder in " + pattern);
+        path_ = name.data();
+    }
+    ~WorkFolder() {
+        if (!keep_) {
+            std::error_code ignored;
+            fs::remove_all(path_, ignored);
+        }
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+    bool keep_;
+};
+
+std::string quoteTail(const std::vector<std::string>& tail) {
+    std::string text;
+    std::size_t from = tail.size() > 3 ? tail.size() - 3 : 0;
+    for (std::size_t i = from; i < tail.size(); ++i) text += (text.empty() ? "\"" : ", \"") + tail[i] + "\"";
+    return text.empty() ? "no output" : "its last lines: " + text;
+}
+
+void require(const ChildResult& result, const std::string& program) {
+    if (result.status != 0)
+        throw EngineError(program + " failed (exit status " + std::to_string(result.status) + "); " + quoteTail(result.tail));
+}
+
+std::vector<double> steps(double from, double to, double step) {
+    std::vector<double> values;
+    int n = int(std::lround((to - from) / step));
+    for (int i = 0; i <= n; ++i) values.push_back(from + i * step);
+    return values;
+}
+
+}  // namespace
+
+RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
+    auto start = Clock::now();
+    for (const char* program : {"openEMS", "nf2ff"})
+        if (!onPath(program))
+            throw EngineError(std::string("the full-wave method needs the openEMS engine (Debian package openems): ") +
+                              program + " is not on PATH");
+    int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    Model model;
+    try {
+        model = buildModel(setup);
+    } catch (const std::invalid_argument& e) {
+        throw EngineError(std::string("cannot model the horn: ") + e.what());
+    }
+    RunResult result;
+    result.cells = model.cells();
+    result.notes = model.notes;
+    for (const std::string& note : model.notes) options.report(note);
+    options.report(format("mesh %.0f x %.0f x %.0f = %.2f million cells", double(model.x.size()), double(model.y.size()),
+                          double(model.z.size()), double(result.cells) / 1e6));
+
+    WorkFolder folder(options.keep);
+    writeFile(folder.path() / "horn.xml", model.engineXml);
+
+    // The engine, its progress passed on as it comes.
+    std::vector<Progress> history;
+    EngineSummary summary;
+    ChildResult engine = runChild({"openEMS", "horn.xml", "--numThreads=" + std::to_string(threads)}, folder.path().string(),
+                                  [&](const std::string& line) {
+                                      Progress p;
+                                      if (parseSummary(line, summary) || !parseProgress(line, p)) return;
+                                      history.push_back(p);
+                                      double left = secondsLeft(history, -50);
+                                      std::string text = format("fdtd: step %.0f, energy %.1f dB, %.0f Mcells/s", double(p.timestep),
+                                                                p.energyDb, p.megacellsPerSecond);
+                                      if (left >= 0) text += format(", about %.0f s left", left);
+                                      options.report(text);
+                                  });
+    require(engine, "openEMS");
+    if (summary.timesteps >= model.stepLimit)
+        options.report(format("warning: the engine stopped at its limit of %.0f time steps before the energy fell to -50 dB; "
+                              "the figures may be inaccurate",
+                              double(model.stepLimit)));
+    result.engineSeconds = engine.seconds;
+    result.timesteps = summary.timesteps;
+    result.megacellsPerSecond = summary.megacellsPerSecond;
+
+    // The port waves at each frequency.
+    Series u, i;
+    try {
+        u = readProbe((folder.path() / voltageProbe).string());
+        i = readProbe((folder.path() / currentProbe).string());
+    } catch (const std::runtime_error& e) {
+        throw EngineError(std::string("openEMS ended without results: ") + e.what());
+    }
+
+    auto farStart = Clock::now();
+    const std::vector<double> cutTheta = steps(0, 180, options.cutThetaStep);
+    const std::vector<double> cutPhi(cutPlanes.begin(), cutPlanes.end());
+    for (std::size_t k = 0; k < setup.frequencies.size(); ++k) {
+        FrequencyResult r;
+        r.frequency = setup.frequencies[k];
+        double z = waveImpedance(setup.mode.te, model.mode.cutoffWavenumber, r.frequency);
+        if (z <= 0) throw EngineError(format("the port mode does not propagate at %.4g GHz", r.frequency / 1e9));
+        PortWaves waves = portWaves(spectrum(u, r.frequency), spectrum(i, r.frequency), z);
+        r.s11 = waves.s11;
+        r.acceptedPower = waves.acceptedPower;
+        if (setup.straightGuide) {
+            result.frequencies.push_back(std::move(r));
+            continue;
+        }
+        const std::string name = "farfield_" + std::to_string(k);
+        writeFile(folder.path() / (name + ".xml"),
+                  farFieldXml(setup.frequencies, int(k), cutTheta, cutPhi, name + ".h5", threads));
+        ChildResult far = runChild({"nf2ff", name + ".xml"}, folder.path().string(), [](const std::string&) {});
+        require(far, "nf2ff");
+        try {
+            r.cuts = readFarField((folder.path() / (name + ".h5")).string());
+        } catch (const std::runtime_error& e) {
+            throw EngineError(std::string("nf2ff ended without results: ") + e.what());
+        }
+        // The radiated power as the far-field program integrates it over the
+        // near-field surface.
+        r.radiatedPower = r.cuts.radiatedPower;
+        for (std::size_t n = 0; n < r.cuts.eTheta.size(); ++n)
+            r.peakIntensity = std::max(r.peakIntensity, intensity(r.cuts.eTheta[n], r.cuts.ePhi[n]));
+        if (!(r.radiatedPower > 0) || !(r.acceptedPower > 0))
+            throw EngineError(format("the run radiated no power at %.4g GHz", r.frequency / 1e9));
+        r.directivity = 4 * std::numbers::pi * r.peakIntensity / r.radiatedPower;
+        r.gain = 4 * std::numbers::pi * r.peakIntensity / r.acceptedPower;
+        result.frequencies.push_back(std::move(r));
+    }
+    result.farFieldSeconds = since(farStart);
+    result.totalSeconds = since(start);
+    return result;
+}
+
+std::pair<Complex, Complex> cutField(const FrequencyResult& result, double phi, double theta) {
+    const FarField& f = result.cuts;
+    double plane = theta < 0 ? phi + 180 : phi;
+    double t = std::abs(theta);
+    std::size_t p = 0;
+    while (p < f.phi.size() && std::abs(f.phi[p] - plane) > 1e-6 * 360) ++p;
+    if (p == f.phi.size()) throw std::invalid_argument("no cut at that plane");
+    double pos = t / (f.theta[1] - f.theta[0]);
+    std::size_t lo = std::min(std::size_t(pos), f.theta.size() - 2);
+    double w = pos - double(lo);
+    Complex et = (1 - w) * f.at(f.eTheta, p, lo) + w * f.at(f.eTheta, p, lo + 1);
+    Complex ep = (1 - w) * f.at(f.ePhi, p, lo) + w * f.at(f.ePhi, p, lo + 1);
+    // On the far side of the axis the plane's theta and phi vectors point
+    // the other way.
+    if (theta < 0) return {-et, -ep};
+    return {et, ep};
+}
+
+}  // namespace horn::fdtd

@@ -1,0 +1,66 @@
+// A full-wave run of one horn: the model written into a work folder, the
+// engine and the far-field program run there, and their results read back
+// as the port's S11, the accepted and radiated power, the directivity, the
+// gain and the far field.
+#pragma once
+
+#include "fdtd_model.hpp"
+#include "fdtd_results.hpp"
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace horn::fdtd {
+
+struct RunOptions {
+    int threads = 0;           // engine and far-field threads; 0: all the machine has
+    std::string keep;          // keep the engine's files in this folder ("" : a temporary folder)
+    double cutThetaStep = 0.5; // degrees, of the cuts' far field
+    // Progress and notes, one line each, for standard error.
+    std::function<void(const std::string&)> report = [](const std::string&) {};
+};
+
+struct FrequencyResult {
+    double frequency = 0;     // Hz
+    Complex s11;
+    double acceptedPower = 0; // W, at the port
+    double radiatedPower = 0; // W, through the near-field surface
+    double peakIntensity = 0; // W/sr, the highest on the cuts
+    double directivity = 0;   // 4 pi Umax / P_rad
+    double gain = 0;          // 4 pi Umax / P_accepted
+    FarField cuts;            // theta from 0 to 180 on the planes phi = 0, 45, 90, 180, 225, 270
+};
+
+struct RunResult {
+    long long cells = 0;
+    long long timesteps = 0;
+    double engineSeconds = 0;     // the engine's run
+    double farFieldSeconds = 0;   // the far-field program's runs
+    double totalSeconds = 0;      // the whole run, model to results
+    double megacellsPerSecond = 0;
+    std::vector<std::string> notes;
+    std::vector<FrequencyResult> frequencies;
+};
+
+// The full-wave method cannot run or failed; the text is one line.
+class EngineError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The planes of the cut far field (degrees).
+inline constexpr std::array<double, 6> cutPlanes = {0, 45, 90, 180, 225, 270};
+
+// Runs the horn; throws EngineError, or Interrupted after SIGINT/SIGTERM
+// (the work folder then removed unless kept).
+RunResult runFullWave(const HornSetup& setup, const RunOptions& options);
+
+// The far field on a cut through the axis at plane phi (0, 45 or 90) and
+// signed theta (-180 to 180 degrees; negative theta is the plane phi + 180),
+// as the co- and cross-polar parts are taken from it: E_theta and E_phi of
+// the plane's own unit vectors.
+std::pair<Complex, Complex> cutField(const FrequencyResult& result, double phi, double theta);
+
+}  // namespace horn::fdtd
