@@ -55,7 +55,16 @@ struct Sampling {
     std::vector<double> thetas() const;
 };
 
+// The settings of the methods that take any (the full-wave method).
+struct MethodOptions {
+    int cellsPerWavelength = 30;  // the mesh at the highest frequency
+    int threads = 0;              // 0: all the machine has
+    std::string keep;             // keep the engine's files in this folder
+    // Progress and notes, one line each (for standard error).
+    std::function<void(const std::string&)> report = [](const std::string&) {};
+};
+
 // An analysis method: the far field at every frequency of the set-up.
-using Method = std::function<std::vector<FrequencyField>(const HornSetup&, const Sampling&)>;
+using Method = std::function<std::vector<FrequencyField>(const HornSetup&, const Sampling&, const MethodOptions&)>;
 
 }  // namespace horn::sim

@@ -36,6 +36,7 @@ constexpr int kPictureUnit = 33;
 
 const char* const kUsage =
     "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--edge-angle DEG] [-o PREFIX]\n"
+    "                [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
     "Predicts the radiation of a horn designed by\n"
     "  " HORN_TOOL_NAMES
     "\n"
@@ -46,11 +47,17 @@ const char* const kUsage =
     "(TICRA cut format), PREFIX.csv and PREFIX.svg.\n"
     "\n"
     "  --method NAME         aperture (the default): the aperture field of the horn's\n"
-    "                        mode with the phase error of its flare, a Huygens source\n"
+    "                        mode with the phase error of its flare, a Huygens source;\n"
+    "                        fdtd: a full-wave run on the openEMS engine (Debian package\n"
+    "                        openems), adding the gain from the port power and S11\n"
     "  --step DEG            theta step of the cuts in degrees (default 1; 180 must be a\n"
     "                        whole multiple of it)\n"
     "  --edge-angle DEG      the reflector's half-angle seen from the feed: the edge\n"
     "                        taper there\n"
+    "  --cells-per-wavelength N  fdtd: mesh cells a wavelength at the highest\n"
+    "                        frequency (default 30, from 8 to 200)\n"
+    "  --threads N           fdtd: the engine's threads (default: all)\n"
+    "  --keep DIR            fdtd: keep the engine's files in DIR\n"
     "  -o, --output PREFIX   name the outputs PREFIX.cut, PREFIX.csv, PREFIX.svg\n"
     "                        (default: FILE without its extension, then -sim)\n"
     "  -h, --help            show this help and end\n"
@@ -62,6 +69,14 @@ double angleValue(const std::string& option, const std::string& text) {
     const std::optional<double> v = tor::number(text);
     if (!v) usageError(kFlaresim, "option " + option + " needs a number of degrees, not \"" + text + "\"");
     return *v;
+}
+
+int countValue(const std::string& option, const std::string& text, int low, int high) {
+    const std::optional<double> v = tor::number(text);
+    if (!v || *v != std::floor(*v) || *v < low || *v > high)
+        usageError(kFlaresim, "option " + option + " needs a whole number from " + std::to_string(low) + " to " +
+                                  std::to_string(high) + ", not \"" + text + "\"");
+    return static_cast<int>(*v);
 }
 
 // A step that divides 180 degrees into whole steps, from 0.01 to 90.
@@ -79,6 +94,8 @@ void flaresimFlow(Io& io) {
     double step = 1;
     std::optional<double> edgeAngle;
     std::optional<std::string> output;
+    std::optional<int> cellsPerWavelength, threads;
+    std::optional<std::string> keep;
     const OptionSpec options[] = {
         {{"--method"},
          "a method name",
@@ -96,6 +113,18 @@ void flaresimFlow(Io& io) {
          "a prefix",
          "more than one output prefix",
          [&](const std::string& v) { output = v; }},
+        {{"--cells-per-wavelength"},
+         "a whole number",
+         "more than one --cells-per-wavelength",
+         [&](const std::string& v) { cellsPerWavelength = countValue("--cells-per-wavelength", v, 8, 200); }},
+        {{"--threads"},
+         "a whole number",
+         "more than one --threads",
+         [&](const std::string& v) { threads = countValue("--threads", v, 1, 1024); }},
+        {{"--keep"},
+         "a folder",
+         "more than one --keep",
+         [&](const std::string& v) { keep = v; }},
     };
     const CommandLine o = parseCommandLine(kFlaresim, io.args, options);
     if (answerHelpOrVersion(io, o, kFlaresim, kUsage, HORN_VERSION)) return;
@@ -107,6 +136,9 @@ void flaresimFlow(Io& io) {
     if (edgeAngle && !(*edgeAngle > 0 && *edgeAngle < 180))
         usageError(kFlaresim, "--edge-angle " + plainReal(*edgeAngle) + " is not between 0 and 180 degrees");
     if (output && output->empty()) usageError(kFlaresim, "an empty output prefix");
+    if (keep && keep->empty()) usageError(kFlaresim, "an empty --keep folder");
+    if ((cellsPerWavelength || threads || keep) && methodName != "fdtd")
+        usageError(kFlaresim, "--cells-per-wavelength, --threads and --keep belong to --method fdtd");
 
     const std::string prefix =
         output ? *output : (fs::path(o.file).parent_path() / fs::path(o.file).stem()).string() + "-sim";
@@ -123,7 +155,15 @@ void flaresimFlow(Io& io) {
 
     sim::Sampling sampling;
     sampling.thetaStepDeg = step;
-    const std::vector<sim::FrequencyField> fields = method->run(setup, sampling);
+    sim::MethodOptions methodOptions;
+    if (cellsPerWavelength) methodOptions.cellsPerWavelength = *cellsPerWavelength;
+    if (threads) methodOptions.threads = *threads;
+    if (keep) methodOptions.keep = (io.dir / *keep).string();
+    methodOptions.report = [&io](const std::string& line) {
+        io.err.write("flaresim: " + line + "\n");
+        io.err.flush();
+    };
+    const std::vector<sim::FrequencyField> fields = method->run(setup, sampling, methodOptions);
     std::vector<sim::PatternFigures> figures;
     for (const sim::FrequencyField& f : fields)
         figures.push_back(sim::patternFigures(f, setup.wavelength(f.frequencyGHz), edgeAngle));

@@ -1,6 +1,7 @@
 #include "methods.hpp"
 
 #include "aperture_method.hpp"
+#include "fdtd_method.hpp"
 
 namespace horn::sim {
 
@@ -8,7 +9,9 @@ namespace {
 
 const std::vector<MethodEntry>& methods() {
     static const std::vector<MethodEntry> all = {
-        {"aperture", "aperture method (Huygens source without ground plane)", apertureMethod},
+        {"aperture", "aperture method (Huygens source without ground plane)",
+         [](const HornSetup& setup, const Sampling& sampling, const MethodOptions&) { return apertureMethod(setup, sampling); }},
+        {"fdtd", "full-wave FDTD on the openEMS engine", fdtdMethod},
     };
     return all;
 }

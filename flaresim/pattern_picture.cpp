@@ -147,12 +147,55 @@ void panel(svg::Picture& pic, const SimRun& r, std::size_t fi, double top, doubl
     pic.add("</g>");
 }
 
+// The method's figure of that name at every frequency, or none.
+std::vector<double> extraSeries(const SimRun& r, const std::string& name) {
+    std::vector<double> values;
+    for (const FrequencyField& f : r.fields)
+        for (const ExtraFigure& e : f.extra)
+            if (e.name == name) values.push_back(e.value);
+    return values.size() == r.fields.size() ? values : std::vector<double>{};
+}
+
+constexpr double kS11Height = 160;
+
+// The port's S11 (dB) against frequency, 0 to -50 dB.
+void s11Panel(svg::Picture& pic, const SimRun& r, const std::vector<double>& s11, double top) {
+    const double fLow = r.fields.front().frequencyGHz, fHigh = r.fields.back().frequencyGHz;
+    const double span = fHigh > fLow ? fHigh - fLow : 1;
+    const double sx = kPlotWidth / span, sy = kS11Height / -kPictureFloorDb;
+    const double x0 = kPlotLeft - sx * (fHigh > fLow ? fLow : fLow - 0.5), y0 = top + kPanelTop;
+    auto X = [&](double f) { return x0 + sx * f; };
+    auto Y = [&](double level) { return y0 - sy * std::clamp(level, kPictureFloorDb, 0.0); };
+    pic.add("<g class=\"s11\" data-scale-x=\"" + fixed(sx, 6) + "\" data-scale-y=\"" + fixed(sy, 6) + "\" data-x0=\"" +
+            fixed(x0, 6) + "\" data-y0=\"" + fixed(y0, 6) + "\">");
+    pic.text(kPlotLeft, top + 24, "start", svg::kEdge, "S11 at the port", " font-size=\"14\" font-weight=\"bold\"");
+    for (double l = 0; l >= kPictureFloorDb - 1e-9; l -= 10) {
+        pic.line(kPlotLeft, Y(l), kPlotLeft + kPlotWidth, Y(l), "grid", std::string("stroke=\"") + kGrid + "\" stroke-width=\"1\"");
+        pic.text(kPlotLeft - 8, Y(l) + 4, "end", svg::kAxisColour, fixed(l, 0) + " dB", " font-size=\"12\"");
+    }
+    std::string pts;
+    for (std::size_t i = 0; i < s11.size(); ++i) {
+        const double x = X(r.fields[i].frequencyGHz);
+        if (!pts.empty()) pts += ' ';
+        pts += px(x) + "," + px(Y(s11[i]));
+        pic.add("<circle class=\"s11-point\" cx=\"" + px(x) + "\" cy=\"" + px(Y(s11[i])) + "\" r=\"3.5\" fill=\"" +
+                svg::kPortColour + "\"/>");
+        pic.text(x, Y(kPictureFloorDb) + 18, "middle", svg::kAxisColour, fixed(r.fields[i].frequencyGHz, 3) + " GHz",
+                 " font-size=\"12\"");
+    }
+    pic.add("<polyline class=\"s11-curve\" points=\"" + pts + "\" fill=\"none\" stroke=\"" + svg::kPortColour +
+            "\" stroke-width=\"1.8\"/>");
+    pic.add("</g>");
+}
+
 }  // namespace
 
 std::vector<std::string> patternPicture(const SimRun& r) {
     const std::vector<std::size_t> drawn = drawnFrequencies(r.fields.size());
     const double panelHeight = kPanelTop + kPlotHeight + kPanelBottom;
-    const double height = kHeader + drawn.size() * (panelHeight + kPanelGap) + 8;
+    const std::vector<double> s11 = extraSeries(r, "s11_db");
+    const double height = kHeader + drawn.size() * (panelHeight + kPanelGap) + 8 +
+                          (s11.empty() ? 0 : kPanelTop + kS11Height + kPanelBottom + kPanelGap);
     const double range = thetaRange(r);
 
     svg::Picture pic;
@@ -169,6 +212,7 @@ std::vector<std::string> patternPicture(const SimRun& r) {
         panel(pic, r, i, top, range);
         top += panelHeight + kPanelGap;
     }
+    if (!s11.empty()) s11Panel(pic, r, s11, top);
     pic.end();
     return pic.lines();
 }

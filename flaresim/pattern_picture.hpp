@@ -14,7 +14,9 @@
 // mapping data-scale-x, data-scale-y, data-x0, data-y0 of its plot: a
 // point (theta, level in dB) is drawn at x = x0 + scale-x * theta,
 // y = y0 - scale-y * level.  Each curve is a polyline of class "pattern"
-// with data-cut "e", "45", "h" or "cx45".
+// with data-cut "e", "45", "h" or "cx45".  When the method gives the
+// port's S11 (the figure "s11_db"), a last panel <g class="s11"> draws it
+// against frequency, 0 to -50 dB.
 #pragma once
 
 #include <string>

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# flaresim's full-wave method on the openEMS engine, on demand (minutes to
+# an hour, not CI):
+#
+#   bench/fdtd.sh validate      every example horn through both methods: one
+#                               table row each, at the frequency nearest its
+#                               design frequency
+#   bench/fdtd.sh convergence   the pyramidal example at 20, 30 and 40 cells
+#                               a wavelength
+#   bench/fdtd.sh threads       the engine's throughput at 1, 2, 4 and all
+#                               threads, and what flaresim adds around it
+#   bench/fdtd.sh               all three
+#
+# FLARESIM_THREADS sets the threads of the validation runs (default 4);
+# FLARESIM_CELLS the cells a wavelength (default 30); FLARESIM_ONLY a list
+# of example names (e.g. "coneflare-gain boxflare-gain") to validate only
+# those; FLARESIM_REUSE=1 takes the full-wave results of an earlier run
+# where they exist (to redo the table).  Outputs and logs go
+# to build-bench/fdtd/.  Rows are Markdown table rows, as the README gives
+# them.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+out="$root/build-bench/fdtd"
+threads=${FLARESIM_THREADS:-4}
+cells=${FLARESIM_CELLS:-30}
+what=${1:-all}
+mkdir -p "$out"
+(cd "$root" && cmake --workflow --preset examples >/dev/null)
+sim="$root/build/flaresim/flaresim"
+command -v openEMS >/dev/null || { echo "bench: openEMS is not installed (Debian package openems)" >&2; exit 1; }
+
+# column NAME CSV FREQ: the value of column NAME in the row of frequency FREQ.
+column() {
+    awk -F, -v name="$1" -v f="$3" '{ sub(/\r$/, "") } NR == 1 { for (i = 1; i <= NF; ++i) if ($i == name) c = i; next }
+        { d = $1 - f; if (d < 0) d = -d; if (best == "" || d < best) { best = d; v = $c } }
+        END { printf "%s", v }' "$2"
+}
+fix() { awk -v v="$1" -v d="$2" 'BEGIN { if (v == "") printf "-"; else printf "%.*f", d, v }'; }
+
+# One example's row: horn, design gain, aperture D, full-wave D and G,
+# their spread, 3 dB beamwidths E/H of both methods, S11, cells, run time.
+example_row() {
+    local tor=$1 n=$2 name dir console fdesign gdesign
+    name=$(basename "$tor" .tor)
+    dir=$(dirname "$tor")
+    console="$dir/console.out"
+    fdesign=$(awk '/Enter design frequency \(GHz\)/ { print $NF; exit }' "$console")
+    gdesign=$(awk '/Enter design frequency gain \(dB\)/ { g = $NF } /Gain \(dB\):/ { g = $NF } END { print g }' "$console")
+    "$sim" "$tor" -o "$out/$name-aperture" >"$out/$name-aperture.out"
+    if [ -z "${FLARESIM_REUSE:-}" ] || [ ! -s "$out/$name-fdtd$n.csv" ]; then
+        /usr/bin/time -f "%e" -o "$out/$name-$n.time" \
+            "$sim" "$tor" --method fdtd --cells-per-wavelength "$n" --threads "$threads" -o "$out/$name-fdtd$n" \
+            >"$out/$name-fdtd$n.out" 2>"$out/$name-fdtd$n.err"
+    fi
+    local a="$out/$name-aperture.csv" f="$out/$name-fdtd$n.csv"
+    local dA dF gF
+    dA=$(column directivity_dbi "$a" "$fdesign")
+    dF=$(column directivity_dbi "$f" "$fdesign")
+    gF=$(column gain_dbi "$f" "$fdesign")
+    local mcells
+    mcells=$(awk '/million cells$/ { print $(NF-2) }' "$out/$name-fdtd$n.err")
+    printf '| %s | %s | %s | %s | %s | %s | %s | %s / %s | %s / %s | %s | %s M | %s s |\n' \
+        "$(basename "$dir")" "$n" "$(fix "$fdesign" 2)" "$(fix "$gdesign" 2)" "$(fix "$dA" 2)" "$(fix "$dF" 2)" "$(fix "$gF" 2)" \
+        "$(fix "$(column beamwidth_3db_e_deg "$a" "$fdesign")" 1)" "$(fix "$(column beamwidth_3db_h_deg "$a" "$fdesign")" 1)" \
+        "$(fix "$(column beamwidth_3db_e_deg "$f" "$fdesign")" 1)" "$(fix "$(column beamwidth_3db_h_deg "$f" "$fdesign")" 1)" \
+        "$(fix "$(column s11_db "$f" "$fdesign")" 1)" "$mcells" "$(cat "$out/$name-$n.time")"
+}
+
+header() {
+    echo "| example | cells/λ | f GHz | design G dB | aperture D dBi | FDTD D dBi | FDTD G dBi | 3 dB E/H aperture (°) | 3 dB E/H FDTD (°) | S11 dB | cells | wall time |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+}
+
+if [ "$what" = validate ] || [ "$what" = all ]; then
+    header
+    for tor in "$root"/build/examples/*/*.tor; do
+        case=$(basename "$(dirname "$tor")")
+        if [ -n "${FLARESIM_ONLY:-}" ] && [[ " $FLARESIM_ONLY " != *" $case "* ]]; then continue; fi
+        example_row "$tor" "$cells"
+    done
+fi
+
+if [ "$what" = convergence ] || [ "$what" = all ]; then
+    header
+    for n in 20 30 40; do example_row "$root/build/examples/boxflare-gain/box-gain.tor" "$n"; done
+fi
+
+if [ "$what" = threads ] || [ "$what" = all ]; then
+    # The conical example at 20 cells a wavelength: the engine's own speed
+    # and the share of the whole run that is flaresim's (model, far field,
+    # post-processing).
+    tor="$root/build/examples/coneflare-gain/cone-gain.tor"
+    echo "| threads | million cells/s | engine s | far field s | whole run s | flaresim's share |"
+    echo "|---|---|---|---|---|---|"
+    for t in 1 2 4 "$(nproc)"; do
+        "$sim" "$tor" --method fdtd --cells-per-wavelength 20 --threads "$t" -o "$out/threads$t" >/dev/null 2>"$out/threads$t.err"
+        awk -v t="$t" '/time steps in/ {
+                for (i = 1; i <= NF; ++i) {
+                    if ($i == "in") engine = $(i + 1)
+                    if ($i ~ /^\(/) rate = substr($i, 2)
+                    if ($i == "field") far = $(i + 1)
+                    if ($i == "run") whole = $(i + 1)
+                }
+                printf "| %s | %s | %s | %s | %s | %.1f %% |\n", t, rate, engine, far, whole, 100 * (whole - engine) / whole
+            }' "$out/threads$t.err"
+    done
+fi
