@@ -64,7 +64,7 @@ example_row() {
         "$(basename "$dir")" "$n" "$(fix "$fdesign" 2)" "$(fix "$gdesign" 2)" "$(fix "$dA" 2)" "$(fix "$dF" 2)" "$(fix "$gF" 2)" \
         "$(fix "$(column beamwidth_3db_e_deg "$a" "$fdesign")" 1)" "$(fix "$(column beamwidth_3db_h_deg "$a" "$fdesign")" 1)" \
         "$(fix "$(column beamwidth_3db_e_deg "$f" "$fdesign")" 1)" "$(fix "$(column beamwidth_3db_h_deg "$f" "$fdesign")" 1)" \
-        "$(fix "$(column s11_db "$f" "$fdesign")" 1)" "$mcells" "$(cat "$out/$name-$n.time")"
+        "$(fix "$(column s11_db "$f" "$fdesign")" 1)" "$mcells" "$(fix "$(cat "$out/$name-$n.time")" 0)"
 }
 
 header() {

@@ -58,7 +58,7 @@ struct Sampling {
 // The settings of the methods that take any (the full-wave method).
 struct MethodOptions {
     int cellsPerWavelength = 30;  // the mesh at the highest frequency
-    int threads = 0;              // 0: all the machine has
+    int threads = 0;              // 0: four (or fewer cores)
     std::string keep;             // keep the engine's files in this folder
     // Progress and notes, one line each (for standard error).
     std::function<void(const std::string&)> report = [](const std::string&) {};

@@ -94,7 +94,10 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
         if (!onPath(program))
             throw EngineError(std::string("the full-wave method needs the openEMS engine (Debian package openems): ") +
                               program + " is not on PATH");
-    int threads = options.threads > 0 ? options.threads : int(std::max(1u, std::thread::hardware_concurrency()));
+    // The engine is bound by memory bandwidth: past four threads it gains
+    // little on an idle machine and loses on a loaded one.
+    int threads = options.threads > 0 ? options.threads
+                                      : int(std::clamp(std::thread::hardware_concurrency(), 1u, defaultThreads));
     Model model;
     try {
         model = buildModel(setup);

@@ -14,8 +14,11 @@
 
 namespace horn::fdtd {
 
+// The engine's threads unless told otherwise.
+inline constexpr unsigned defaultThreads = 4;
+
 struct RunOptions {
-    int threads = 0;           // engine and far-field threads; 0: all the machine has
+    int threads = 0;           // engine and far-field threads; 0: defaultThreads (or fewer cores)
     std::string keep;          // keep the engine's files in this folder ("" : a temporary folder)
     double cutThetaStep = 0.5; // degrees, of the cuts' far field
     // Progress and notes, one line each, for standard error.

@@ -56,7 +56,7 @@ const char* const kUsage =
     "                        taper there\n"
     "  --cells-per-wavelength N  fdtd: mesh cells a wavelength at the highest\n"
     "                        frequency (default 30, from 8 to 200)\n"
-    "  --threads N           fdtd: the engine's threads (default: all)\n"
+    "  --threads N           fdtd: the engine's threads (default 4, or fewer cores)\n"
     "  --keep DIR            fdtd: keep the engine's files in DIR\n"
     "  -o, --output PREFIX   name the outputs PREFIX.cut, PREFIX.csv, PREFIX.svg\n"
     "                        (default: FILE without its extension, then -sim)\n"
