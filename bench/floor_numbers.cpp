@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
         const float value = static_cast<float>((k % 7 - 3) * 1.7320508 + k * 0.0123456789);
         char field[32];
         std::memset(field, ' ', 5);
-        char* end = std::to_chars(field + 5, field + sizeof field, value, std::chars_format::scientific, 5).ptr;
+        char* end =
+            std::to_chars(field + 5, field + sizeof field, value, std::chars_format::scientific, 5).ptr;
         for (char* c = field + 5; c < end; ++c)
             if (*c == 'e') *c = 'E';
         const std::size_t width = static_cast<std::size_t>(end - field);
@@ -41,13 +42,15 @@ int main(int argc, char** argv) {
         text.append(field, width);
         if (k % 2 == 1 || k + 1 == numbers) text.append("\r\n");
     }
-    if (static_cast<long>(text.size()) < fileBytes) text.append(static_cast<std::size_t>(fileBytes) - text.size(), 'x');
+    if (static_cast<long>(text.size()) < fileBytes)
+        text.append(static_cast<std::size_t>(fileBytes) - text.size(), 'x');
     std::FILE* out = std::fopen("floor.out", "wb");
     if (!out) return 1;
     std::fwrite(text.data(), 1, text.size(), out);
     if (std::fclose(out) != 0) return 1;
     std::memset(buf, 'x', sizeof buf);
     for (long n = consoleBytes; n > 0; n -= static_cast<long>(sizeof buf))
-        std::fwrite(buf, 1, n < static_cast<long>(sizeof buf) ? static_cast<std::size_t>(n) : sizeof buf, stdout);
+        std::fwrite(buf, 1, n < static_cast<long>(sizeof buf) ? static_cast<std::size_t>(n) : sizeof buf,
+                    stdout);
     return replayBytes >= 0 ? 0 : 1;
 }

@@ -28,8 +28,8 @@ static long median(long* v, int n) {
 }
 
 /* One run; returns 0 and the wall time and peak memory, or -1. */
-static int runOnce(char** argv, const char* dir, const char* input, const char* output,
-                   long* wallUs, long* rssKb) {
+static int runOnce(char** argv, const char* dir, const char* input, const char* output, long* wallUs,
+                   long* rssKb) {
     struct timespec t0, t1;
     clock_gettime(CLOCK_MONOTONIC, &t0);
     pid_t pid = fork();

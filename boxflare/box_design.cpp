@@ -28,10 +28,9 @@ const PhaseErrorTables kPhaseErrorTables = [] {
                                0.467587, 0.472983, 0.479307, 0.48676,  0.495618, 0.506263,
                                0.519264, 0.53552,  0.556518, 0.585109, 0.628132, 0.713751};
     // The jump between S_E = 0.22 and 0.24 is part of the data.
-    const float point10E[24] = {0.73803, 0.73865, 0.74053, 0.74375, 0.74843, 0.75477,
-                                0.76307, 0.77383, 0.78793, 0.80658, 0.83262, 0.87291,
-                                1.4592,  1.50496, 1.54158, 1.57368, 1.60337, 1.63199,
-                                1.66051, 1.68993, 1.72145, 1.75702, 1.80045, 1.8611};
+    const float point10E[24] = {0.73803, 0.73865, 0.74053, 0.74375, 0.74843, 0.75477, 0.76307, 0.77383,
+                                0.78793, 0.80658, 0.83262, 0.87291, 1.4592,  1.50496, 1.54158, 1.57368,
+                                1.60337, 1.63199, 1.66051, 1.68993, 1.72145, 1.75702, 1.80045, 1.8611};
     const float lossH[26] = {0,     0.012, 0.047, 0.106, 0.187, 0.292, 0.419, 0.568, 0.739,
                              0.93,  1.142, 1.371, 1.619, 1.881, 2.158, 2.445, 2.742, 3.044,
                              3.349, 3.652, 3.952, 4.241, 4.52,  4.782, 5.027, 5.252};
@@ -59,8 +58,8 @@ const double kHalfPi = sp(1.5707963);
 const double kSqrt2 = sp(1.4142135);
 const double kEightPi = sp(25.13274);
 const double kFourPi = sp(12.566371);
-const double kStepE = sp(0.02);  // S_E spacing of the E-plane tables
-const double kStepH = sp(0.04);  // S_H spacing of the H-plane tables
+const double kStepE = sp(0.02);      // S_E spacing of the E-plane tables
+const double kStepH = sp(0.04);      // S_H spacing of the H-plane tables
 const double kTaperLoss = sp(0.91);  // dB, cosine field across the width
 const double kTenOverLn10 = sp(4.34294);
 const double kTwoOverPiDeg = sp(114.5916);   // 360 / pi
@@ -70,18 +69,18 @@ const double kHalfLn10 = sp(1.151293);
 // Boersma's approximation of the Fresnel integrals (J. Boersma, "Computation
 // of Fresnel integrals", Mathematics of Computation 14 (1960), p. 380): the
 // coefficients a_n, b_n for x <= 4 and c_n, d_n for x > 4, n = 0 .. 11.
-const float kBoersmaA[12] = {1.595769140f,  -0.000001702f, -6.808568854f, -0.000576361f,
-                             6.920691902f,  -0.016898657f, -3.050485660f, -0.075752419f,
-                             0.850663781f,  -0.025639041f, -0.150230960f, 0.034404779f};
-const float kBoersmaB[12] = {-0.000000033f, 4.255387524f,  -0.000092810f, -7.780020400f,
-                             -0.009520895f, 5.075161298f,  -0.138341947f, -1.363729124f,
-                             -0.403349276f, 0.702222016f,  -0.216195929f, 0.019547031f};
-const float kBoersmaC[12] = {0.0f,          -0.024933975f, 0.000003936f,  0.005770956f,
-                             0.000689892f,  -0.009497136f, 0.011948809f,  -0.006748873f,
-                             0.000246420f,  0.002102967f,  -0.001217930f, 0.000233939f};
-const float kBoersmaD[12] = {0.199471140f,  0.000000023f,  -0.009351341f, 0.000023006f,
-                             0.004851466f,  0.001903218f,  -0.017122914f, 0.029064067f,
-                             -0.027928955f, 0.016497308f,  -0.005598515f, 0.000838386f};
+const float kBoersmaA[12] = {1.595769140f, -0.000001702f, -6.808568854f, -0.000576361f,
+                             6.920691902f, -0.016898657f, -3.050485660f, -0.075752419f,
+                             0.850663781f, -0.025639041f, -0.150230960f, 0.034404779f};
+const float kBoersmaB[12] = {-0.000000033f, 4.255387524f, -0.000092810f, -7.780020400f,
+                             -0.009520895f, 5.075161298f, -0.138341947f, -1.363729124f,
+                             -0.403349276f, 0.702222016f, -0.216195929f, 0.019547031f};
+const float kBoersmaC[12] = {0.0f,         -0.024933975f, 0.000003936f,  0.005770956f,
+                             0.000689892f, -0.009497136f, 0.011948809f,  -0.006748873f,
+                             0.000246420f, 0.002102967f,  -0.001217930f, 0.000233939f};
+const float kBoersmaD[12] = {0.199471140f,  0.000000023f, -0.009351341f, 0.000023006f,
+                             0.004851466f,  0.001903218f, -0.017122914f, 0.029064067f,
+                             -0.027928955f, 0.016497308f, -0.005598515f, 0.000838386f};
 
 double horner(const float (&c)[12], double y) {
     double s = c[11];
@@ -151,9 +150,8 @@ double HORN(double f, double A, double B, double rhoE, double rhoH, int unit) {
     const Fresnel f1 = FRNL2(u);
     const Fresnel f2 = FRNL2(v);
     const Fresnel f3 = FRNL2(w);
-    return sp((f3.C * f3.C + f3.S * f3.S) *
-              ((f1.C - f2.C) * (f1.C - f2.C) + (f1.S - f2.S) * (f1.S - f2.S)) * rhoH * rhoE *
-              kEightPi / (A * B));
+    return sp((f3.C * f3.C + f3.S * f3.S) * ((f1.C - f2.C) * (f1.C - f2.C) + (f1.S - f2.S) * (f1.S - f2.S)) *
+              rhoH * rhoE * kEightPi / (A * B));
 }
 
 DesignTableValues designTableValues(double sE, double sH) {
@@ -272,9 +270,9 @@ PhaseCentres HRNPC(double f, double A, double B, double rhoE, double rhoH, int u
 
     const double w = sp(B / (2 * std::sqrt(lambda * rhoE / 2)));
     const Fresnel fw = FRNL2(w);
-    c.e = sp((1 - w * (fw.C * std::cos(P * w * w) + fw.S * std::sin(P * w * w)) /
-                      (fw.C * fw.C + fw.S * fw.S)) *
-             rhoE);
+    c.e =
+        sp((1 - w * (fw.C * std::cos(P * w * w) + fw.S * std::sin(P * w * w)) / (fw.C * fw.C + fw.S * fw.S)) *
+           rhoE);
     return c;
 }
 

@@ -32,17 +32,17 @@ enum LengthFixer { kFixerEPlane = 1, kFixerHPlane = 2 };
 enum PyramidalInputMode { kBellDimensions = 1, kGain = 2 };
 
 struct PyramidalHornDesign {
-    double b = 0;        // waveguide X dimension (E-plane)
-    double a = 0;        // waveguide Y dimension (H-plane)
-    double wgLength = 0; // straight input waveguide behind the bell
-    double B = 0;        // aperture X dimension (height)
-    double A = 0;        // aperture Y dimension (width)
-    double L = 0;        // axial bell length, throat at z = -L
-    double rhoE = 0;     // E-plane slant radius
-    double rhoH = 0;     // H-plane slant radius
-    double lE = 0;       // slant length of the walls at x = +-B/2
-    double lH = 0;       // slant length of the walls at y = +-A/2
-    double D = 0;        // directivity, power ratio
+    double b = 0;         // waveguide X dimension (E-plane)
+    double a = 0;         // waveguide Y dimension (H-plane)
+    double wgLength = 0;  // straight input waveguide behind the bell
+    double B = 0;         // aperture X dimension (height)
+    double A = 0;         // aperture Y dimension (width)
+    double L = 0;         // axial bell length, throat at z = -L
+    double rhoE = 0;      // E-plane slant radius
+    double rhoH = 0;      // H-plane slant radius
+    double lE = 0;        // slant length of the walls at x = +-B/2
+    double lH = 0;        // slant length of the walls at y = +-A/2
+    double D = 0;         // directivity, power ratio
 };
 
 struct Fresnel {

@@ -42,8 +42,7 @@ std::vector<MeshRecord> hornMesh(const HornMeshSize& s) {
     patches(out, 5, {{5, 9, 12, 8}, {5, 9, 10, 6}, {6, 10, 11, 7}, {7, 11, 12, 8}});
     // The closed section behind the port and the back wall.
     corners(out, 13, hb, ha, zBack);
-    patches(out, 9, {{9, 13, 14, 10}, {10, 14, 15, 11}, {11, 15, 16, 12}, {12, 16, 13, 9},
-                     {13, 14, 15, 16}});
+    patches(out, 9, {{9, 13, 14, 10}, {10, 14, 15, 11}, {11, 15, 16, 12}, {12, 16, 13, 9}, {13, 14, 15, 16}});
     if (s.t > 0) {
         // The outer skin, offset by t in x and in y; the outer waveguide
         // ends open at the port plane.

@@ -11,9 +11,9 @@
 #include "design_input.hpp"
 #include "design_run.hpp"
 #include "horn_files.hpp"
+#include "horn_limits.hpp"
 #include "horn_model.hpp"
 #include "mesh_writer.hpp"
-#include "horn_limits.hpp"
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "setup_input.hpp"
@@ -82,8 +82,7 @@ std::string quoted(const std::string& name) {
 // A quantity of the horn that must come out positive and finite, else no
 // horn has these dimensions.
 void requirePositive(std::string_view what, double value) {
-    if (std::isnan(value))
-        throw RunError(std::string(what) + " is not a number: these answers give no horn");
+    if (std::isnan(value)) throw RunError(std::string(what) + " is not a number: these answers give no horn");
     if (std::isinf(value))
         throw RunError(std::string(what) + " is too large for any number: these answers give no horn");
     if (!(value > 0))
@@ -140,9 +139,11 @@ void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, Hor
     if (sH < 0) rejectAnswer("H-plane S", plainReal(sH), "is negative");
     in.ask(kLengthFixerQuestion, fixer);
     if (fixer == box::kFixerEPlane) {
-        if (sH == 0) rejectAnswer("H-plane S", "0", "leaves no H-plane flare to fix the length (length fixer 1)");
+        if (sH == 0)
+            rejectAnswer("H-plane S", "0", "leaves no H-plane flare to fix the length (length fixer 1)");
     } else if (fixer == box::kFixerHPlane) {
-        if (sE == 0) rejectAnswer("E-plane S", "0", "leaves no E-plane flare to fix the length (length fixer 2)");
+        if (sE == 0)
+            rejectAnswer("E-plane S", "0", "leaves no E-plane flare to fix the length (length fixer 2)");
     } else {
         rejectAnswer("length fixer", std::to_string(fixer), "is not 1 (E plane) or 2 (H plane)");
     }
@@ -163,8 +164,8 @@ void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, Hor
     in.writeLine(" Axial  Length  = " + formF(d.L, 8, 3));
     in.writeLine(" Plate  Length  = " + formF(d.lE, 8, 3) + formX(3) + " Length = " + formF(d.lH, 8, 3));
     in.writeLine("");
-    in.writeLine(" H Plane Radius = " + formF(d.rhoH, 8, 3) + formX(2) + " E Plane Radius = " +
-                 formF(d.rhoE, 8, 3));
+    in.writeLine(" H Plane Radius = " + formF(d.rhoH, 8, 3) + formX(2) +
+                 " E Plane Radius = " + formF(d.rhoE, 8, 3));
     const std::string u = m.unitSymbol();
     m.addFigure("gain", "Actual gain", actualGain, "dB");
     m.addFigure("aperture_width", "Aperture width", d.A, u);
@@ -242,8 +243,9 @@ void boxflareRun(PromptedInput& in, HornModel& m) {
         return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
     });
     if (meshName.front() == ' ' || control || meshName.find_first_of(",():\"") != std::string::npos)
-        rejectAnswer("bell mesh file", quoted(meshName),
-                     "cannot be named in the TOR file (a leading blank, a control character or one of , ( ) : \")");
+        rejectAnswer(
+            "bell mesh file", quoted(meshName),
+            "cannot be named in the TOR file (a leading blank, a control character or one of , ( ) : \")");
     if (meshName.find(' ') != std::string::npos)
         rejectAnswer("bell mesh file", quoted(meshName),
                      "cannot be named in the TOR file (a blank in it would end the name there)");
@@ -264,8 +266,9 @@ void boxflareRun(PromptedInput& in, HornModel& m) {
 
 }  // namespace
 
-const DesignTool boxflareTool{kBoxflare, boxflareRun, kQuestions,
-                                "Designs a pyramidal horn fed by a rectangular waveguide and writes its surface "
-                                "mesh and its GRASP MoM set-up (a TOR file)."};
+const DesignTool boxflareTool{
+    kBoxflare, boxflareRun, kQuestions,
+    "Designs a pyramidal horn fed by a rectangular waveguide and writes its surface "
+    "mesh and its GRASP MoM set-up (a TOR file)."};
 
 }  // namespace horn

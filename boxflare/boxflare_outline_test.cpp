@@ -23,7 +23,7 @@ struct Node {
 };
 
 struct Mesh {
-    std::vector<Node> nodes;                // node k + 1 at index k
+    std::vector<Node> nodes;                  // node k + 1 at index k
     std::vector<std::array<int, 4>> patches;  // node numbers
 };
 
@@ -49,8 +49,8 @@ Mesh readMesh(const std::string& text) {
             const std::vector<double> v = numbers(lines[i + 2]);
             EXPECT_EQ(v.size(), 4u) << lines[i + 2];
             if (v.size() == 4)
-                mesh.patches.push_back({static_cast<int>(v[0]), static_cast<int>(v[1]), static_cast<int>(v[2]),
-                                        static_cast<int>(v[3])});
+                mesh.patches.push_back({static_cast<int>(v[0]), static_cast<int>(v[1]),
+                                        static_cast<int>(v[2]), static_cast<int>(v[3])});
         }
     }
     return mesh;
@@ -60,7 +60,8 @@ Mesh readMesh(const std::string& text) {
 // edges; a failure when the patches form no orientable surface (an edge of
 // three patches, or no orientation that agrees everywhere).
 std::set<int> patchesAgainstTheFirst(const Mesh& mesh) {
-    std::map<std::pair<int, int>, std::vector<std::pair<int, bool>>> edges;  // undirected edge -> (patch, forward)
+    std::map<std::pair<int, int>, std::vector<std::pair<int, bool>>>
+        edges;  // undirected edge -> (patch, forward)
     for (std::size_t k = 0; k < mesh.patches.size(); ++k)
         for (int j = 0; j < 4; ++j) {
             const int a = mesh.patches[k][static_cast<std::size_t>(j)];
@@ -69,7 +70,8 @@ std::set<int> patchesAgainstTheFirst(const Mesh& mesh) {
         }
     std::vector<std::vector<std::pair<int, bool>>> next(mesh.patches.size());  // (neighbour, same direction)
     for (const auto& [edge, users] : edges) {
-        EXPECT_LE(users.size(), 2u) << "edge " << edge.first << "-" << edge.second << " of more than two patches";
+        EXPECT_LE(users.size(), 2u) << "edge " << edge.first << "-" << edge.second
+                                    << " of more than two patches";
         if (users.size() != 2) continue;
         const bool same = users[0].second == users[1].second;
         next[static_cast<std::size_t>(users[0].first)].push_back({users[1].first, same});

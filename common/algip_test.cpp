@@ -13,12 +13,11 @@ TEST(Algip, LagrangeThroughTablePoints) {
         int n;
         double want;
     } cases[] = {
-        {3, 3, 9},       // extrapolates the parabola
-        {1.5, 3, 2.25},
-        {2, 3, 4},       // at a table point
-        {0.5, 2, 0.5},   // the line through the first two points
-        {7, 1, 0},       // one point: its ordinate, wherever x is
-        {7, 0, 0},       // no points: 0
+        {3, 3, 9},                  // extrapolates the parabola
+        {1.5, 3, 2.25}, {2, 3, 4},  // at a table point
+        {0.5, 2, 0.5},              // the line through the first two points
+        {7, 1, 0},                  // one point: its ordinate, wherever x is
+        {7, 0, 0},                  // no points: 0
         {7, -2, 0},
     };
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(ALGIP(c.x, xt, yt, c.n), c.want) << c.x << " n=" << c.n;

@@ -38,13 +38,15 @@ double askWallThickness(PromptedInput& in) {
 }
 
 void requireWallThickness(double t) {
-    if (!(t >= 0)) rejectAnswer("wall thickness", plainReal(t), "is below 0: the outer skin would lie inside the bore");
+    if (!(t >= 0))
+        rejectAnswer("wall thickness", plainReal(t), "is below 0: the outer skin would lie inside the bore");
 }
 
 void requireApertureOutsideWaveguide(double ra, double Ra, double r0) {
     if (!(Ra > r0))
-        rejectAnswer("aperture radius", plainReal(ra) + " wavelengths (" + plainReal(Ra) + ")",
-                     "is not larger than the input waveguide radius " + plainReal(r0) + ": the horn would fold back");
+        rejectAnswer(
+            "aperture radius", plainReal(ra) + " wavelengths (" + plainReal(Ra) + ")",
+            "is not larger than the input waveguide radius " + plainReal(r0) + ": the horn would fold back");
 }
 
 void warnBeyondUniformGain(PromptedInput& in, double G, double ra) {

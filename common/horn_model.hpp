@@ -97,7 +97,7 @@ enum class HornOutput { Tor, Champ };
 
 struct HornModel {
     HornOutput output = HornOutput::Tor;
-    int unit = 0;  // length unit, 1 to 5 (units.hpp)
+    int unit = 0;          // length unit, 1 to 5 (units.hpp)
     double frequency = 0;  // design frequency, GHz
     // The geometry object of the TOR file, which is also the analysis
     // object's scatterer: the profile or the mesh object.

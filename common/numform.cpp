@@ -2,8 +2,8 @@
 
 #include <array>
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,8 +49,7 @@ std::string fixedText(double value, int decimals, int width) {
     if (static_cast<int>(text.size()) > width) {
         // Drop the optional 0 before the point.
         std::size_t zero = text[0] == '-' ? 1 : 0;
-        if (text.size() > zero + 1 && text[zero] == '0' && text[zero + 1] == '.')
-            text.erase(zero, 1);
+        if (text.size() > zero + 1 && text[zero] == '0' && text[zero + 1] == '.') text.erase(zero, 1);
     }
     return text;
 }
@@ -298,8 +297,8 @@ std::string formA(std::string_view text, int width) {
 namespace {
 
 [[noreturn]] void doesNotFit(std::string_view what, std::string_view value, int width) {
-    throw RunError(std::string(what) + " " + std::string(value) + " does not fit its " + std::to_string(width) +
-                   "-character field in the output file");
+    throw RunError(std::string(what) + " " + std::string(value) + " does not fit its " +
+                   std::to_string(width) + "-character field in the output file");
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
-#include <random>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "run.hpp"
 
@@ -33,7 +33,7 @@ TEST(NumberForms, FieldsAsWritten) {
         {'I', 0, 2, 0, " 0"},
         {'F', 1.84935, 7, 4, " 1.8494"},
         {'F', 0.5, 7, 4, " 0.5000"},
-        {'F', 0.5, 5, 4, ".5000"},     // no room for the leading 0
+        {'F', 0.5, 5, 4, ".5000"},  // no room for the leading 0
         {'F', -0.5, 6, 4, "-.5000"},
         {'F', -0.5, 7, 4, "-0.5000"},
         {'F', -0.00001, 7, 4, " 0.0000"},  // rounds to zero: no minus sign
@@ -99,14 +99,16 @@ std::string referenceF(double v, int w, int d) {
 
 TEST(NumberForms, DigitsAgreeWithTheCLibraryForEverySinglePrecisionMagnitude) {
     std::mt19937 gen(20261220);
-    std::vector<double> values = {100000.5, 100001.5, 0.125, 2.5, 3.5, 0.0625, 999999.5, 9.999995, 1e-45, 3.4e38};
+    std::vector<double> values = {100000.5, 100001.5, 0.125,    2.5,   3.5,
+                                  0.0625,   999999.5, 9.999995, 1e-45, 3.4e38};
     for (int i = 0; i < 30000; ++i) {
         std::uint32_t bits = gen();
         float f;
         std::memcpy(&f, &bits, sizeof f);
         if (std::isfinite(f)) values.push_back(f);
         // and values of the size of horn dimensions
-        values.push_back(static_cast<float>(std::ldexp(static_cast<double>(gen() % 16777216), -20 + static_cast<int>(gen() % 40))));
+        values.push_back(static_cast<float>(
+            std::ldexp(static_cast<double>(gen() % 16777216), -20 + static_cast<int>(gen() % 40))));
     }
     for (double v : values) {
         for (double x : {v, -v}) {
@@ -137,7 +139,8 @@ TEST(NumberForms, FileFormsRejectWhatCannotBeWritten) {
         fileI(100000, 5, "number of frequencies");
         FAIL();
     } catch (const RunError& e) {
-        EXPECT_STREQ(e.what(), "number of frequencies 100000 does not fit its 5-character field in the output file");
+        EXPECT_STREQ(e.what(),
+                     "number of frequencies 100000 does not fit its 5-character field in the output file");
     }
     try {
         fileE(std::numeric_limits<double>::infinity(), 15, 5, "profile node z");

@@ -1,8 +1,8 @@
 #include "prompted_input.hpp"
 
 #include <cctype>
-#include <charconv>
 #include <cerrno>
+#include <charconv>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -16,9 +16,12 @@ namespace horn {
 
 double ValueRef::getReal() const {
     switch (kind_) {
-        case Kind::Float: return *static_cast<float*>(p_);
-        case Kind::Double: return *static_cast<double*>(p_);
-        case Kind::Int: break;
+        case Kind::Float:
+            return *static_cast<float*>(p_);
+        case Kind::Double:
+            return *static_cast<double*>(p_);
+        case Kind::Int:
+            break;
     }
     return getInt();
 }
@@ -119,7 +122,10 @@ public:
     // looking beyond the current line.
     bool skipSeparatorOnLine() {
         while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
-        if (pos_ < line_.size() && line_[pos_] == ',') { ++pos_; return true; }
+        if (pos_ < line_.size() && line_[pos_] == ',') {
+            ++pos_;
+            return true;
+        }
         return false;
     }
     void advance() { ++pos_; }
@@ -180,7 +186,8 @@ void readFreeForm(LineSource& source, std::span<const ValueRef> vars) {
             if (v[k].isInt()) {
                 int i = 0;
                 float real = 0;
-                if (!parseInt(value, i)) cur.conversionError(parseReal(value, real) ? "not a whole number" : "not a number");
+                if (!parseInt(value, i))
+                    cur.conversionError(parseReal(value, real) ? "not a whole number" : "not a number");
                 v[k].setInt(i);
             } else {
                 float x = 0;
@@ -239,7 +246,8 @@ void PromptedInput::readList(std::span<const ValueRef> vars, const Question* q) 
                     else
                         v.restoreReal(*b++);
                 }
-                writeLine(" " + e.reason + (q && !q->retryHint.empty() ? ": " + std::string(q->retryHint) : ""));
+                writeLine(" " + e.reason +
+                          (q && !q->retryHint.empty() ? ": " + std::string(q->retryHint) : ""));
                 if (q) io_.out.write(q->prompt);
                 io_.out.flush();
             }
@@ -328,8 +336,14 @@ int PromptedInput::NYES(int& answer) {
     if (inputl_ == kReplayUnit) writeLine(buffer);
     answer = 0;
     for (char c : buffer) {
-        if (std::string_view("yYsSdDjJ").find(c) != std::string_view::npos) { answer = 1; break; }
-        if (c == 'n' || c == 'N') { answer = -1; break; }
+        if (std::string_view("yYsSdDjJ").find(c) != std::string_view::npos) {
+            answer = 1;
+            break;
+        }
+        if (c == 'n' || c == 'N') {
+            answer = -1;
+            break;
+        }
     }
     return answer;
 }

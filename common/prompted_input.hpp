@@ -82,7 +82,8 @@ private:
 // number", "not a whole number").
 class ConversionError : public RunError {
 public:
-    ConversionError(const std::string& report, std::string reason) : RunError(report), reason(std::move(reason)) {}
+    ConversionError(const std::string& report, std::string reason)
+        : RunError(report), reason(std::move(reason)) {}
     std::string reason;
 };
 

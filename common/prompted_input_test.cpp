@@ -44,21 +44,21 @@ TEST(FreeForm, AnswerSyntax) {
         {"1 2.5 3 4", 1, 2.5f, 3, 4, ""},
         {"  1 ,  2.5 ,3,4   ", 1, 2.5f, 3, 4, ""},
         {"1\t2.5\t3\t4", 1, 2.5f, 3, 4, ""},
-        {"1, 2.5\n3 4\nnext", 1, 2.5f, 3, 4, "next"},          // spread over lines
-        {"1,\n2.5,\n3,\n4\nnext", 1, 2.5f, 3, 4, "next"},      // comma at a line end: one separator
-        {"\n   \n1 2 3 4\nnext", 1, 2, 3, 4, "next"},          // blank lines passed over
-        {"1 2 3 4 5 6 junk\nnext", 1, 2, 3, 4, "next"},        // rest of the line discarded
-        {"1 2 /\nnext", 1, 2, 9, 10, "next"},                  // slash: the rest keep their values
-        {"1,,,4", 1, 8, 9, 4, ""},                             // empty values
+        {"1, 2.5\n3 4\nnext", 1, 2.5f, 3, 4, "next"},      // spread over lines
+        {"1,\n2.5,\n3,\n4\nnext", 1, 2.5f, 3, 4, "next"},  // comma at a line end: one separator
+        {"\n   \n1 2 3 4\nnext", 1, 2, 3, 4, "next"},      // blank lines passed over
+        {"1 2 3 4 5 6 junk\nnext", 1, 2, 3, 4, "next"},    // rest of the line discarded
+        {"1 2 /\nnext", 1, 2, 9, 10, "next"},              // slash: the rest keep their values
+        {"1,,,4", 1, 8, 9, 4, ""},                         // empty values
         {",2,3,4", 7, 2, 3, 4, ""},
         {"1 , , 3 4", 1, 8, 3, 4, ""},
-        {"1, 2*5.5, 4", 1, 5.5f, 5.5f, 4, ""},                // r*v
-        {"1, 2*, 4", 1, 8, 9, 4, ""},                          // r*
+        {"1, 2*5.5, 4", 1, 5.5f, 5.5f, 4, ""},  // r*v
+        {"1, 2*, 4", 1, 8, 9, 4, ""},           // r*
         {"4*3", 3, 3, 3, 3, ""},
         {"-1 +2.5E1 .5 +6", -1, 25, 0.5f, 6, ""},
         {"1 5. 1d2 2", 1, 5, 100, 2, ""},
         {"1 1e-2 1D+1 2", 1, 0.01f, 10, 2, ""},
-        {"1 2 3 4\r\nnext\r", 1, 2, 3, 4, "next"},             // CR LF line ends
+        {"1 2 3 4\r\nnext\r", 1, 2, 3, 4, "next"},  // CR LF line ends
     };
     for (const Case& c : cases) {
         Read r = readAnswer(c.text);
@@ -134,8 +134,20 @@ TEST(YesNo, FirstDecidingLetter) {
         const char* line;
         int result;
     } cases[] = {
-        {"yes", 1}, {"Yes", 1}, {"si", 1}, {"ja", 1}, {"da", 1}, {" y", 1}, {"xyz", 1}, {"maybe", 1},
-        {"no", -1}, {"nein", -1}, {"   N", -1}, {"ok", 0}, {"1", 0}, {"", 0},
+        {"yes", 1},
+        {"Yes", 1},
+        {"si", 1},
+        {"ja", 1},
+        {"da", 1},
+        {" y", 1},
+        {"xyz", 1},
+        {"maybe", 1},
+        {"no", -1},
+        {"nein", -1},
+        {"   N", -1},
+        {"ok", 0},
+        {"1", 0},
+        {"", 0},
         {"12345678901234567890y", 0},  // beyond position 20
         {"1234567890123456789y", 1},
     };
@@ -251,7 +263,8 @@ TEST(PromptedInput, TerminalAsksAgainWhatCannotBeRead) {
     const std::string unitPrompt = " Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ";
     // (The terminal shows each typed answer and its line end.)
     EXPECT_EQ(tty.out.str(), " File input? " + unitPrompt + " not a number: enter 1 to 5\n" + unitPrompt +
-                                 " not a whole number: enter 1 to 5\n" + unitPrompt + " Q  not a number\n Q ");
+                                 " not a whole number: enter 1 to 5\n" + unitPrompt +
+                                 " Q  not a number\n Q ");
 
     Dialogue pipe(typed, {}, ".");
     PromptedInput q(pipe.io);

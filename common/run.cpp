@@ -1,8 +1,8 @@
 #include "run.hpp"
 
-#include <exception>
-
 #include <unistd.h>
+
+#include <exception>
 
 #ifndef HORN_VERSION
 #define HORN_VERSION "unknown"
@@ -42,7 +42,8 @@ bool answerUsageRequest(Io& io, std::string_view designs) {
                  "Exit status: 0 normal end, files complete; 1 an error report on standard\n"
                  "error, nothing written; 2 \"Stop - Program terminated.\": the design cannot\n"
                  "proceed.  Warnings (\"" +
-                 p + ": warning: ...\") leave the status 0.\n"
+                 p +
+                 ": warning: ...\") leave the status 0.\n"
                  "\n"
                  "See man " +
                  p + ".\n");
@@ -73,8 +74,7 @@ int runTool(std::string_view program, Io& io, const std::function<void(Io&)>& fl
     return status;
 }
 
-int runMain(std::string_view program, int argc, char** argv,
-            const std::function<void(Io&)>& flow) {
+int runMain(std::string_view program, int argc, char** argv, const std::function<void(Io&)>& flow) {
     FdIn console(0);
     FdOut out(1), err(2);
     Io io{console, out, err, {}, std::filesystem::path(".")};

@@ -23,17 +23,17 @@ public:
     Io(const Io&) = delete;
     Io& operator=(const Io&) = delete;
 
-    TextIn& in;                       // console input
-    TextOut& out;                     // console output (prompts, echoes, results)
-    TextOut& err;                     // error reports
-    std::vector<std::string> args;    // command-line arguments after the program name
-    std::filesystem::path dir;        // folder in which relative file names are opened
+    TextIn& in;                     // console input
+    TextOut& out;                   // console output (prompts, echoes, results)
+    TextOut& err;                   // error reports
+    std::vector<std::string> args;  // command-line arguments after the program name
+    std::filesystem::path dir;      // folder in which relative file names are opened
     // Where relative names of files the run reads (the replay file, a list
     // file) are found instead, when not empty: a sweep writes each run's
     // files into a folder of its own and reads the user's files in place.
     std::filesystem::path inputDir;
-    std::string program;              // the tool's name in reports (set by runTool)
-    bool terminal = false;            // the console input is a terminal (an operator types)
+    std::string program;                // the tool's name in reports (set by runTool)
+    bool terminal = false;              // the console input is a terminal (an operator types)
     std::vector<std::string> warnings;  // the warnings of the run so far (see warn)
 };
 
@@ -69,7 +69,6 @@ enum ExitStatus { kExitNormal = 0, kExitError = 1, kExitStop = 2 };
 int runTool(std::string_view program, Io& io, const std::function<void(Io&)>& flow);
 
 // `main` of every tool: the real console, the arguments, the current folder.
-int runMain(std::string_view program, int argc, char** argv,
-            const std::function<void(Io&)>& flow);
+int runMain(std::string_view program, int argc, char** argv, const std::function<void(Io&)>& flow);
 
 }  // namespace horn

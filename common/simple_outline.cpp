@@ -111,7 +111,8 @@ std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes)
     std::vector<Segment> order(static_cast<std::size_t>(segments));
     for (int i = 0; i < segments; ++i) {
         const ProfilePoint &a = r[i].p, &b = r[i + 1].p;
-        order[i] = {std::min(a.z, b.z), std::max(a.z, b.z), std::min(a.rho, b.rho), std::max(a.rho, b.rho), i};
+        order[i] = {std::min(a.z, b.z), std::max(a.z, b.z), std::min(a.rho, b.rho), std::max(a.rho, b.rho),
+                    i};
     }
     std::sort(order.begin(), order.end(), [](const Segment& a, const Segment& b) { return a.zlow < b.zlow; });
 

@@ -7,7 +7,9 @@ namespace horn {
 
 bool StreamIn::readLine(std::string& line) { return static_cast<bool>(std::getline(in_, line)); }
 
-void StreamOut::write(std::string_view text) { out_.write(text.data(), static_cast<std::streamsize>(text.size())); }
+void StreamOut::write(std::string_view text) {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
 
 void StreamOut::flush() { out_.flush(); }
 

@@ -29,9 +29,8 @@ std::unique_ptr<FdIn> FdIn::open(const std::string& path) {
 
 bool FdIn::readLine(std::string& line) {
     for (;;) {
-        const void* nl = pos_ < buffer_.size()
-                             ? std::memchr(buffer_.data() + pos_, '\n', buffer_.size() - pos_)
-                             : nullptr;
+        const void* nl =
+            pos_ < buffer_.size() ? std::memchr(buffer_.data() + pos_, '\n', buffer_.size() - pos_) : nullptr;
         if (nl) {
             const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
             line.assign(buffer_, pos_, end - pos_);

@@ -57,14 +57,12 @@ struct Token {
     enum class Kind { Word, Open, Close, Comma, Colon, End };
     Kind kind = Kind::End;
     std::string text;
-    int line = 0;  // from 1
+    int line = 0;                    // from 1
     std::size_t start = 0, end = 0;  // columns of a word
 };
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
-bool isWordChar(char c) {
-    return !isBlank(c) && c != '(' && c != ')' && c != ',' && c != ':' && c != '"';
-}
+bool isWordChar(char c) { return !isBlank(c) && c != '(' && c != ')' && c != ',' && c != ':' && c != '"'; }
 
 // The tokens of the object bodies, line after line.
 class Cursor {
@@ -85,11 +83,24 @@ public:
         t.line = static_cast<int>(line_) + 1;
         const char c = l[col_];
         switch (c) {
-            case '(': t.kind = Token::Kind::Open; ++col_; return t;
-            case ')': t.kind = Token::Kind::Close; ++col_; return t;
-            case ',': t.kind = Token::Kind::Comma; ++col_; return t;
-            case ':': t.kind = Token::Kind::Colon; ++col_; return t;
-            default: break;
+            case '(':
+                t.kind = Token::Kind::Open;
+                ++col_;
+                return t;
+            case ')':
+                t.kind = Token::Kind::Close;
+                ++col_;
+                return t;
+            case ',':
+                t.kind = Token::Kind::Comma;
+                ++col_;
+                return t;
+            case ':':
+                t.kind = Token::Kind::Colon;
+                ++col_;
+                return t;
+            default:
+                break;
         }
         t.kind = Token::Kind::Word;
         const std::size_t start = col_;
@@ -126,12 +137,18 @@ private:
 
 std::string describe(const Token& t) {
     switch (t.kind) {
-        case Token::Kind::Word: return "\"" + t.text + "\"";
-        case Token::Kind::Open: return "\"(\"";
-        case Token::Kind::Close: return "\")\"";
-        case Token::Kind::Comma: return "\",\"";
-        case Token::Kind::Colon: return "\":\"";
-        case Token::Kind::End: return "the end of the file";
+        case Token::Kind::Word:
+            return "\"" + t.text + "\"";
+        case Token::Kind::Open:
+            return "\"(\"";
+        case Token::Kind::Close:
+            return "\")\"";
+        case Token::Kind::Comma:
+            return "\",\"";
+        case Token::Kind::Colon:
+            return "\":\"";
+        case Token::Kind::End:
+            return "the end of the file";
     }
     return "?";
 }

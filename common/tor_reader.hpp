@@ -36,9 +36,9 @@ struct Field {
 struct Object {
     std::string name;
     std::string type;
-    int line = 0;                // the name and type line
+    int line = 0;  // the name and type line
     std::vector<Field> members;
-    bool emptyLineAfter = false; // the object is followed by an empty line
+    bool emptyLineAfter = false;  // the object is followed by an empty line
 };
 
 struct Document {

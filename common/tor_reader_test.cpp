@@ -107,11 +107,11 @@ TEST(TorReader, ReportsTheLineThatBreaksTheStructure) {
         {"a  t\n  m : 1\n)\n", 2, "\"(\""},
         {"a  t  u\n(\n)\n", 1, "name and type"},
         {" a  t\n(\n)\n", 1, "name and type"},
-        {good + "\n" + good, 6, "name and type"},                   // two empty lines
+        {good + "\n" + good, 6, "name and type"},  // two empty lines
         {"a  t\n(\n  m : struct(x: 1, y: 2\n)\n", 4, "\",\" or \")\""},
         {"a  t\n(\n  m : struct(x: 1))\n)\n", 3, "not a line of its own"},
         {"a  t\n(\n  m : 1 )\n", 3, "not a line of its own"},
-        {"a  t\n(\n  m : 1,\n)\n", 4, "a member name"},                 // comma before ")"
+        {"a  t\n(\n  m : 1,\n)\n", 4, "a member name"},  // comma before ")"
         {"a  t\n(\n  m 1\n)\n", 3, "\":\" after m"},
         {"a  t\n(\n  m : ,\n  n : 1\n)\n", 3, "a value"},
         {"a  t\n(\n  m : \"x\n)\n", 3, "unterminated"},
@@ -139,10 +139,20 @@ TEST(TorReader, NumbersAreWholeFiniteWords) {
         bool isNumber;
         double value;
     } cases[] = {
-        {"-7.50000E-01", true, -0.75}, {"0.", true, 0}, {".5", true, 0.5}, {"721", true, 721},
-        {"+1.5D+02", true, 150},       {"1e5", true, 1e5},
-        {"1.0E", false, 0},            {"E5", false, 0}, {"1.5x", false, 0}, {"-", false, 0},
-        {"*****", false, 0},           {"nan", false, 0}, {"inf", false, 0}, {"1E+999", false, 0},
+        {"-7.50000E-01", true, -0.75},
+        {"0.", true, 0},
+        {".5", true, 0.5},
+        {"721", true, 721},
+        {"+1.5D+02", true, 150},
+        {"1e5", true, 1e5},
+        {"1.0E", false, 0},
+        {"E5", false, 0},
+        {"1.5x", false, 0},
+        {"-", false, 0},
+        {"*****", false, 0},
+        {"nan", false, 0},
+        {"inf", false, 0},
+        {"1E+999", false, 0},
         {"1.2.3", false, 0},
     };
     for (const Case& c : cases) {

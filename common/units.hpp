@@ -13,8 +13,8 @@ class PromptedInput;
 // Shared constants, single precision.
 inline const double kPi = sp(3.1415927);
 inline const double kDegToRad = sp(kPi / 180.0);
-inline const double kLightSpeed = sp(0.2997925);        // metres per nanosecond
-inline const double kLightSpeedInches = sp(11.80285);   // inches per nanosecond
+inline const double kLightSpeed = sp(0.2997925);       // metres per nanosecond
+inline const double kLightSpeedInches = sp(11.80285);  // inches per nanosecond
 
 // The five length units: factor to metres and the three-character unit text
 // written after lengths in every output.
@@ -34,7 +34,8 @@ double wavelength(double frequencyGHz, int unitIndex);
 // Wavelength in inches, for the design routines that compute in inches.
 double wavelengthInches(double frequencyGHz);
 
-inline constexpr Question kUnitQuestion{"unit", " Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ", "enter 1 to 5"};
+inline constexpr Question kUnitQuestion{"unit", " Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ",
+                                        "enter 1 to 5"};
 inline constexpr Question kFrequencyQuestion{"frequency", " Enter design frequency (GHz) "};
 
 // The unit question and one whole number from 1 to 5.
@@ -45,7 +46,6 @@ double askDesignFrequency(PromptedInput& in);
 
 // Ends the run with a one-line report "<what> <value> <reason>" when a
 // checked answer is out of its range.
-[[noreturn]] void rejectAnswer(std::string_view what, std::string_view value,
-                               std::string_view reason);
+[[noreturn]] void rejectAnswer(std::string_view what, std::string_view value, std::string_view reason);
 
 }  // namespace horn

@@ -70,7 +70,8 @@ void coneflareRun(PromptedInput& in, HornModel& m) {
 
 }  // namespace
 
-const DesignTool coneflareTool{kConeflare, coneflareRun, kQuestions,
-                                "Designs a smooth conical horn and writes its GRASP BOR-MoM set-up (a TOR file)."};
+const DesignTool coneflareTool{
+    kConeflare, coneflareRun, kQuestions,
+    "Designs a smooth conical horn and writes its GRASP BOR-MoM set-up (a TOR file)."};
 
 }  // namespace horn

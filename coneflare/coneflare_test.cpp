@@ -58,17 +58,20 @@ TEST(ConeOutline, ZeroWallThicknessFoldsTheWallOntoTheBore) {
 // are file names again.
 TEST(ConeflareRun, HelpAndVersion) {
     const std::filesystem::path dir = testing::scratchDir("coneflare-help");
-    const testing::RunResult help = testing::runInProcess(kConeflare, designFlow(coneflareTool), "", {"--help"}, dir);
+    const testing::RunResult help =
+        testing::runInProcess(kConeflare, designFlow(coneflareTool), "", {"--help"}, dir);
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     // What it designs, the replay file, the exit statuses and the manual page.
     for (const char* part : {"Usage: coneflare [FILE...]\nDesigns a smooth conical horn", "replay file",
                              "Exit status: 0", "\"coneflare: warning: ...\"", "See man coneflare.\n"})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
-    const testing::RunResult version = testing::runInProcess(kConeflare, designFlow(coneflareTool), "", {"--version"}, dir);
+    const testing::RunResult version =
+        testing::runInProcess(kConeflare, designFlow(coneflareTool), "", {"--version"}, dir);
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("coneflare ", 0), 0u) << version.out;
-    const testing::RunResult names = testing::runInProcess(kConeflare, designFlow(coneflareTool), "n\n", {"--help", "x"}, dir);
+    const testing::RunResult names =
+        testing::runInProcess(kConeflare, designFlow(coneflareTool), "n\n", {"--help", "x"}, dir);
     EXPECT_EQ(names.status, 1);
     EXPECT_EQ(names.out.rfind(" File input? ", 0), 0u);
     std::filesystem::remove_all(dir);

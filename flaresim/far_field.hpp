@@ -65,6 +65,7 @@ struct MethodOptions {
 };
 
 // An analysis method: the far field at every frequency of the set-up.
-using Method = std::function<std::vector<FrequencyField>(const HornSetup&, const Sampling&, const MethodOptions&)>;
+using Method =
+    std::function<std::vector<FrequencyField>(const HornSetup&, const Sampling&, const MethodOptions&)>;
 
 }  // namespace horn::sim

@@ -1,18 +1,19 @@
 #include "fdtd_engine.hpp"
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdlib>
-#include <algorithm>
-#include <cstring>
-#include <deque>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
 
 extern char** environ;
 
@@ -46,7 +47,8 @@ public:
     SignalGuard& operator=(const SignalGuard&) = delete;
 
 private:
-    struct sigaction oldInt_ {}, oldTerm_ {};
+    struct sigaction oldInt_ {
+    }, oldTerm_{};
 };
 
 double number(const std::string& text, std::size_t at, std::size_t& end) {
@@ -133,7 +135,8 @@ bool onPath(const std::string& program) {
 ChildResult runChild(const std::vector<std::string>& argv, const std::string& folder,
                      const std::function<void(const std::string&)>& onLine) {
     int pipeFds[2];
-    if (pipe2(pipeFds, O_CLOEXEC) != 0) throw ChildFailure{std::string("cannot make a pipe: ") + std::strerror(errno)};
+    if (pipe2(pipeFds, O_CLOEXEC) != 0)
+        throw ChildFailure{std::string("cannot make a pipe: ") + std::strerror(errno)};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
@@ -204,7 +207,8 @@ ChildResult runChild(const std::vector<std::string>& argv, const std::string& fo
     }
     runningChild = 0;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    result.status =
+        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     result.tail.assign(tail.begin(), tail.end());
     if (stopRequested) throw Interrupted{};
     return result;

@@ -11,10 +11,10 @@ namespace horn::fdtd {
 
 // One progress line of the engine.
 struct Progress {
-    double seconds = 0;       // wall time of the engine so far
+    double seconds = 0;  // wall time of the engine so far
     long long timestep = 0;
     double megacellsPerSecond = 0;
-    double energyDb = 0;      // energy relative to its peak (dB, <= 0)
+    double energyDb = 0;  // energy relative to its peak (dB, <= 0)
 };
 
 // Reads an engine progress line "[@ 4s] Timestep: 240 || Speed: 189.8 MC/s
@@ -39,9 +39,9 @@ struct ChildFailure {
 };
 
 struct ChildResult {
-    int status = 0;                   // exit status (or 128 + signal)
-    std::vector<std::string> tail;    // the last lines of its output
-    double seconds = 0;               // wall time
+    int status = 0;                 // exit status (or 128 + signal)
+    std::vector<std::string> tail;  // the last lines of its output
+    double seconds = 0;             // wall time
 };
 
 // Runs `argv` (argv[0] looked up on PATH) in `folder` with its standard

@@ -13,8 +13,8 @@ constexpr double growth = 1.3;
 // Lines from `from` outward (direction +1 or -1) until `to` is covered
 // (the last cell may reach a little beyond it), starting from a cell of
 // `first` and growing to `largest`; then `extra` cells of the last size.
-void grade(std::vector<double>& lines, double from, double to, int direction,
-           double first, double largest, int extra) {
+void grade(std::vector<double>& lines, double from, double to, int direction, double first, double largest,
+           int extra) {
     double pos = from, step = first;
     while ((to - pos) * direction > 1e-12) {
         step = std::min(step * growth, largest);
@@ -38,7 +38,9 @@ std::vector<double> meshLines(const AxisPlan& plan) {
         bool plane;
     };
     std::vector<Edge> edges;
-    auto inside = [&](double e) { return e > plan.fineLow && e < plan.fineHigh && (!plan.symmetric || e > 0); };
+    auto inside = [&](double e) {
+        return e > plan.fineLow && e < plan.fineHigh && (!plan.symmetric || e > 0);
+    };
     for (double e : plan.edges)
         if (inside(e)) edges.push_back({e, false});
     for (double e : plan.planes)

@@ -8,8 +8,8 @@
 namespace horn::fdtd {
 
 struct AxisPlan {
-    std::vector<double> edges;   // metal faces: lines unless closer than half a cell to another
-    std::vector<double> planes;  // port planes: always lines
+    std::vector<double> edges;         // metal faces: lines unless closer than half a cell to another
+    std::vector<double> planes;        // port planes: always lines
     double fineLow = 0, fineHigh = 0;  // the span meshed at `cell`
     double low = 0, high = 0;          // the span of the air (before the absorbing layer)
     double cell = 0;                   // the largest cell in the fine span

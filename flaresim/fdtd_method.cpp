@@ -12,7 +12,9 @@
 namespace horn::sim {
 
 fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
-    if (!setup.portZ) throw RunError(setup.file + ": the set-up places no port (mom_horn), which the full-wave model needs");
+    if (!setup.portZ)
+        throw RunError(setup.file +
+                       ": the set-up places no port (mom_horn), which the full-wave model needs");
     const double unit = setup.unitMetres;
     fdtd::HornSetup s;
     s.circular = setup.isCircular();
@@ -24,7 +26,8 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
     s.cellsPerWavelength = cellsPerWavelength;
     if (s.circular) {
         s.circle.radius = setup.portRadius * unit;
-        for (const ProfilePoint& n : setup.figure.outline) s.circle.profile.push_back({n.z * unit, n.rho * unit});
+        for (const ProfilePoint& n : setup.figure.outline)
+            s.circle.profile.push_back({n.z * unit, n.rho * unit});
     } else {
         const PyramidalAperture& p = setup.pyramidal;
         s.box.B = p.height * unit;
@@ -40,9 +43,12 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
     return s;
 }
 
-std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& sampling, const MethodOptions& options) {
+std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& sampling,
+                                       const MethodOptions& options) {
     if (!fdtd::farFieldReadable())
-        throw RunError("the fdtd method is not available: flaresim was built without the HDF5 library (Debian libhdf5-dev)");
+        throw RunError(
+            "the fdtd method is not available: flaresim was built without the HDF5 library (Debian "
+            "libhdf5-dev)");
     const fdtd::HornSetup s = fdtdSetup(setup, options.cellsPerWavelength);
     fdtd::RunOptions run;
     run.threads = options.threads;
@@ -58,17 +64,20 @@ std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& s
         throw RunError(setup.file + ": the full-wave run was interrupted; nothing written");
     }
     char summary[200];
-    std::snprintf(summary, sizeof summary,
-                  "fdtd: %lld time steps in %.1f s (%.0f million cells a second), far field %.1f s, whole run %.1f s",
-                  result.timesteps, result.engineSeconds, result.megacellsPerSecond, result.farFieldSeconds, result.totalSeconds);
+    std::snprintf(
+        summary, sizeof summary,
+        "fdtd: %lld time steps in %.1f s (%.0f million cells a second), far field %.1f s, whole run %.1f s",
+        result.timesteps, result.engineSeconds, result.megacellsPerSecond, result.farFieldSeconds,
+        result.totalSeconds);
     options.report(summary);
 
     const std::vector<double> thetas = sampling.thetas();
     std::vector<FrequencyField> out;
     for (double fGHz : setup.frequenciesGHz) {
-        const auto it = std::min_element(result.frequencies.begin(), result.frequencies.end(), [&](const auto& a, const auto& b) {
-            return std::abs(a.frequency - fGHz * 1e9) < std::abs(b.frequency - fGHz * 1e9);
-        });
+        const auto it = std::min_element(
+            result.frequencies.begin(), result.frequencies.end(), [&](const auto& a, const auto& b) {
+                return std::abs(a.frequency - fGHz * 1e9) < std::abs(b.frequency - fGHz * 1e9);
+            });
         const fdtd::FrequencyResult& r = *it;
         // |co|^2 + |cx|^2 the directivity: 4 pi U / P_rad with U = |E|^2 / (2 Z0) at 1 m.
         const double scale = std::sqrt(4 * std::numbers::pi / (2 * 376.730313668 * r.radiatedPower));

@@ -17,6 +17,7 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength);
 
 // Runs the engine; a horn it cannot model, a missing or failing engine and
 // an interrupted run end the run with a RunError.
-std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& sampling, const MethodOptions& options);
+std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& sampling,
+                                       const MethodOptions& options);
 
 }  // namespace horn::sim

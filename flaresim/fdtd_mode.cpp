@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 #include <initializer_list>
-#include <string_view>
 #include <numbers>
 #include <stdexcept>
+#include <string_view>
 
 namespace horn::fdtd {
 
@@ -62,7 +62,10 @@ double besselZero(int m, int n, bool derivative) {
                 double lo = x0, hi = x1;
                 for (int i = 0; i < 100; ++i) {
                     double mid = 0.5 * (lo + hi);
-                    if ((f(mid) < 0) == (f(lo) < 0)) lo = mid; else hi = mid;
+                    if ((f(mid) < 0) == (f(lo) < 0))
+                        lo = mid;
+                    else
+                        hi = mid;
                 }
                 return 0.5 * (lo + hi);
             }
@@ -74,8 +77,7 @@ double besselZero(int m, int n, bool derivative) {
 }
 
 ModeShape circularMode(const WaveguideMode& mode, double radius) {
-    if (mode.m < 0 || mode.n < 1)
-        throw std::invalid_argument("a circular mode has m >= 0 and n >= 1");
+    if (mode.m < 0 || mode.n < 1) throw std::invalid_argument("a circular mode has m >= 0 and n >= 1");
     ModeShape shape;
     const int m = mode.m;
     const double kc = besselZero(m, mode.n, mode.te) / radius;

@@ -1,19 +1,19 @@
 #include "fdtd_model.hpp"
 
-#include "fdtd_mesh.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+
+#include "fdtd_mesh.hpp"
 
 namespace horn::fdtd {
 
 namespace {
 
 constexpr double c0 = 299792458.0;
-constexpr int absorbing = 8;   // cells of the absorbing layer on every side
-constexpr int boxInset = 4;    // cells between the absorbing layer and the near-field box
+constexpr int absorbing = 8;  // cells of the absorbing layer on every side
+constexpr int boxInset = 4;   // cells between the absorbing layer and the near-field box
 
 using Point = std::array<double, 2>;  // (z, rho) or any plane pair
 
@@ -41,8 +41,14 @@ std::string millimetres(double metres) {
 // XML text of the engine's input, built element by element.
 class Xml {
 public:
-    void open(const std::string& tag) { line("<" + tag + ">"); depth_++; }
-    void close(const std::string& name) { depth_--; line("</" + name + ">"); }
+    void open(const std::string& tag) {
+        line("<" + tag + ">");
+        depth_++;
+    }
+    void close(const std::string& name) {
+        depth_--;
+        line("</" + name + ">");
+    }
     void line(const std::string& text) { text_ += std::string(2 * depth_, ' ') + text + "\n"; }
     std::string text() const { return text_; }
 
@@ -54,10 +60,14 @@ private:
 std::string escape(const std::string& expression) {
     std::string out;
     for (char c : expression) {
-        if (c == '<') out += "&lt;";
-        else if (c == '>') out += "&gt;";
-        else if (c == '&') out += "&amp;";
-        else out += c;
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '>')
+            out += "&gt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
     }
     return out;
 }
@@ -74,8 +84,7 @@ void box(Xml& xml, std::array<double, 3> lo, std::array<double, 3> hi, int prior
 }
 
 void vertices(Xml& xml, const std::vector<Point>& polygon) {
-    for (const Point& p : polygon)
-        xml.line("<Vertex X1=\"" + num(p[0]) + "\" X2=\"" + num(p[1]) + "\"/>");
+    for (const Point& p : polygon) xml.line("<Vertex X1=\"" + num(p[0]) + "\" X2=\"" + num(p[1]) + "\"/>");
 }
 
 // A polygon in the (rho, z) half plane rotated about the z axis.
@@ -105,8 +114,10 @@ std::vector<Point> offsetPolyline(const std::vector<Point>& line, double distanc
     std::vector<Point> out;
     for (std::size_t i = 0; i < line.size(); ++i) {
         Point n;
-        if (i == 0) n = normal(0);
-        else if (i + 1 == line.size()) n = normal(i - 1);
+        if (i == 0)
+            n = normal(0);
+        else if (i + 1 == line.size())
+            n = normal(i - 1);
         else {
             Point a = normal(i - 1), b = normal(i);
             double d = std::max(1 + a[0] * b[0] + a[1] * b[1], 0.5);
@@ -139,20 +150,23 @@ AxisPlan plan(std::vector<double> edges, Extent fine, Extent air, double cell, d
 }
 
 struct Geometry {
-    std::string metal;                 // the primitives of the horn's metal
+    std::string metal;  // the primitives of the horn's metal
     std::vector<double> xEdges, yEdges, zEdges;
-    Extent x{}, y{}, z{};              // the horn's extent
+    Extent x{}, y{}, z{};                 // the horn's extent
     double portHalfX = 0, portHalfY = 0;  // the port plane's extent
-    double nextZ = 0;                  // the first change of the guide ahead of the port
+    double nextZ = 0;                     // the first change of the guide ahead of the port
 };
 
-Geometry circularGeometry(const HornSetup& setup, double cell, double guideBack, std::vector<std::string>& notes) {
+Geometry circularGeometry(const HornSetup& setup, double cell, double guideBack,
+                          std::vector<std::string>& notes) {
     const double a = setup.circle.radius, zp = setup.portZ;
     std::vector<Point> body;
     bool backPlate = false;
     for (const auto& node : setup.circle.profile) {
-        if (node[1] <= 1e-9 * a) backPlate = true;
-        else body.push_back(node);
+        if (node[1] <= 1e-9 * a)
+            backPlate = true;
+        else
+            body.push_back(node);
     }
     if (body.size() < 3) throw std::invalid_argument("the profile has fewer than three nodes off the axis");
     std::size_t rim = 0;
@@ -166,7 +180,8 @@ Geometry circularGeometry(const HornSetup& setup, double cell, double guideBack,
     double wall = INFINITY;
     for (const Point& p : outer) {
         double d = INFINITY;
-        for (std::size_t i = 0; i + 1 < inner.size(); ++i) d = std::min(d, segmentDistance(p, inner[i], inner[i + 1]));
+        for (std::size_t i = 0; i + 1 < inner.size(); ++i)
+            d = std::min(d, segmentDistance(p, inner[i], inner[i + 1]));
         if (d > 1e-6 * a) wall = std::min(wall, d);
     }
     if (!std::isfinite(wall)) throw std::invalid_argument("the profile has no wall");
@@ -175,7 +190,8 @@ Geometry circularGeometry(const HornSetup& setup, double cell, double guideBack,
         const Point &p = body[i], &q = body[(i + 1) % body.size()];
         area += p[0] * q[1] - q[0] * p[1];
     }
-    if (area <= 0) throw std::invalid_argument("the profile does not run from the port to the aperture and back");
+    if (area <= 0)
+        throw std::invalid_argument("the profile does not run from the port to the aperture and back");
 
     Xml xml;
     rotatedPolygon(xml, body);
@@ -227,29 +243,36 @@ void flareWall(Xml& xml, bool alongY, int side, const PyramidalHorn& h, double t
     double w0 = 0.5 * (alongY ? h.b : h.a) + thick, w1 = 0.5 * (alongY ? h.B : h.A) + thick;
     // Local polygon: X1, X2 = (z, x) for a y wall (normal y), (y, z) for an x wall (normal x).
     std::vector<Point> poly;
-    if (alongY) poly = {{0, -w0}, {slant, -w1}, {slant, w1}, {0, w0}};
-    else poly = {{-w0, 0}, {w0, 0}, {w1, slant}, {-w1, slant}};
+    if (alongY)
+        poly = {{0, -w0}, {slant, -w1}, {slant, w1}, {0, w0}};
+    else
+        poly = {{-w0, 0}, {w0, 0}, {w1, slant}, {-w1, slant}};
     std::string extrude = side > 0 ? "Elevation=\"0\" Length=\"" + num(thick) + "\""
                                    : "Elevation=\"" + num(-thick) + "\" Length=\"" + num(thick) + "\"";
     xml.open(std::string("LinPoly Priority=\"10\" NormDir=\"") + (alongY ? "1" : "0") + "\" " + extrude);
     vertices(xml, poly);
     xml.open("Transformation");
-    if (alongY) xml.line("<Rotate_X Argument=\"" + num(-side * angle) + "\"/>");
-    else xml.line("<Rotate_Y Argument=\"" + num(side * angle) + "\"/>");
+    if (alongY)
+        xml.line("<Rotate_X Argument=\"" + num(-side * angle) + "\"/>");
+    else
+        xml.line("<Rotate_Y Argument=\"" + num(side * angle) + "\"/>");
     double shift = side * 0.5 * (alongY ? h.a : h.b);
-    xml.line("<Translate Argument=\"" + (alongY ? "0," + num(shift) : num(shift) + ",0") + "," + num(-h.L) + "\"/>");
+    xml.line("<Translate Argument=\"" + (alongY ? "0," + num(shift) : num(shift) + ",0") + "," + num(-h.L) +
+             "\"/>");
     xml.close("Transformation");
     xml.close("LinPoly");
 }
 
-Geometry pyramidalGeometry(const HornSetup& setup, double cell, double guideBack, std::vector<std::string>& notes) {
+Geometry pyramidalGeometry(const HornSetup& setup, double cell, double guideBack,
+                           std::vector<std::string>& notes) {
     const PyramidalHorn& h = setup.box;
     if (!(h.B > h.b && h.A > h.a && h.L > 0 && h.b > 0 && h.a > 0))
         throw std::invalid_argument("the horn does not flare from its guide to its aperture");
     const double twoCells = 2 * cell;
     double thick = std::max(h.t, twoCells);
     if (h.t < twoCells)
-        notes.push_back(h.t > 0 ? "wall of " + millimetres(h.t) + " thickened outward to " + millimetres(thick) + " (two cells)"
+        notes.push_back(h.t > 0 ? "wall of " + millimetres(h.t) + " thickened outward to " +
+                                      millimetres(thick) + " (two cells)"
                                 : "walls made " + millimetres(thick) + " thick (two cells)");
     Xml xml;
     const double bx = 0.5 * h.b, ay = 0.5 * h.a, throat = -h.L;
@@ -261,7 +284,9 @@ Geometry pyramidalGeometry(const HornSetup& setup, double cell, double guideBack
         flareWall(xml, true, side, h, thick);
         flareWall(xml, false, side, h, thick);
     }
-    notes.push_back("back wall left out; feed guide continued behind the port into the absorbing boundary (matched port)");
+    notes.push_back(
+        "back wall left out; feed guide continued behind the port into the absorbing boundary (matched "
+        "port)");
     Geometry g;
     g.metal = xml.text();
     g.xEdges = {bx, 0.5 * h.B};
@@ -311,7 +336,8 @@ Model buildModel(const HornSetup& setup) {
         throw std::invalid_argument("no frequencies to simulate");
     if (setup.frequencies.size() > maxFrequencies)
         throw std::invalid_argument("the set-up has " + std::to_string(setup.frequencies.size()) +
-                                    " frequencies; a full-wave run records at most " + std::to_string(maxFrequencies) +
+                                    " frequencies; a full-wave run records at most " +
+                                    std::to_string(maxFrequencies) +
                                     " (each is a field dump of the whole near-field surface)");
     if (setup.cellsPerWavelength < 8 || setup.cellsPerWavelength > 200)
         throw std::invalid_argument("cells a wavelength must be from 8 to 200");
@@ -336,8 +362,9 @@ Model buildModel(const HornSetup& setup) {
     // energy that leaves slowly).
     model.pulseCentre = 0.5 * (fLow + fHigh);
     const double cutoff = model.mode.cutoffWavenumber * c0 / (2 * M_PI);
-    model.pulseHalfWidth = std::max(std::min(0.5 * (fHigh - fLow) + 0.2 * model.pulseCentre, model.pulseCentre - 1.1 * cutoff),
-                                    0.5 * (fHigh - fLow) + 0.02 * model.pulseCentre);
+    model.pulseHalfWidth =
+        std::max(std::min(0.5 * (fHigh - fLow) + 0.2 * model.pulseCentre, model.pulseCentre - 1.1 * cutoff),
+                 0.5 * (fHigh - fLow) + 0.02 * model.pulseCentre);
 
     const double zp = setup.portZ;
     model.excitationZ = zp;
@@ -345,13 +372,17 @@ Model buildModel(const HornSetup& setup) {
     const std::vector<double> zPlanes = {zp, model.probeZ};
     const double margin = 2 * cell;
     const double behind = std::max(0.25 * lambdaMax, 10 * cell);
-    model.x = meshLines(plan(g.xEdges, {g.x.low - margin, g.x.high + margin}, {g.x.low - gap, g.x.high + gap}, cell, coarse, true));
-    model.y = meshLines(plan(g.yEdges, {g.y.low - margin, g.y.high + margin}, {g.y.low - gap, g.y.high + gap}, cell, coarse, true));
-    model.z = meshLines(plan(g.zEdges, {g.z.low - margin, g.z.high + margin}, {g.z.low - behind, g.z.high + gap}, cell, coarse,
-                             false, zPlanes));
+    model.x = meshLines(plan(g.xEdges, {g.x.low - margin, g.x.high + margin}, {g.x.low - gap, g.x.high + gap},
+                             cell, coarse, true));
+    model.y = meshLines(plan(g.yEdges, {g.y.low - margin, g.y.high + margin}, {g.y.low - gap, g.y.high + gap},
+                             cell, coarse, true));
+    model.z = meshLines(plan(g.zEdges, {g.z.low - margin, g.z.high + margin},
+                             {g.z.low - behind, g.z.high + gap}, cell, coarse, false, zPlanes));
     // The near-field box: inside the air, clear of the absorbing layer.
     const int inset = absorbing + boxInset;
-    auto inner = [&](const std::vector<double>& lines, bool high) { return high ? lines[lines.size() - 1 - inset] : lines[inset]; };
+    auto inner = [&](const std::vector<double>& lines, bool high) {
+        return high ? lines[lines.size() - 1 - inset] : lines[inset];
+    };
     model.box.low = {inner(model.x, false), inner(model.y, false), inner(model.z, false)};
     model.box.high = {inner(model.x, true), inner(model.y, true), inner(model.z, true)};
 
@@ -370,11 +401,13 @@ Model buildModel(const HornSetup& setup) {
     const double dx = smallest(model.x), dy = smallest(model.y), dz = smallest(model.z);
     const double step = 1 / (c0 * std::sqrt(1 / (dx * dx) + 1 / (dy * dy) + 1 / (dz * dz)));
     model.stepLimit = (long long)std::ceil(25 * 18 / (2 * M_PI * model.pulseHalfWidth) / step);
-    xml.open("FDTD NumberOfTimesteps=\"" + std::to_string(model.stepLimit) + "\" endCriteria=\"1e-05\" f_max=\"" +
-             num(model.pulseCentre + model.pulseHalfWidth) + "\"");
-    xml.line("<Excitation Type=\"0\" f0=\"" + num(model.pulseCentre) + "\" fc=\"" + num(model.pulseHalfWidth) + "\"/>");
+    xml.open("FDTD NumberOfTimesteps=\"" + std::to_string(model.stepLimit) +
+             "\" endCriteria=\"1e-05\" f_max=\"" + num(model.pulseCentre + model.pulseHalfWidth) + "\"");
+    xml.line("<Excitation Type=\"0\" f0=\"" + num(model.pulseCentre) + "\" fc=\"" +
+             num(model.pulseHalfWidth) + "\"/>");
     std::string pml = "\"PML_" + std::to_string(absorbing) + "\"";
-    xml.line("<BoundaryCond xmin=" + pml + " xmax=" + pml + " ymin=" + pml + " ymax=" + pml + " zmin=" + pml + " zmax=" + pml + "/>");
+    xml.line("<BoundaryCond xmin=" + pml + " xmax=" + pml + " ymin=" + pml + " ymax=" + pml + " zmin=" + pml +
+             " zmax=" + pml + "/>");
     xml.close("FDTD");
     xml.open("ContinuousStructure CoordSystem=\"0\"");
     xml.open("Properties");
@@ -398,9 +431,11 @@ Model buildModel(const HornSetup& setup) {
     int id = 2;
     for (bool voltage : {true, false}) {
         const ModeField& f = voltage ? model.mode.e : model.mode.h;
-        xml.open("ProbeBox ID=\"" + std::to_string(id++) + "\" Name=\"" + (voltage ? voltageProbe : currentProbe) +
-                 "\" Type=\"" + (voltage ? "10" : "11") + "\" Weight=\"1\" NormDir=\"2\"");
-        xml.line("<Attributes ModeFunctionX=\"" + escape(f.x) + "\" ModeFunctionY=\"" + escape(f.y) + "\" ModeFunctionZ=\"0\"/>");
+        xml.open("ProbeBox ID=\"" + std::to_string(id++) + "\" Name=\"" +
+                 (voltage ? voltageProbe : currentProbe) + "\" Type=\"" + (voltage ? "10" : "11") +
+                 "\" Weight=\"1\" NormDir=\"2\"");
+        xml.line("<Attributes ModeFunctionX=\"" + escape(f.x) + "\" ModeFunctionY=\"" + escape(f.y) +
+                 "\" ModeFunctionZ=\"0\"/>");
         xml.open("Primitives");
         box(xml, {-hx, -hy, model.probeZ}, {hx, hy, model.probeZ}, 0);
         xml.close("Primitives");
@@ -413,9 +448,12 @@ Model buildModel(const HornSetup& setup) {
             if (setup.straightGuide) break;
             std::array<double, 3> p1 = lo, p2 = hi;
             int axis = face[0] - 'x';
-            if (face[1] == 'n') p2[axis] = lo[axis]; else p1[axis] = hi[axis];
-            xml.open("DumpBox ID=\"" + std::to_string(id++) + "\" Name=\"nf2ff_" + field + "_" + face + "\" DumpType=\"" +
-                     (field[0] == 'E' ? "10" : "11") + "\" DumpMode=\"1\" FileType=\"1\"");
+            if (face[1] == 'n')
+                p2[axis] = lo[axis];
+            else
+                p1[axis] = hi[axis];
+            xml.open("DumpBox ID=\"" + std::to_string(id++) + "\" Name=\"nf2ff_" + field + "_" + face +
+                     "\" DumpType=\"" + (field[0] == 'E' ? "10" : "11") + "\" DumpMode=\"1\" FileType=\"1\"");
             xml.line("<FD_Samples>" + list(setup.frequencies) + "</FD_Samples>");
             xml.open("Primitives");
             box(xml, p1, p2, 0);
@@ -435,12 +473,13 @@ Model buildModel(const HornSetup& setup) {
     return model;
 }
 
-std::string farFieldXml(const std::vector<double>& frequencies, int frequency, const std::vector<double>& theta,
-                        const std::vector<double>& phi, const std::string& outfile, int threads) {
+std::string farFieldXml(const std::vector<double>& frequencies, int frequency,
+                        const std::vector<double>& theta, const std::vector<double>& phi,
+                        const std::string& outfile, int threads) {
     Xml xml;
     xml.line("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>");
-    xml.open("nf2ff freq=\"" + num(frequencies.at(frequency)) + "\" Outfile=\"" + outfile + "\" NumThreads=\"" +
-             std::to_string(threads) + "\" Verbose=\"0\"");
+    xml.open("nf2ff freq=\"" + num(frequencies.at(frequency)) + "\" Outfile=\"" + outfile +
+             "\" NumThreads=\"" + std::to_string(threads) + "\" Verbose=\"0\"");
     // The far-field program takes its angles in radians.
     auto radians = [](std::vector<double> degrees) {
         for (double& d : degrees) d *= M_PI / 180;
@@ -449,7 +488,8 @@ std::string farFieldXml(const std::vector<double>& frequencies, int frequency, c
     xml.line("<theta>" + list(radians(theta)) + "</theta>");
     xml.line("<phi>" + list(radians(phi)) + "</phi>");
     for (const char* face : nearFieldFaces)
-        xml.line(std::string("<Planes E_Field=\"nf2ff_E_") + face + ".h5\" H_Field=\"nf2ff_H_" + face + ".h5\"/>");
+        xml.line(std::string("<Planes E_Field=\"nf2ff_E_") + face + ".h5\" H_Field=\"nf2ff_H_" + face +
+                 ".h5\"/>");
     xml.close("nf2ff");
     return xml.text();
 }

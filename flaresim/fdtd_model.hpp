@@ -3,11 +3,11 @@
 // written as the engine's XML input, and the far-field program's input.
 #pragma once
 
-#include "fdtd_mode.hpp"
-
 #include <array>
 #include <string>
 #include <vector>
+
+#include "fdtd_mode.hpp"
 
 namespace horn::fdtd {
 
@@ -31,9 +31,9 @@ struct HornSetup {
     bool circular = true;
     CircularHorn circle;
     PyramidalHorn box;
-    double portZ = 0;                  // metres
+    double portZ = 0;  // metres
     WaveguideMode mode;
-    std::vector<double> frequencies;   // Hz, ascending
+    std::vector<double> frequencies;  // Hz, ascending
     int cellsPerWavelength = 30;
     // Only the feed guide, through the absorbing layer at both ends: the
     // port's own reflection floor (no horn, no far field).

@@ -40,8 +40,7 @@ std::vector<double> readDataset(hid_t file, const std::string& name, const std::
     Handle space(H5Dget_space(set.get()), H5Sclose);
     hssize_t count = H5Sget_simple_extent_npoints(space.get());
     std::vector<double> values(count > 0 ? std::size_t(count) : 0);
-    if (count <= 0 ||
-        H5Dread(set.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
+    if (count <= 0 || H5Dread(set.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
         throw std::runtime_error(path + ": cannot read " + name);
     return values;
 }
@@ -119,7 +118,8 @@ FarField readFarField(const std::string& path) {
         std::string base = std::string("/nf2ff/") + name + "/FD/f0_";
         std::vector<double> re = readDataset(file.get(), base + "real", path);
         std::vector<double> im = readDataset(file.get(), base + "imag", path);
-        if (re.size() != count || im.size() != count) throw std::runtime_error(path + ": far field of the wrong size");
+        if (re.size() != count || im.size() != count)
+            throw std::runtime_error(path + ": far field of the wrong size");
         target->resize(count);
         for (std::size_t i = 0; i < count; ++i) (*target)[i] = {re[i], im[i]};
     }

@@ -1,7 +1,5 @@
 #include "fdtd_run.hpp"
 
-#include "fdtd_engine.hpp"
-
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +8,8 @@
 #include <fstream>
 #include <numbers>
 #include <thread>
+
+#include "fdtd_engine.hpp"
 
 namespace horn::fdtd {
 
@@ -76,7 +76,8 @@ std::string quoteTail(const std::vector<std::string>& tail) {
 
 void require(const ChildResult& result, const std::string& program) {
     if (result.status != 0)
-        throw EngineError(program + " failed (exit status " + std::to_string(result.status) + "); " + quoteTail(result.tail));
+        throw EngineError(program + " failed (exit status " + std::to_string(result.status) + "); " +
+                          quoteTail(result.tail));
 }
 
 std::vector<double> steps(double from, double to, double step) {
@@ -92,12 +93,14 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
     auto start = Clock::now();
     for (const char* program : {"openEMS", "nf2ff"})
         if (!onPath(program))
-            throw EngineError(std::string("the full-wave method needs the openEMS engine (Debian package openems): ") +
-                              program + " is not on PATH");
+            throw EngineError(
+                std::string("the full-wave method needs the openEMS engine (Debian package openems): ") +
+                program + " is not on PATH");
     // The engine is bound by memory bandwidth: past four threads it gains
     // little on an idle machine and loses on a loaded one.
-    int threads = options.threads > 0 ? options.threads
-                                      : int(std::clamp(std::thread::hardware_concurrency(), 1u, defaultThreads));
+    int threads = options.threads > 0
+                      ? options.threads
+                      : int(std::clamp(std::thread::hardware_concurrency(), 1u, defaultThreads));
     Model model;
     try {
         model = buildModel(setup);
@@ -108,8 +111,8 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
     result.cells = model.cells();
     result.notes = model.notes;
     for (const std::string& note : model.notes) options.report(note);
-    options.report(format("mesh %.0f x %.0f x %.0f = %.2f million cells", double(model.x.size()), double(model.y.size()),
-                          double(model.z.size()), double(result.cells) / 1e6));
+    options.report(format("mesh %.0f x %.0f x %.0f = %.2f million cells", double(model.x.size()),
+                          double(model.y.size()), double(model.z.size()), double(result.cells) / 1e6));
 
     WorkFolder folder(options.keep);
     writeFile(folder.path() / "horn.xml", model.engineXml);
@@ -117,22 +120,24 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
     // The engine, its progress passed on as it comes.
     std::vector<Progress> history;
     EngineSummary summary;
-    ChildResult engine = runChild({"openEMS", "horn.xml", "--numThreads=" + std::to_string(threads)}, folder.path().string(),
-                                  [&](const std::string& line) {
+    ChildResult engine = runChild({"openEMS", "horn.xml", "--numThreads=" + std::to_string(threads)},
+                                  folder.path().string(), [&](const std::string& line) {
                                       Progress p;
                                       if (parseSummary(line, summary) || !parseProgress(line, p)) return;
                                       history.push_back(p);
                                       double left = secondsLeft(history, -50);
-                                      std::string text = format("fdtd: step %.0f, energy %.1f dB, %.0f Mcells/s", double(p.timestep),
-                                                                p.energyDb, p.megacellsPerSecond);
+                                      std::string text =
+                                          format("fdtd: step %.0f, energy %.1f dB, %.0f Mcells/s",
+                                                 double(p.timestep), p.energyDb, p.megacellsPerSecond);
                                       if (left >= 0) text += format(", about %.0f s left", left);
                                       options.report(text);
                                   });
     require(engine, "openEMS");
     if (summary.timesteps >= model.stepLimit)
-        options.report(format("warning: the engine stopped at its limit of %.0f time steps before the energy fell to -50 dB; "
-                              "the figures may be inaccurate",
-                              double(model.stepLimit)));
+        options.report(format(
+            "warning: the engine stopped at its limit of %.0f time steps before the energy fell to -50 dB; "
+            "the figures may be inaccurate",
+            double(model.stepLimit)));
     result.engineSeconds = engine.seconds;
     result.timesteps = summary.timesteps;
     result.megacellsPerSecond = summary.megacellsPerSecond;
@@ -153,7 +158,8 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
         FrequencyResult r;
         r.frequency = setup.frequencies[k];
         double z = waveImpedance(setup.mode.te, model.mode.cutoffWavenumber, r.frequency);
-        if (z <= 0) throw EngineError(format("the port mode does not propagate at %.4g GHz", r.frequency / 1e9));
+        if (z <= 0)
+            throw EngineError(format("the port mode does not propagate at %.4g GHz", r.frequency / 1e9));
         PortWaves waves = portWaves(spectrum(u, r.frequency), spectrum(i, r.frequency), z);
         r.s11 = waves.s11;
         r.acceptedPower = waves.acceptedPower;
@@ -164,7 +170,8 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
         const std::string name = "farfield_" + std::to_string(k);
         writeFile(folder.path() / (name + ".xml"),
                   farFieldXml(setup.frequencies, int(k), cutTheta, cutPhi, name + ".h5", threads));
-        ChildResult far = runChild({"nf2ff", name + ".xml"}, folder.path().string(), [](const std::string&) {});
+        ChildResult far =
+            runChild({"nf2ff", name + ".xml"}, folder.path().string(), [](const std::string&) {});
         require(far, "nf2ff");
         try {
             r.cuts = readFarField((folder.path() / (name + ".h5")).string());

@@ -4,13 +4,13 @@
 // gain and the far field.
 #pragma once
 
-#include "fdtd_model.hpp"
-#include "fdtd_results.hpp"
-
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "fdtd_model.hpp"
+#include "fdtd_results.hpp"
 
 namespace horn::fdtd {
 
@@ -18,30 +18,30 @@ namespace horn::fdtd {
 inline constexpr unsigned defaultThreads = 4;
 
 struct RunOptions {
-    int threads = 0;           // engine and far-field threads; 0: defaultThreads (or fewer cores)
-    std::string keep;          // keep the engine's files in this folder ("" : a temporary folder)
-    double cutThetaStep = 0.5; // degrees, of the cuts' far field
+    int threads = 0;            // engine and far-field threads; 0: defaultThreads (or fewer cores)
+    std::string keep;           // keep the engine's files in this folder ("" : a temporary folder)
+    double cutThetaStep = 0.5;  // degrees, of the cuts' far field
     // Progress and notes, one line each, for standard error.
     std::function<void(const std::string&)> report = [](const std::string&) {};
 };
 
 struct FrequencyResult {
-    double frequency = 0;     // Hz
+    double frequency = 0;  // Hz
     Complex s11;
-    double acceptedPower = 0; // W, at the port
-    double radiatedPower = 0; // W, through the near-field surface
-    double peakIntensity = 0; // W/sr, the highest on the cuts
-    double directivity = 0;   // 4 pi Umax / P_rad
-    double gain = 0;          // 4 pi Umax / P_accepted
-    FarField cuts;            // theta from 0 to 180 on the planes phi = 0, 45, 90, 180, 225, 270
+    double acceptedPower = 0;  // W, at the port
+    double radiatedPower = 0;  // W, through the near-field surface
+    double peakIntensity = 0;  // W/sr, the highest on the cuts
+    double directivity = 0;    // 4 pi Umax / P_rad
+    double gain = 0;           // 4 pi Umax / P_accepted
+    FarField cuts;             // theta from 0 to 180 on the planes phi = 0, 45, 90, 180, 225, 270
 };
 
 struct RunResult {
     long long cells = 0;
     long long timesteps = 0;
-    double engineSeconds = 0;     // the engine's run
-    double farFieldSeconds = 0;   // the far-field program's runs
-    double totalSeconds = 0;      // the whole run, model to results
+    double engineSeconds = 0;    // the engine's run
+    double farFieldSeconds = 0;  // the far-field program's runs
+    double totalSeconds = 0;     // the whole run, model to results
     double megacellsPerSecond = 0;
     std::vector<std::string> notes;
     std::vector<FrequencyResult> frequencies;

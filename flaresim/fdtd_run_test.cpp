@@ -4,20 +4,23 @@
 // coneflare and boxflare, fdtd-small) at 20 cells a wavelength, whose
 // full-wave directivity must lie within 1 dB of the aperture method's.
 // Skipped where the engine is not installed.
-#include "aperture_method.hpp"
-#include "fdtd_engine.hpp"
-#include "fdtd_method.hpp"
 #include "fdtd_run.hpp"
-#include "horn_setup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "aperture_method.hpp"
+#include "fdtd_engine.hpp"
+#include "fdtd_method.hpp"
+#include "horn_setup.hpp"
+
 namespace horn {
 namespace {
 
-bool engineInstalled() { return fdtd::onPath("openEMS") && fdtd::onPath("nf2ff") && fdtd::farFieldReadable(); }
+bool engineInstalled() {
+    return fdtd::onPath("openEMS") && fdtd::onPath("nf2ff") && fdtd::farFieldReadable();
+}
 
 TEST(FullWaveRun, PortReflectionFloorOnAMatchedStraightGuide) {
     if (!engineInstalled()) GTEST_SKIP() << "openEMS is not installed";
@@ -40,7 +43,8 @@ TEST(FullWaveRun, PortReflectionFloorOnAMatchedStraightGuide) {
         fdtd::RunResult r = fdtd::runFullWave(*s, options);
         ASSERT_EQ(r.frequencies.size(), 2u);
         for (const fdtd::FrequencyResult& f : r.frequencies) {
-            EXPECT_LT(20 * std::log10(std::abs(f.s11)), -30) << (s->circular ? "TE11 " : "TE01 ") << f.frequency;
+            EXPECT_LT(20 * std::log10(std::abs(f.s11)), -30)
+                << (s->circular ? "TE11 " : "TE01 ") << f.frequency;
             EXPECT_GT(f.acceptedPower, 0);
         }
     }
@@ -57,7 +61,8 @@ TEST(FullWaveRun, SmallHornsAgreeWithTheApertureMethod) {
         const auto aperture = sim::apertureMethod(setup, sampling);
         const auto full = sim::fdtdMethod(setup, sampling, options);
         ASSERT_EQ(full.size(), aperture.size());
-        const double dFull = 10 * std::log10(full[0].directivity), dAperture = 10 * std::log10(aperture[0].directivity);
+        const double dFull = 10 * std::log10(full[0].directivity),
+                     dAperture = 10 * std::log10(aperture[0].directivity);
         EXPECT_NEAR(dFull, dAperture, 1.0) << file;
         // The gain from the port power lies near the directivity (the
         // run's own accuracy), and the horn is matched.

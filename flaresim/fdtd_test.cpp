@@ -1,11 +1,6 @@
 // The full-wave model's pieces against closed forms: Bessel zeros against
 // published tables, the port waves of known incident and reflected waves,
 // the spectrum of a Gaussian pulse, the mesh rules and the engine's XML.
-#include "fdtd_engine.hpp"
-#include "fdtd_mesh.hpp"
-#include "fdtd_model.hpp"
-#include "fdtd_results.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,15 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "fdtd_engine.hpp"
+#include "fdtd_mesh.hpp"
+#include "fdtd_model.hpp"
+#include "fdtd_results.hpp"
+
 namespace horn::fdtd {
 namespace {
 
 // Abramowitz & Stegun, tables 9.5: zeros j_mn and j'_mn.
 TEST(WaveguideModes, BesselZerosMatchTheTables) {
-    struct Case { int m, n; bool derivative; double zero; };
+    struct Case {
+        int m, n;
+        bool derivative;
+        double zero;
+    };
     for (const Case& c : {Case{1, 1, true, 1.841184}, Case{0, 1, false, 2.404826}, Case{0, 1, true, 3.831706},
-                          Case{1, 1, false, 3.831706}, Case{2, 1, true, 3.054237}, Case{0, 2, false, 5.520078},
-                          Case{1, 2, true, 5.331443}})
+                          Case{1, 1, false, 3.831706}, Case{2, 1, true, 3.054237},
+                          Case{0, 2, false, 5.520078}, Case{1, 2, true, 5.331443}})
         EXPECT_NEAR(besselZero(c.m, c.n, c.derivative), c.zero, 2e-6) << c.m << c.n << c.derivative;
 }
 
@@ -63,7 +67,8 @@ TEST(PortWaves, SpectrumOfAGaussianPulse) {
     Series pulse;
     for (double t = -8 * s; t <= 8 * s; t += dt) pulse.emplace_back(t, std::exp(-t * t / (2 * s * s)));
     for (double f : {0.0, 1e9, 3e9}) {
-        double expected = 2 * s * std::sqrt(2 * std::numbers::pi) * std::exp(-std::pow(2 * std::numbers::pi * f * s, 2) / 2);
+        double expected = 2 * s * std::sqrt(2 * std::numbers::pi) *
+                          std::exp(-std::pow(2 * std::numbers::pi * f * s, 2) / 2);
         EXPECT_NEAR(std::abs(spectrum(pulse, f)), expected, 2e-4 * s);
     }
 }
@@ -94,7 +99,10 @@ TEST(Mesh, FineOverTheHornGradedOutwardAndMetalEdgesOnLines) {
     }
     for (double line : lines) EXPECT_GT(std::abs(line), 1e-4);  // none on the axis
     for (double edge : {0.00508, -0.00508, 0.04755, -0.04755})
-        EXPECT_NE(std::find_if(lines.begin(), lines.end(), [&](double l) { return std::abs(l - edge) < 1e-12; }), lines.end()) << edge;
+        EXPECT_NE(
+            std::find_if(lines.begin(), lines.end(), [&](double l) { return std::abs(l - edge) < 1e-12; }),
+            lines.end())
+            << edge;
     // A port plane stays a line where a metal edge lies within half a cell.
     p.symmetric = false;
     p.edges = {0.0301};
@@ -139,8 +147,8 @@ HornSetup smallCone() {
     HornSetup s;
     const double in = 0.0254;
     s.circle.radius = 0.5 * in;
-    for (auto [z, r] : std::vector<std::pair<double, double>>{{-2.5, 0.5}, {-1.5, 0.5}, {0, 2}, {-0.0707, 2.0707},
-                                                              {-1.538, 0.6}, {-2.6, 0.6}, {-2.6, 0}})
+    for (auto [z, r] : std::vector<std::pair<double, double>>{
+             {-2.5, 0.5}, {-1.5, 0.5}, {0, 2}, {-0.0707, 2.0707}, {-1.538, 0.6}, {-2.6, 0.6}, {-2.6, 0}})
         s.circle.profile.push_back({z * in, r * in});
     s.portZ = -2.5 * in;
     s.mode = {true, 1, 1};
@@ -164,7 +172,8 @@ TEST(EngineModel, CircularHornXml) {
     EXPECT_NE(m.engineXml.find("endCriteria=\"1e-05\""), std::string::npos);
     // The pulse: 10 to 12 GHz with a margin of 2.2 GHz, clear of the
     // TE11 cut-off of 6.92 GHz.
-    EXPECT_NE(m.engineXml.find("<Excitation Type=\"0\" f0=\"11000000000\" fc=\"3200000000\"/>"), std::string::npos);
+    EXPECT_NE(m.engineXml.find("<Excitation Type=\"0\" f0=\"11000000000\" fc=\"3200000000\"/>"),
+              std::string::npos);
     // No line on the axis; the port and probe planes are lines.
     for (double x : m.x) EXPECT_GT(std::abs(x), 1e-5);
     auto has = [](const std::vector<double>& lines, double v) {
@@ -228,16 +237,28 @@ TEST(EngineModel, PyramidalHornXml) {
 
 TEST(EngineProgress, ReadsTheEnginesProgressLines) {
     Progress p;
-    ASSERT_TRUE(parseProgress("[@        4s] Timestep:          240 || Speed:  189.8 MC/s (1.677e-02 s/TS) || Energy: ~6.10e-11 (- 0.00dB)", p));
+    ASSERT_TRUE(
+        parseProgress("[@        4s] Timestep:          240 || Speed:  189.8 MC/s (1.677e-02 s/TS) || "
+                      "Energy: ~6.10e-11 (- 0.00dB)",
+                      p));
     EXPECT_EQ(p.timestep, 240);
     EXPECT_DOUBLE_EQ(p.seconds, 4);
     EXPECT_DOUBLE_EQ(p.megacellsPerSecond, 189.8);
     EXPECT_DOUBLE_EQ(p.energyDb, 0);
-    ASSERT_TRUE(parseProgress("[@       16s] Timestep:          892 || Speed:  186.2 MC/s (1.710e-02 s/TS) || Energy: ~6.72e-11 (-11.91dB)", p));
+    ASSERT_TRUE(
+        parseProgress("[@       16s] Timestep:          892 || Speed:  186.2 MC/s (1.710e-02 s/TS) || "
+                      "Energy: ~6.72e-11 (-11.91dB)",
+                      p));
     EXPECT_DOUBLE_EQ(p.energyDb, -11.91);
-    ASSERT_TRUE(parseProgress("[@     6m53s] Timestep:         3968 || Speed:   74.0 MC/s (1.1e-01 s/TS) || Energy: ~1.0e-15 (-49.40dB)", p));
+    ASSERT_TRUE(
+        parseProgress("[@     6m53s] Timestep:         3968 || Speed:   74.0 MC/s (1.1e-01 s/TS) || Energy: "
+                      "~1.0e-15 (-49.40dB)",
+                      p));
     EXPECT_DOUBLE_EQ(p.seconds, 413);
-    ASSERT_TRUE(parseProgress("[@  1h02m03s] Timestep:        40000 || Speed:   74.0 MC/s (1.1e-01 s/TS) || Energy: ~1.0e-15 (-49.40dB)", p));
+    ASSERT_TRUE(
+        parseProgress("[@  1h02m03s] Timestep:        40000 || Speed:   74.0 MC/s (1.1e-01 s/TS) || Energy: "
+                      "~1.0e-15 (-49.40dB)",
+                      p));
     EXPECT_DOUBLE_EQ(p.seconds, 3723);
     EXPECT_FALSE(parseProgress("Create FDTD engine (compressed SSE + multi-threading)", p));
     EngineSummary summary;

@@ -74,8 +74,8 @@ double angleValue(const std::string& option, const std::string& text) {
 int countValue(const std::string& option, const std::string& text, int low, int high) {
     const std::optional<double> v = tor::number(text);
     if (!v || *v != std::floor(*v) || *v < low || *v > high)
-        usageError(kFlaresim, "option " + option + " needs a whole number from " + std::to_string(low) + " to " +
-                                  std::to_string(high) + ", not \"" + text + "\"");
+        usageError(kFlaresim, "option " + option + " needs a whole number from " + std::to_string(low) +
+                                  " to " + std::to_string(high) + ", not \"" + text + "\"");
     return static_cast<int>(*v);
 }
 
@@ -121,10 +121,7 @@ void flaresimFlow(Io& io) {
          "a whole number",
          "more than one --threads",
          [&](const std::string& v) { threads = countValue("--threads", v, 1, 1024); }},
-        {{"--keep"},
-         "a folder",
-         "more than one --keep",
-         [&](const std::string& v) { keep = v; }},
+        {{"--keep"}, "a folder", "more than one --keep", [&](const std::string& v) { keep = v; }},
     };
     const CommandLine o = parseCommandLine(kFlaresim, io.args, options);
     if (answerHelpOrVersion(io, o, kFlaresim, kUsage, HORN_VERSION)) return;

@@ -395,16 +395,19 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
             {"an unknown method",
              {{"horn.tor", coneTor()}},
              {"horn.tor", "--method", "guess"},
-             "flaresim: unknown method guess (the methods: aperture, fdtd) (flaresim --help shows the usage)\n"},
+             "flaresim: unknown method guess (the methods: aperture, fdtd) (flaresim --help shows the "
+             "usage)\n"},
             {"a full-wave option with the aperture method",
              {{"horn.tor", coneTor()}},
              {"horn.tor", "--threads", "2"},
-             "flaresim: --cells-per-wavelength, --threads and --keep belong to --method fdtd (flaresim --help "
+             "flaresim: --cells-per-wavelength, --threads and --keep belong to --method fdtd (flaresim "
+             "--help "
              "shows the usage)\n"},
             {"too coarse a full-wave mesh",
              {{"horn.tor", coneTor()}},
              {"horn.tor", "--method", "fdtd", "--cells-per-wavelength", "5"},
-             "flaresim: option --cells-per-wavelength needs a whole number from 8 to 200, not \"5\" (flaresim "
+             "flaresim: option --cells-per-wavelength needs a whole number from 8 to 200, not \"5\" "
+             "(flaresim "
              "--help shows the usage)\n"},
             {"an output that would replace the set-up",
              {{"horn.cut", coneTor()}},

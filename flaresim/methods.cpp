@@ -10,7 +10,9 @@ namespace {
 const std::vector<MethodEntry>& methods() {
     static const std::vector<MethodEntry> all = {
         {"aperture", "aperture method (Huygens source without ground plane)",
-         [](const HornSetup& setup, const Sampling& sampling, const MethodOptions&) { return apertureMethod(setup, sampling); }},
+         [](const HornSetup& setup, const Sampling& sampling, const MethodOptions&) {
+             return apertureMethod(setup, sampling);
+         }},
         {"fdtd", "full-wave FDTD on the openEMS engine", fdtdMethod},
     };
     return all;

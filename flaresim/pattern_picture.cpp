@@ -166,11 +166,13 @@ void s11Panel(svg::Picture& pic, const SimRun& r, const std::vector<double>& s11
     const double x0 = kPlotLeft - sx * (fHigh > fLow ? fLow : fLow - 0.5), y0 = top + kPanelTop;
     auto X = [&](double f) { return x0 + sx * f; };
     auto Y = [&](double level) { return y0 - sy * std::clamp(level, kPictureFloorDb, 0.0); };
-    pic.add("<g class=\"s11\" data-scale-x=\"" + fixed(sx, 6) + "\" data-scale-y=\"" + fixed(sy, 6) + "\" data-x0=\"" +
-            fixed(x0, 6) + "\" data-y0=\"" + fixed(y0, 6) + "\">");
-    pic.text(kPlotLeft, top + 24, "start", svg::kEdge, "S11 at the port", " font-size=\"14\" font-weight=\"bold\"");
+    pic.add("<g class=\"s11\" data-scale-x=\"" + fixed(sx, 6) + "\" data-scale-y=\"" + fixed(sy, 6) +
+            "\" data-x0=\"" + fixed(x0, 6) + "\" data-y0=\"" + fixed(y0, 6) + "\">");
+    pic.text(kPlotLeft, top + 24, "start", svg::kEdge, "S11 at the port",
+             " font-size=\"14\" font-weight=\"bold\"");
     for (double l = 0; l >= kPictureFloorDb - 1e-9; l -= 10) {
-        pic.line(kPlotLeft, Y(l), kPlotLeft + kPlotWidth, Y(l), "grid", std::string("stroke=\"") + kGrid + "\" stroke-width=\"1\"");
+        pic.line(kPlotLeft, Y(l), kPlotLeft + kPlotWidth, Y(l), "grid",
+                 std::string("stroke=\"") + kGrid + "\" stroke-width=\"1\"");
         pic.text(kPlotLeft - 8, Y(l) + 4, "end", svg::kAxisColour, fixed(l, 0) + " dB", " font-size=\"12\"");
     }
     std::string pts;
@@ -178,13 +180,13 @@ void s11Panel(svg::Picture& pic, const SimRun& r, const std::vector<double>& s11
         const double x = X(r.fields[i].frequencyGHz);
         if (!pts.empty()) pts += ' ';
         pts += px(x) + "," + px(Y(s11[i]));
-        pic.add("<circle class=\"s11-point\" cx=\"" + px(x) + "\" cy=\"" + px(Y(s11[i])) + "\" r=\"3.5\" fill=\"" +
-                svg::kPortColour + "\"/>");
-        pic.text(x, Y(kPictureFloorDb) + 18, "middle", svg::kAxisColour, fixed(r.fields[i].frequencyGHz, 3) + " GHz",
-                 " font-size=\"12\"");
+        pic.add("<circle class=\"s11-point\" cx=\"" + px(x) + "\" cy=\"" + px(Y(s11[i])) +
+                "\" r=\"3.5\" fill=\"" + svg::kPortColour + "\"/>");
+        pic.text(x, Y(kPictureFloorDb) + 18, "middle", svg::kAxisColour,
+                 fixed(r.fields[i].frequencyGHz, 3) + " GHz", " font-size=\"12\"");
     }
-    pic.add("<polyline class=\"s11-curve\" points=\"" + pts + "\" fill=\"none\" stroke=\"" + svg::kPortColour +
-            "\" stroke-width=\"1.8\"/>");
+    pic.add("<polyline class=\"s11-curve\" points=\"" + pts + "\" fill=\"none\" stroke=\"" +
+            svg::kPortColour + "\" stroke-width=\"1.8\"/>");
     pic.add("</g>");
 }
 

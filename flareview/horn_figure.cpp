@@ -99,7 +99,6 @@ ProfilePoint outlineRow(const std::vector<std::string>& row, int line, const std
     return {*z, *rho};
 }
 
-
 // The unit of a length member: its first word.
 std::string unitOf(const tor::Value* v) {
     if (!v || v->kind != tor::Value::Kind::Words || v->words.empty()) return "";

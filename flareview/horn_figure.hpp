@@ -36,14 +36,14 @@ struct MeshPatch {
 
 struct HornFigure {
     FigureKind kind = FigureKind::Profile;
-    std::string source;                // the file as named on the command line
-    std::string name;                  // the object's name; for a CHAMP or mesh file its file name
-    std::string unit;                  // "in", "ft", "mm", "cm", "m"; empty when the file records none
+    std::string source;                 // the file as named on the command line
+    std::string name;                   // the object's name; for a CHAMP or mesh file its file name
+    std::string unit;                   // "in", "ft", "mm", "cm", "m"; empty when the file records none
     std::vector<ProfilePoint> outline;  // Profile, Champ
-    std::vector<MeshNode> meshNodes;   // Mesh
-    std::vector<MeshPatch> patches;    // Mesh
-    std::string meshFile;              // Mesh read through a TOR file: the mesh file's name
-    std::optional<double> portZ;       // the port plane, from mom_horn, in `unit`
+    std::vector<MeshNode> meshNodes;    // Mesh
+    std::vector<MeshPatch> patches;     // Mesh
+    std::string meshFile;               // Mesh read through a TOR file: the mesh file's name
+    std::optional<double> portZ;        // the port plane, from mom_horn, in `unit`
 };
 
 // Reads `name` (relative names in `dir`, which is also where a mesh file

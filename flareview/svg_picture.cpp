@@ -23,8 +23,8 @@ constexpr double kMinWidth = 680;  // room for the labels of a slim horn
 constexpr double kViewGap = 64;    // between the views of a mesh
 constexpr double kCaption = 22;    // the caption above a view of a mesh
 
-using svg::kAxisColour;
 using svg::kApertureColour;
+using svg::kAxisColour;
 using svg::kBetween;
 using svg::kEdge;
 using svg::kMargin;
@@ -167,10 +167,11 @@ void drawPlanes(Picture& pic, const Frame& f, double zAperture, std::optional<do
     std::optional<double> portX;
     if (portZ) portX = f.x(*portZ);
     const auto [apAnchor, portAnchor] = planeAnchors(f.x(zAperture), portX);
-    pic.plane(f.x(zAperture), planeTop, planeBottom, "aperture-plane", kApertureColour, "aperture", planeTop - 6,
-              apAnchor);
+    pic.plane(f.x(zAperture), planeTop, planeBottom, "aperture-plane", kApertureColour, "aperture",
+              planeTop - 6, apAnchor);
     if (portX)
-        pic.plane(*portX, planeTop, planeBottom, "port-plane", kPortColour, "port", planeBottom + 16, portAnchor);
+        pic.plane(*portX, planeTop, planeBottom, "port-plane", kPortColour, "port", planeBottom + 16,
+                  portAnchor);
 }
 
 // ---------------------------------------------------------------- outline

@@ -112,8 +112,7 @@ Folder makeFolder() {
             }
         }
     for (const std::string& name : names)
-        if (!f.before.count(name) && name != kReplayName)
-            f.before[name] = "earlier run of " + name + "\r\n";
+        if (!f.before.count(name) && name != kReplayName) f.before[name] = "earlier run of " + name + "\r\n";
     return f;
 }
 
@@ -150,8 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::istringstream in(std::string("y\n") + kReplayName + "\n");
     std::ostringstream out, err;
     horn::StreamIo io(in, out, err, {kArgumentName}, f.dir);
-    const RunEnd run{HORN_TOOL_NAME, horn::runTool(HORN_TOOL_NAME, io.io(), horn::designFlow(HORN_TOOL)), out.str(),
-                     err.str()};
+    const RunEnd run{HORN_TOOL_NAME, horn::runTool(HORN_TOOL_NAME, io.io(), horn::designFlow(HORN_TOOL)),
+                     out.str(), err.str()};
     const std::string &o = run.out, &e = run.err;
     const Files after = horn::fuzz::filesIn(f.dir);
 

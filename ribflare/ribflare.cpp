@@ -127,7 +127,8 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
     const double ar = apertureStep(in, theta);
     const double Ra = sp(ar * lambda);
     if (!std::isfinite(Ra))
-        rejectAnswer("aperture radius", plainReal(ar) + " wavelengths", "gives an aperture too large for any number");
+        rejectAnswer("aperture radius", plainReal(ar) + " wavelengths",
+                     "gives an aperture too large for any number");
 
     int c = 0;
     in.ask(kCorrugationDensityQuestion, c);
@@ -151,8 +152,9 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
 
 }  // namespace
 
-const DesignTool ribflareTool{kRibflare, ribflareRun, kQuestions,
-                                "Designs an axially corrugated circular horn and writes its GRASP BOR-MoM set-up "
-                                "(a TOR file)."};
+const DesignTool ribflareTool{
+    kRibflare, ribflareRun, kQuestions,
+    "Designs an axially corrugated circular horn and writes its GRASP BOR-MoM set-up "
+    "(a TOR file)."};
 
 }  // namespace horn

@@ -65,22 +65,26 @@ void askDepths(PromptedInput& in, int NC, ring::DepthTable& D) {
     int source = 0;
     in.ask(kDepthSourceQuestion, source);
     if (source != 1 && source != 2)
-        rejectAnswer("corrugation depth source", std::to_string(source), "is not 1 (file list) or 2 (linear taper)");
+        rejectAnswer("corrugation depth source", std::to_string(source),
+                     "is not 1 (file list) or 2 (linear taper)");
     if (source == 1) {
         LineSource list = in.openInput(in.askName(kDepthFileQuestion), kListUnit);
         for (int I = 1; I <= NC; ++I) {
             readFreeForm(list, {D[I - 1]});
             if (!(D[I - 1] > 0))
-                rejectAnswer("slot depth", plainReal(D[I - 1]) + " (line " + std::to_string(list.lineNumber()) +
-                                               " of " + list.name() + ")",
+                rejectAnswer("slot depth",
+                             plainReal(D[I - 1]) + " (line " + std::to_string(list.lineNumber()) + " of " +
+                                 list.name() + ")",
                              "is not above 0");
         }
     } else {
         double initialDepth = 0, finalDepth = 0;
         int NT = 0;
         in.ask(kDepthsQuestion, initialDepth, finalDepth);
-        if (!(initialDepth > 0)) rejectAnswer("initial corrugation depth", plainReal(initialDepth), "is not above 0");
-        if (!(finalDepth > 0)) rejectAnswer("final corrugation depth", plainReal(finalDepth), "is not above 0");
+        if (!(initialDepth > 0))
+            rejectAnswer("initial corrugation depth", plainReal(initialDepth), "is not above 0");
+        if (!(finalDepth > 0))
+            rejectAnswer("final corrugation depth", plainReal(finalDepth), "is not above 0");
         in.ask(kTaperQuestion, NT);
         ring::linearTaper(D, NC, initialDepth, finalDepth, NT);
     }
@@ -96,8 +100,9 @@ void requireSlotRoom(const ring::CorrugatedHorn& h, double TW, ring::ProfileRows
     if (!(lay.ridge < lay.P)) {
         const std::string alongWall =
             h.kind == ring::kVerticalSlots ? " (" + plainReal(lay.ridge) + " along the flared wall)" : "";
-        rejectAnswer("corrugation wall thickness", plainReal(TW) + alongWall,
-                     "is not below the slot pitch " + plainReal(lay.P) + " along the wall: no room for the slots");
+        rejectAnswer(
+            "corrugation wall thickness", plainReal(TW) + alongWall,
+            "is not below the slot pitch " + plainReal(lay.P) + " along the wall: no room for the slots");
     }
 }
 
@@ -135,7 +140,8 @@ void ringflareRun(PromptedInput& in, HornModel& m) {
         rejectAnswer("output type", std::to_string(outputType), "is not 1 (GRASP) or 2 (CHAMP exterior)");
     // Type 1 is the GRASP set-up, 2 the CHAMP exterior rows.
     m.output = outputType == 1 ? HornOutput::Tor : HornOutput::Champ;
-    const ring::ProfileRows rows = outputType == 1 ? ring::ProfileRows::Analysis : ring::ProfileRows::Exterior;
+    const ring::ProfileRows rows =
+        outputType == 1 ? ring::ProfileRows::Analysis : ring::ProfileRows::Exterior;
     h.LZ = ring::axialBellLength(AU, h.a0, h.thetaRad);
 
     in.ask(kCorrugationTypeQuestion, h.kind);
@@ -170,7 +176,7 @@ void ringflareRun(PromptedInput& in, HornModel& m) {
 }  // namespace
 
 const DesignTool ringflareTool{kRingflare, ringflareRun, kQuestions,
-                                "Designs a corrugated circular horn (vertical or slant slots) and writes its "
-                                "GRASP BOR-MoM set-up (a TOR file) or its CHAMP exterior outline."};
+                               "Designs a corrugated circular horn (vertical or slant slots) and writes its "
+                               "GRASP BOR-MoM set-up (a TOR file) or its CHAMP exterior outline."};
 
 }  // namespace horn

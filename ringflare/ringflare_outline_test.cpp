@@ -55,7 +55,8 @@ TEST(RingflareOutline, SlotsAtTheDesignedPitchAndDepthsOnTheFlaredWall) {
                                    "\n" + std::to_string(c.nc) + ", " + std::to_string(c.TW) +
                                    "\n1\ndepths.txt\n" + std::to_string(c.S1) + "\n" +
                                    (c.output == 1 ? "9 11 3\n1 1 1\n0 10 1\n" : "");
-        const testing::ReplayedRun run = testing::runReplay(kRingflare, designFlow(ringflareTool), replay, {{"depths.txt", list}});
+        const testing::ReplayedRun run =
+            testing::runReplay(kRingflare, designFlow(ringflareTool), replay, {{"depths.txt", list}});
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         const std::string& file = run.files.at("horn.out");
         for (const std::string& fault : testing::checkFile(file)) ADD_FAILURE() << fault;

@@ -96,7 +96,9 @@ PotterHornDesign designFromGain(double lambda, double G) {
     return finish(lambda, ar, Lf);
 }
 
-bool gainInTable(double G) { return G >= PotterDesignTable.gain.front() && G <= PotterDesignTable.gain.back(); }
+bool gainInTable(double G) {
+    return G >= PotterDesignTable.gain.front() && G <= PotterDesignTable.gain.back();
+}
 
 bool apertureInTable(double ar) {
     return ar >= PotterDesignTable.radius.front() && ar <= PotterDesignTable.radius.back();

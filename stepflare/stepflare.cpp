@@ -117,7 +117,7 @@ void stepflareRun(PromptedInput& in, HornModel& m) {
 }  // namespace
 
 const DesignTool stepflareTool{kStepflare, stepflareRun, kQuestions,
-                                "Designs a Potter (dual-mode) horn and writes its GRASP BOR-MoM set-up (a TOR "
-                                "file)."};
+                               "Designs a Potter (dual-mode) horn and writes its GRASP BOR-MoM set-up (a TOR "
+                               "file)."};
 
 }  // namespace horn

@@ -19,7 +19,7 @@ TEST(StepflareOutline, StepAtItsRadiiConeToTheApertureAtZero) {
         const char* name;
         const char* design;  // design input and its answer
         double a, Lw, t;
-        double ar, Lf, Ls;   // aperture (wavelengths), flare length, taper length
+        double ar, Lf, Ls;  // aperture (wavelengths), flare length, taper length
     } cases[] = {
         // The worked designs at 10 GHz in mm: a gain of 16.25 dB, and an
         // aperture of 1.5 wavelengths.
@@ -30,7 +30,8 @@ TEST(StepflareOutline, StepAtItsRadiiConeToTheApertureAtZero) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string replay = "10\n3\n" + std::to_string(c.a) + ", " + std::to_string(c.Lw) + "\n" +
-                                   std::to_string(c.t) + "\n" + c.design + "horn.tor\n9 11 3\n1 1 1\n0 10 1\n";
+                                   std::to_string(c.t) + "\n" + c.design +
+                                   "horn.tor\n9 11 3\n1 1 1\n0 10 1\n";
         const testing::ReplayedRun run = testing::runReplay(kStepflare, designFlow(stepflareTool), replay);
         ASSERT_EQ(run.result.status, 0) << run.result.err;
         const testing::CircularSetup s = testing::readCircularSetup(run.files.at("horn.tor"));

@@ -72,8 +72,8 @@ std::vector<Point> readChampRows(std::string_view text) {
     return rows;
 }
 
-ReplayedRun runReplay(const std::string& program, const std::function<void(Io&)>& flow, const std::string& replay,
-                      const std::map<std::string, std::string>& inputs) {
+ReplayedRun runReplay(const std::string& program, const std::function<void(Io&)>& flow,
+                      const std::string& replay, const std::map<std::string, std::string>& inputs) {
     namespace fs = std::filesystem;
     const fs::path dir = scratchDir(program + "-outline");
     writeFile(dir / "horn.rpl", replay);

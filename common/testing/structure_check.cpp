@@ -135,8 +135,9 @@ void checkOutline(const std::vector<std::vector<std::string>>& rows, const std::
 
 // ---------------------------------------------------------------- mesh
 
-const char* const kMeshHeader[] = {"[version]", "TICRA Mesh File, Version 1.0", "[title]",
-                                   " MoM Mesh of horn bell", "[region] 0", " 1.0  1.0  0."};
+const char* const kMeshHeader[] = {"[version]",  "TICRA Mesh File, Version 1.0",
+                                   "[title]",    " MoM Mesh of horn bell",
+                                   "[region] 0", " 1.0  1.0  0."};
 
 bool wholeNumber(std::string_view field, int& out) {
     std::size_t first = field.find_first_not_of(' ');
@@ -219,7 +220,8 @@ std::vector<std::string> checkMeshFile(std::string_view text) {
             if (l != "[node] " + std::to_string(nodes + 1))
                 return fail(i, "expected node " + std::to_string(nodes + 1) + ", found \"" + l + "\"");
             ++nodes;
-            if (i + 1 >= lines.size()) return fail(i + 1, "node " + std::to_string(nodes) + " has no coordinates");
+            if (i + 1 >= lines.size())
+                return fail(i + 1, "node " + std::to_string(nodes) + " has no coordinates");
             const std::string& xyz = lines[i + 1];
             if (xyz.size() != 45 || !finiteField(xyz.substr(0, 15)) || !finiteField(xyz.substr(15, 15)) ||
                 !finiteField(xyz.substr(30, 15)))
@@ -231,7 +233,8 @@ std::vector<std::string> checkMeshFile(std::string_view text) {
             if (l.size() != 11 || !wholeNumber(l.substr(8), number) || number != patches + 1)
                 return fail(i, "expected patch " + std::to_string(patches + 1) + ", found \"" + l + "\"");
             ++patches;
-            if (i + 2 >= lines.size()) return fail(i + 1, "patch " + std::to_string(patches) + " is incomplete");
+            if (i + 2 >= lines.size())
+                return fail(i + 1, "patch " + std::to_string(patches) + " is incomplete");
             const std::vector<std::string> attr = tor::splitWords(lines[i + 1]);
             int a = 0;
             if (attr.size() != 5 || attr[0] != "4" || !wholeNumber(attr[1], a) || !wholeNumber(attr[2], a) ||
@@ -239,11 +242,13 @@ std::vector<std::string> checkMeshFile(std::string_view text) {
                 return fail(i + 1, "patch " + std::to_string(patches) +
                                        " attribute line is not \" 4\", two whole numbers and two reals");
             const std::string& corners = lines[i + 2];
-            if (corners.size() != 24) return fail(i + 2, "patch " + std::to_string(patches) + " needs four I6 node numbers");
+            if (corners.size() != 24)
+                return fail(i + 2, "patch " + std::to_string(patches) + " needs four I6 node numbers");
             for (std::size_t k = 0; k < 4; ++k) {
                 int n = 0;
                 if (!wholeNumber(std::string_view(corners).substr(6 * k, 6), n))
-                    return fail(i + 2, "patch " + std::to_string(patches) + " node number is not a whole number");
+                    return fail(i + 2,
+                                "patch " + std::to_string(patches) + " node number is not a whole number");
                 patchNodes.emplace_back(n, static_cast<int>(i) + 3);
             }
             i += 3;
@@ -252,7 +257,8 @@ std::vector<std::string> checkMeshFile(std::string_view text) {
         }
     }
     for (const auto& [n, line] : patchNodes)
-        if (n < 1 || n > nodes) faults.push_back(at(line) + "patch node " + std::to_string(n) + " does not exist");
+        if (n < 1 || n > nodes)
+            faults.push_back(at(line) + "patch node " + std::to_string(n) + " does not exist");
     if (!((nodes == 16 && patches == 13) || (nodes == 28 && patches == 25)))
         faults.push_back(std::to_string(nodes) + " nodes and " + std::to_string(patches) +
                          " patches: the horn mesh has 16 and 13, or 28 and 25");
@@ -269,7 +275,8 @@ std::vector<std::string> checkChampFile(std::string_view text) {
         const std::string& l = lines[i];
         if (l.size() != 32 || l.compare(0, 2, "  ") != 0 || !finiteField(l.substr(2, 15)) ||
             !finiteField(l.substr(17, 15))) {
-            faults.push_back(at(static_cast<int>(i) + 1) + "is not a row of two finite E15.5 numbers: \"" + l + "\"");
+            faults.push_back(at(static_cast<int>(i) + 1) + "is not a row of two finite E15.5 numbers: \"" +
+                             l + "\"");
             return faults;
         }
         rows.push_back(tor::splitWords(l));
@@ -281,9 +288,12 @@ std::vector<std::string> checkChampFile(std::string_view text) {
 
 std::vector<std::string> checkFile(std::string_view text) {
     switch (fileKind(text)) {
-        case FileKind::Mesh: return checkMeshFile(text);
-        case FileKind::Champ: return checkChampFile(text);
-        case FileKind::Tor: break;
+        case FileKind::Mesh:
+            return checkMeshFile(text);
+        case FileKind::Champ:
+            return checkChampFile(text);
+        case FileKind::Tor:
+            break;
     }
     return checkTorFile(text);
 }

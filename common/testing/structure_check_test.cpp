@@ -35,7 +35,7 @@ std::string meshFile(bool skin) {
         {3, 19, 20, 4},   {4, 20, 17, 1},   {17, 18, 22, 21}, {18, 19, 23, 22}, {19, 20, 24, 23},
         {20, 17, 21, 24}, {21, 25, 26, 22}, {22, 26, 27, 23}, {23, 27, 28, 24}, {24, 28, 25, 21}};
     // Records: nodes 1-8 then patches 1-4, nodes 9-12 and patches 5-8, ...
-    const int groups[][4] = {{1, 8, 1, 4}, {9, 12, 5, 8}, {13, 16, 9, 13},
+    const int groups[][4] = {{1, 8, 1, 4},     {9, 12, 5, 8},    {13, 16, 9, 13},
                              {17, 20, 14, 17}, {21, 24, 18, 21}, {25, 28, 22, 25}};
     std::string text =
         "[version]\r\nTICRA Mesh File, Version 1.0\r\n[title]\r\n MoM Mesh of horn bell\r\n"
@@ -45,7 +45,8 @@ std::string meshFile(bool skin) {
             const double sx = (n % 4 == 1 || n % 4 == 0) ? 1 : -1;
             const double sy = (n % 4 == 1 || n % 4 == 2) ? 1 : -1;
             text += "[node]" + formI(n, static_cast<int>(std::to_string(n).size()) + 1) + "\r\n";
-            text += formE(sx * 48, 15, 7) + formE(sy * 70, 15, 7) + formE(-10.0 * ((n - 1) / 4), 15, 7) + "\r\n";
+            text +=
+                formE(sx * 48, 15, 7) + formE(sy * 70, 15, 7) + formE(-10.0 * ((n - 1) / 4), 15, 7) + "\r\n";
         }
         for (int p = groups[g][2]; p <= groups[g][3]; ++p) {
             text += "[patch] " + formI(p, 3) + "\r\n 4    0   0  0.0000  0.0000\r\n";
@@ -147,7 +148,8 @@ TEST(StructureCheck, DamagedMeshAndChampFilesAreCaught) {
          "line 1: is not a row of two finite"},
         {"not finite", replaced(champ, "   -1.00000E+00", "           -nan"), "line 2: is not a row"},
         {"LF line end", replaced(champ, "01\r\n", "01\n"), "line 1: ends in LF without CR"},
-        {"outline back over itself", [&] {
+        {"outline back over itself",
+         [&] {
              std::string folded = champ;
              appendProfileRow(folded, -0.283494, 0.625);
              return folded + "\r\n";
@@ -163,7 +165,8 @@ TEST(StructureCheck, TheMeshObjectNamesAMeshFileOfTheRun) {
         "  file_name       : 20 dB horn.msh,\r\n  unit            :  mm\r\n)\r\n"
         "mom_horn  mom\r\n(\r\n  scatterer        : ref(rect_horn)\r\n)\r\n\r\n";
     EXPECT_EQ(joined(checkOutputFiles({{"a.tor", tor}, {"20 dB horn.msh", meshFile(true)}})), "");
-    EXPECT_NE(joined(checkOutputFiles({{"a.tor", tor}})).find("a.tor: line 9: the mesh file 20 dB horn.msh was not written"),
+    EXPECT_NE(joined(checkOutputFiles({{"a.tor", tor}}))
+                  .find("a.tor: line 9: the mesh file 20 dB horn.msh was not written"),
               std::string::npos);
     EXPECT_NE(joined(checkOutputFiles({{"a.tor", tor}, {"20 dB horn.msh", tor}})).find("is not a mesh file"),
               std::string::npos);

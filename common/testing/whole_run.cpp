@@ -1,16 +1,15 @@
 #include "whole_run.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <map>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "design_run.hpp"
 #include "prompted_input.hpp"
@@ -168,7 +167,8 @@ void checkCase(const DesignTool& tool, const fs::path& caseDir, const fs::path& 
         std::map<std::string, std::string> written;
         for (auto& [name, text] : after)
             if (!inputs.count(name) || inputs.at(name) != text) written[name] = text;
-        for (const std::string& fault : checkOutputFiles(written)) ADD_FAILURE() << "malformed output: " << fault;
+        for (const std::string& fault : checkOutputFiles(written))
+            ADD_FAILURE() << "malformed output: " << fault;
 
         if (std::getenv("HORN_REBASELINE")) {
             fs::remove_all(expectedDir);
@@ -207,9 +207,9 @@ void checkCase(const DesignTool& tool, const fs::path& caseDir, const fs::path& 
         const DesignRunResult r = runDesignInProcess(tool, consoleInput, args, work);
         // Every question asked is one of the tool's list, with its prompt.
         for (const Question& q : r.asked) {
-            const bool listed = std::any_of(tool.questions.begin(), tool.questions.end(), [&](const Question& l) {
-                return l.key == q.key && l.prompt == q.prompt;
-            });
+            const bool listed =
+                std::any_of(tool.questions.begin(), tool.questions.end(),
+                            [&](const Question& l) { return l.key == q.key && l.prompt == q.prompt; });
             EXPECT_TRUE(listed) << "question " << q.key << " is not in the list of " << program;
         }
         return r;

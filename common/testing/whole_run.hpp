@@ -92,16 +92,15 @@ std::string caseTestName(const std::string& caseName);
 // One test per case folder of <source>/<tool>/testdata, each checked with
 // checkCase: HORN_WHOLE_RUN_TESTS(ConeflareRun, coneflareTool).  The built
 // program is HORN_TOOL_PROGRAM, its path set by the build.
-#define HORN_WHOLE_RUN_TESTS(Suite, tool)                                                                  \
-    class Suite : public ::testing::TestWithParam<std::string> {};                                         \
-    TEST_P(Suite, MatchesFixture) {                                                                        \
-        ::horn::testing::checkCase(tool,                                                                   \
-                                   std::filesystem::path(HORN_SOURCE_DIR) / std::string(tool.name) /       \
-                                       "testdata" / GetParam(),                                            \
-                                   HORN_TOOL_PROGRAM);                                                     \
-    }                                                                                                      \
-    INSTANTIATE_TEST_SUITE_P(                                                                              \
-        Cases, Suite,                                                                                      \
-        ::testing::ValuesIn(::horn::testing::caseNames(std::filesystem::path(HORN_SOURCE_DIR) /            \
-                                                       std::string(tool.name) / "testdata")),              \
+#define HORN_WHOLE_RUN_TESTS(Suite, tool)                                                                    \
+    class Suite : public ::testing::TestWithParam<std::string> {};                                           \
+    TEST_P(Suite, MatchesFixture) {                                                                          \
+        ::horn::testing::checkCase(                                                                          \
+            tool, std::filesystem::path(HORN_SOURCE_DIR) / std::string(tool.name) / "testdata" / GetParam(), \
+            HORN_TOOL_PROGRAM);                                                                              \
+    }                                                                                                        \
+    INSTANTIATE_TEST_SUITE_P(                                                                                \
+        Cases, Suite,                                                                                        \
+        ::testing::ValuesIn(::horn::testing::caseNames(std::filesystem::path(HORN_SOURCE_DIR) /              \
+                                                       std::string(tool.name) / "testdata")),                \
         [](const auto& info) { return ::horn::testing::caseTestName(info.param); })
