@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <numbers>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "fdtd_mesh.hpp"
 #include "fdtd_model.hpp"
 #include "fdtd_results.hpp"
+#include "xml_reader.hpp"
 
 namespace horn::fdtd {
 namespace {
@@ -117,24 +117,9 @@ TEST(Mesh, FineOverTheHornGradedOutwardAndMetalEdgesOnLines) {
     EXPECT_EQ(lines.end() - air - 1, 8);
 }
 
-// The tags of an XML text balance, every element named in `required`
-// occurs the given number of times.
-void expectWellFormed(const std::string& xml) {
-    std::vector<std::string> stack;
-    std::regex tag("<(/?)([A-Za-z_0-9]+)[^>]*?(/?)>");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), tag); it != std::sregex_iterator(); ++it) {
-        const std::smatch& m = *it;
-        if (m.str(0).rfind("<?", 0) == 0) continue;
-        if (m[1] == "/") {
-            ASSERT_FALSE(stack.empty()) << m.str(0);
-            ASSERT_EQ(stack.back(), m.str(2));
-            stack.pop_back();
-        } else if (m[3] != "/") {
-            stack.push_back(m.str(2));
-        }
-    }
-    EXPECT_TRUE(stack.empty());
-}
+// The engine's input is well-formed XML (the strict reader of the tests
+// throws on any fault).
+void expectWellFormed(const std::string& xml) { EXPECT_NO_THROW(horn::testing::readXml(xml)); }
 
 int count(const std::string& text, const std::string& what) {
     int n = 0;
