@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "horn_limits.hpp"
+
 namespace horn::fdtd {
 
 namespace {
@@ -27,13 +29,6 @@ std::string cat(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
-double besselJ(int m, double x) { return std::cyl_bessel_j(double(m), x); }
-
-double besselJPrime(int m, double x) {
-    if (m == 0) return -besselJ(1, x);
-    return 0.5 * (besselJ(m - 1, x) - besselJ(m + 1, x));
-}
-
 // J_m(u) in the parser: j0, j1 and jn(m, u) for m >= 2.
 std::string parserJ(int m, const std::string& u) {
     if (m == 0) return cat({"j0(", u, ")"});
@@ -47,34 +42,6 @@ std::string parserJPrime(int m, const std::string& u) {
 }
 
 }  // namespace
-
-double besselZero(int m, int n, bool derivative) {
-    auto f = [&](double x) { return derivative ? besselJPrime(m, x) : besselJ(m, x); };
-    // Scan for sign changes from just above 0 (J'_0 starts at 0 with x = 0,
-    // which is not counted), then bisect.
-    const double step = 0.01;
-    double x0 = 1e-6, f0 = f(x0);
-    int found = 0;
-    for (double x1 = step; x1 < 200.0; x1 += step) {
-        double f1 = f(x1);
-        if ((f0 < 0) != (f1 < 0)) {
-            if (++found == n) {
-                double lo = x0, hi = x1;
-                for (int i = 0; i < 100; ++i) {
-                    double mid = 0.5 * (lo + hi);
-                    if ((f(mid) < 0) == (f(lo) < 0))
-                        lo = mid;
-                    else
-                        hi = mid;
-                }
-                return 0.5 * (lo + hi);
-            }
-        }
-        x0 = x1;
-        f0 = f1;
-    }
-    throw std::invalid_argument("no Bessel zero of that order");
-}
 
 ModeShape circularMode(const WaveguideMode& mode, double radius) {
     if (mode.m < 0 || mode.n < 1) throw std::invalid_argument("a circular mode has m >= 0 and n >= 1");

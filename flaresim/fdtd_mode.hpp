@@ -38,9 +38,6 @@ ModeShape circularMode(const WaveguideMode& mode, double radius);
 // TM with m or n zero.
 ModeShape rectangularMode(const WaveguideMode& mode, double sideX, double sideY);
 
-// The n-th positive zero (from 1) of J_m, or of J_m' when `derivative`.
-double besselZero(int m, int n, bool derivative);
-
 // The wave impedance (ohm) of a propagating mode at frequency f (Hz), and
 // whether it propagates.
 double waveImpedance(bool te, double cutoffWavenumber, double frequency);

@@ -17,19 +17,6 @@
 namespace horn::fdtd {
 namespace {
 
-// Abramowitz & Stegun, tables 9.5: zeros j_mn and j'_mn.
-TEST(WaveguideModes, BesselZerosMatchTheTables) {
-    struct Case {
-        int m, n;
-        bool derivative;
-        double zero;
-    };
-    for (const Case& c : {Case{1, 1, true, 1.841184}, Case{0, 1, false, 2.404826}, Case{0, 1, true, 3.831706},
-                          Case{1, 1, false, 3.831706}, Case{2, 1, true, 3.054237},
-                          Case{0, 2, false, 5.520078}, Case{1, 2, true, 5.331443}})
-        EXPECT_NEAR(besselZero(c.m, c.n, c.derivative), c.zero, 2e-6) << c.m << c.n << c.derivative;
-}
-
 TEST(WaveguideModes, CutoffsAndImpedances) {
     // TE11 of an 11.5 mm guide: cut-off 7.639 GHz; WR-90 TE01 (broad side
     // along y): 6.557 GHz.
