@@ -263,29 +263,6 @@ std::string formE(double value, int width, int decimals) {
     return field;
 }
 
-double exponentFieldValue(double value, int decimals) {
-    std::uint64_t N = 0;
-    int k = 0;
-    if (value == 0) return 0;
-    if (exponentDigits(value, decimals, N, k)) {
-        // N and a power of ten up to 10^22 are exact doubles: one rounding
-        // gives the nearest double, as a reader of the text gets.
-        static constexpr double kExactTens[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                  1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                  1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        const int scale = k - decimals;
-        if (N < (std::uint64_t{1} << 53) && scale >= -22 && scale <= 22) {
-            const double n = static_cast<double>(N);
-            const double v = scale >= 0 ? n * kExactTens[scale] : n / kExactTens[-scale];
-            return value < 0 ? -v : v;
-        }
-    }
-    char text[48];
-    const int n = exponentChars(value, decimals, text);
-    text[n] = '\0';
-    return std::strtod(text, nullptr);
-}
-
 std::string formX(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
 std::string formA(std::string_view text, int width) {

@@ -25,11 +25,6 @@ std::string formF(double value, int width, int decimals);
 // right-aligned in w; w asterisks when it does not fit or is not finite.
 std::string formE(double value, int width, int decimals);
 
-// The value a reader of a 1P,E field with `decimals` decimals gets back
-// for the finite `value`: rounded to decimals + 1 significant digits, then
-// to the nearest double.
-double exponentFieldValue(double value, int decimals);
-
 // n blanks (nX).
 std::string formX(int count);
 

@@ -114,8 +114,6 @@ TEST(NumberForms, DigitsAgreeWithTheCLibraryForEverySinglePrecisionMagnitude) {
         for (double x : {v, -v}) {
             ASSERT_EQ(formE(x, 15, 5), referenceE(x, 15, 5)) << x;
             ASSERT_EQ(formE(x, 12, 5), referenceE(x, 12, 5)) << x;
-            // What a reader of the field gets back.
-            ASSERT_EQ(exponentFieldValue(x, 5), std::strtod(formE(x, 15, 5).c_str(), nullptr)) << x;
             if (std::fabs(x) < 1e12) {
                 const int d = static_cast<int>(gen() % 7);
                 ASSERT_EQ(formF(x, 12, d), referenceF(x, 12, d)) << x << " F12." << d;

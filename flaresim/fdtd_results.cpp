@@ -14,7 +14,6 @@ namespace horn::fdtd {
 namespace {
 
 constexpr double pi = std::numbers::pi;
-constexpr double z0 = 376.730313668;
 
 #ifdef FLARESIM_HDF5
 // An HDF5 handle closed when it goes out of scope.
@@ -126,8 +125,6 @@ FarField readFarField(const std::string& path) {
     return field;
 #endif
 }
-
-double intensity(Complex eTheta, Complex ePhi) { return (std::norm(eTheta) + std::norm(ePhi)) / (2 * z0); }
 
 }  // namespace horn::fdtd
 

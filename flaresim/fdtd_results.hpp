@@ -49,9 +49,6 @@ struct FarField {
 // Reads the far-field program's output file; throws std::runtime_error.
 FarField readFarField(const std::string& path);
 
-// Radiation intensity (W/sr) of a far-field sample: r^2 |E|^2 / (2 Z0).
-double intensity(Complex eTheta, Complex ePhi);
-
 }  // namespace horn::fdtd
 
 namespace horn::fdtd {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <numbers>
 #include <thread>
 
 #include "fdtd_engine.hpp"
@@ -181,12 +180,8 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
         // The radiated power as the far-field program integrates it over the
         // near-field surface.
         r.radiatedPower = r.cuts.radiatedPower;
-        for (std::size_t n = 0; n < r.cuts.eTheta.size(); ++n)
-            r.peakIntensity = std::max(r.peakIntensity, intensity(r.cuts.eTheta[n], r.cuts.ePhi[n]));
         if (!(r.radiatedPower > 0) || !(r.acceptedPower > 0))
             throw EngineError(format("the run radiated no power at %.4g GHz", r.frequency / 1e9));
-        r.directivity = 4 * std::numbers::pi * r.peakIntensity / r.radiatedPower;
-        r.gain = 4 * std::numbers::pi * r.peakIntensity / r.acceptedPower;
         result.frequencies.push_back(std::move(r));
     }
     result.farFieldSeconds = since(farStart);

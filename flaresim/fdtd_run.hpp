@@ -30,9 +30,6 @@ struct FrequencyResult {
     Complex s11;
     double acceptedPower = 0;  // W, at the port
     double radiatedPower = 0;  // W, through the near-field surface
-    double peakIntensity = 0;  // W/sr, the highest on the cuts
-    double directivity = 0;    // 4 pi Umax / P_rad
-    double gain = 0;           // 4 pi Umax / P_accepted
     FarField cuts;             // theta from 0 to 180 on the planes phi = 0, 45, 90, 180, 225, 270
 };
 
