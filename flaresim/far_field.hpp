@@ -46,6 +46,9 @@ struct FrequencyField {
     std::vector<double> thetaDeg;    // -180 ... 180
     std::array<Cut, 3> cuts;         // kCutE, kCut45, kCutH
     std::vector<ExtraFigure> extra;  // the same names, in the same order, at every frequency
+
+    // The sample of theta = 0, the middle one.
+    std::size_t axis() const { return thetaDeg.size() / 2; }
 };
 
 // How the far field is sampled.

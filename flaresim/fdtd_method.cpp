@@ -97,7 +97,7 @@ std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& s
                 cut.cx.push_back(et * std::sin(phi) + ep * std::cos(phi));
             }
         }
-        const std::size_t axis = std::size_t(std::lround(180 / sampling.thetaStepDeg));
+        const std::size_t axis = f.axis();
         f.directivity = std::norm(f.cuts[kCutE].co[axis]) + std::norm(f.cuts[kCutE].cx[axis]);
         const double gain = f.directivity * r.radiatedPower / r.acceptedPower;
         f.extra.push_back({"gain_dbi", 10 * std::log10(gain)});

@@ -12,20 +12,12 @@ double dB(double ratio) {
     return ratio > 0 ? std::max(10 * std::log10(ratio), kLevelFloorDb) : kLevelFloorDb;
 }
 
-// The sample index of theta = 0.
-std::size_t axisIndex(const FrequencyField& f) {
-    std::size_t best = 0;
-    for (std::size_t i = 0; i < f.thetaDeg.size(); ++i)
-        if (std::abs(f.thetaDeg[i]) < std::abs(f.thetaDeg[best])) best = i;
-    return best;
-}
-
-double axisPower(const FrequencyField& f, int cut) { return std::norm(f.cuts[cut].co[axisIndex(f)]); }
+double axisPower(const FrequencyField& f, int cut) { return std::norm(f.cuts[cut].co[f.axis()]); }
 
 // |theta| where the level first falls to -level dB going from the axis in
 // direction `step` (+1 or -1).
 std::optional<double> fallPoint(const FrequencyField& f, int cut, double level, int step) {
-    const std::size_t i0 = axisIndex(f);
+    const std::size_t i0 = f.axis();
     double prevTheta = f.thetaDeg[i0], prevLevel = levelDb(f, cut, i0);
     for (std::size_t i = i0 + step; i < f.thetaDeg.size(); i += step) {
         const double l = levelDb(f, cut, i);
@@ -66,7 +58,7 @@ std::optional<double> levelAt(const FrequencyField& f, int cut, double angle) {
 // Least-squares fit of the unwrapped co-polar phase on theta >= 0 out to
 // the -10 dB point: phase = c + k d cos(theta).
 std::optional<double> phaseCentre(const FrequencyField& f, int cut, double wavelength) {
-    const std::size_t i0 = axisIndex(f);
+    const std::size_t i0 = f.axis();
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     int count = 0;
     double last = std::arg(f.cuts[cut].co[i0]);
@@ -95,6 +87,11 @@ std::optional<double> phaseCentre(const FrequencyField& f, int cut, double wavel
 double levelDb(const FrequencyField& f, int cut, std::size_t i) {
     const double axis = axisPower(f, cut);
     return axis > 0 ? dB(std::norm(f.cuts[cut].co[i]) / axis) : kLevelFloorDb;
+}
+
+double crossLevelDb(const FrequencyField& f, int cut, std::size_t i) {
+    const double axis = axisPower(f, cut);
+    return axis > 0 ? dB(std::norm(f.cuts[cut].cx[i]) / axis) : kLevelFloorDb;
 }
 
 PatternFigures patternFigures(const FrequencyField& f, double wavelength,

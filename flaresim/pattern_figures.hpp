@@ -41,5 +41,7 @@ PatternFigures patternFigures(const FrequencyField& field, double wavelength,
 // The co-polar level in dB relative to the axis, at sample i of a cut (the
 // floor for a zero field).
 double levelDb(const FrequencyField& field, int cut, std::size_t i);
+// The cross-polar level in dB relative to the co-polar axis, likewise.
+double crossLevelDb(const FrequencyField& field, int cut, std::size_t i);
 
 }  // namespace horn::sim

@@ -50,11 +50,7 @@ std::string fixed(double v, int decimals) {
 std::string angle(const std::optional<double>& v) { return v ? fixed(*v, 1) + "\u00b0" : "-"; }
 
 double levelOf(const FrequencyField& f, const Curve& c, std::size_t i) {
-    if (!c.cross) return levelDb(f, c.cut, i);
-    const std::size_t axis = (f.thetaDeg.size() - 1) / 2;
-    const double ref = std::norm(f.cuts[c.cut].co[axis]);
-    const double p = std::norm(f.cuts[c.cut].cx[i]);
-    return ref > 0 && p > 0 ? std::max(10 * std::log10(p / ref), kLevelFloorDb) : kLevelFloorDb;
+    return c.cross ? crossLevelDb(f, c.cut, i) : levelDb(f, c.cut, i);
 }
 
 // The half range of theta drawn.
