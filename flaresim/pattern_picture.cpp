@@ -41,11 +41,7 @@ const Curve kCurves[] = {
 };
 
 // A label number: "20.05", "-10" (no point without decimals).
-std::string fixed(double v, int decimals) {
-    std::string s = svg::trimmed(fileF(v, 40, decimals, "picture label"));
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
-}
+std::string fixed(double v, int decimals) { return svg::fixedText(v, decimals, "picture label"); }
 
 std::string angle(const std::optional<double>& v) { return v ? fixed(*v, 1) + "\u00b0" : "-"; }
 

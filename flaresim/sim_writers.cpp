@@ -3,17 +3,13 @@
 #include <cmath>
 
 #include "numform.hpp"
+#include "svg_writer.hpp"
 
 namespace horn::sim {
 
 namespace {
 
-std::string trimmed(const std::string& s) {
-    const std::size_t a = s.find_first_not_of(' ');
-    return a == std::string::npos ? std::string() : s.substr(a);
-}
-
-std::string fixed(double v, int decimals, const char* what) { return trimmed(fileF(v, 40, decimals, what)); }
+std::string fixed(double v, int decimals, const char* what) { return svg::fixedText(v, decimals, what); }
 
 // A column of the table and the CSV file.
 struct Column {
