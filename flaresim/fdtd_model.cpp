@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "fdtd_mesh.hpp"
+#include "svg_writer.hpp"
 
 namespace horn::fdtd {
 
@@ -56,21 +57,6 @@ private:
     std::string text_;
     int depth_ = 0;
 };
-
-std::string escape(const std::string& expression) {
-    std::string out;
-    for (char c : expression) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '>')
-            out += "&gt;";
-        else if (c == '&')
-            out += "&amp;";
-        else
-            out += c;
-    }
-    return out;
-}
 
 std::string point(const char* tag, double x, double y, double z) {
     return std::string("<") + tag + " X=\"" + num(x) + "\" Y=\"" + num(y) + "\" Z=\"" + num(z) + "\"/>";
@@ -423,7 +409,8 @@ Model buildModel(const HornSetup& setup) {
     xml.close("Metal");
     const double hx = g.portHalfX, hy = g.portHalfY;
     xml.open("Excitation ID=\"1\" Name=\"port_excite\" Type=\"0\" Excite=\"1,1,0\"");
-    xml.line("<Weight X=\"" + escape(model.mode.e.x) + "\" Y=\"" + escape(model.mode.e.y) + "\" Z=\"0\"/>");
+    xml.line("<Weight X=\"" + svg::xmlText(model.mode.e.x) + "\" Y=\"" + svg::xmlText(model.mode.e.y) +
+             "\" Z=\"0\"/>");
     xml.open("Primitives");
     box(xml, {-hx, -hy, zp}, {hx, hy, zp}, 0);
     xml.close("Primitives");
@@ -434,8 +421,8 @@ Model buildModel(const HornSetup& setup) {
         xml.open("ProbeBox ID=\"" + std::to_string(id++) + "\" Name=\"" +
                  (voltage ? voltageProbe : currentProbe) + "\" Type=\"" + (voltage ? "10" : "11") +
                  "\" Weight=\"1\" NormDir=\"2\"");
-        xml.line("<Attributes ModeFunctionX=\"" + escape(f.x) + "\" ModeFunctionY=\"" + escape(f.y) +
-                 "\" ModeFunctionZ=\"0\"/>");
+        xml.line("<Attributes ModeFunctionX=\"" + svg::xmlText(f.x) + "\" ModeFunctionY=\"" +
+                 svg::xmlText(f.y) + "\" ModeFunctionZ=\"0\"/>");
         xml.open("Primitives");
         box(xml, {-hx, -hy, model.probeZ}, {hx, hy, model.probeZ}, 0);
         xml.close("Primitives");
