@@ -68,7 +68,7 @@ struct Folder {
 
 Folder makeFolder() {
     Folder f;
-    f.dir = horn::fuzz::scratchFolder(HORN_READER_NAME);
+    f.dir = horn::testing::scratchDir(std::string("fuzz-") + HORN_READER_NAME);
     const fs::path corpus = fs::path(HORN_SOURCE_DIR) / "fuzz" / "corpus" / HORN_READER_NAME;
     if (fs::is_directory(corpus))
         for (const auto& e : fs::directory_iterator(corpus)) {

@@ -1,7 +1,5 @@
 #include "run_checks.hpp"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -18,14 +16,6 @@ void fault(const RunEnd& run, const std::string& what) {
                  run.program.c_str(), what.c_str(), run.status, run.err.c_str(),
                  o.substr(o.size() > 600 ? o.size() - 600 : 0).c_str());
     std::abort();
-}
-
-fs::path scratchFolder(const std::string& target) {
-    const fs::path dir =
-        fs::temp_directory_path() / ("horn-fuzz-" + target + "-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
 }
 
 void fillFolder(const fs::path& dir, const Files& files) {

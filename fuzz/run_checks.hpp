@@ -22,9 +22,6 @@ struct RunEnd {
 // Reports the fault with the run's ending and stops the fuzzer.
 [[noreturn]] void fault(const RunEnd& run, const std::string& what);
 
-// A fresh scratch folder of one fuzz process for `target`.
-std::filesystem::path scratchFolder(const std::string& target);
-
 // Empties `dir` and writes `files` into it.
 void fillFolder(const std::filesystem::path& dir, const Files& files);
 

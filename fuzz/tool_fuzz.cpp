@@ -71,7 +71,7 @@ void addNames(const std::string& replay, std::vector<std::string>& names) {
 
 Folder makeFolder() {
     Folder f;
-    f.dir = horn::fuzz::scratchFolder(HORN_TOOL_NAME);
+    f.dir = horn::testing::scratchDir(std::string("fuzz-") + HORN_TOOL_NAME);
     std::vector<std::string> names{kArgumentName};
     const std::string prefix = std::string(HORN_TOOL_NAME) + "-";
     const fs::path source(HORN_SOURCE_DIR);

@@ -10,4 +10,7 @@ namespace horn::testing {
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& text);
 
+// A fresh empty scratch folder of this process, for one test or fuzz target.
+std::filesystem::path scratchDir(const std::string& name);
+
 }  // namespace horn::testing

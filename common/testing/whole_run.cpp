@@ -20,13 +20,6 @@ namespace horn::testing {
 
 namespace fs = std::filesystem;
 
-fs::path scratchDir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("horn-test-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
 std::string writtenText(const std::function<void(OutputFile&)>& write) {
     const fs::path dir = scratchDir("writer");
     OutputFile file(dir, "out.txt", kTorUnit);

@@ -81,9 +81,6 @@ void checkCase(const DesignTool& tool, const std::filesystem::path& caseDir,
 // and committed).
 std::string writtenText(const std::function<void(OutputFile&)>& write);
 
-// A fresh empty scratch folder for one test.
-std::filesystem::path scratchDir(const std::string& name);
-
 // A gtest name for a case folder ("gain-10ghz" becomes "gain_10ghz").
 std::string caseTestName(const std::string& caseName);
 
