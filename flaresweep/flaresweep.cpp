@@ -16,6 +16,7 @@
 #include <system_error>
 #include <thread>
 
+#include "command_line.hpp"
 #include "output_file.hpp"
 #include "prompted_input.hpp"
 #include "sweep_grid.hpp"
@@ -81,9 +82,7 @@ struct Options {
     std::optional<unsigned> jobs;
 };
 
-[[noreturn]] void usageError(const std::string& text) {
-    throw RunError(text + " (flaresweep --help shows the usage)");
-}
+[[noreturn]] void usageError(const std::string& text) { horn::usageError("flaresweep", text); }
 
 unsigned parseJobs(const std::string& text) {
     unsigned n = 0;
@@ -421,14 +420,8 @@ bool isNumber(const std::string& s) {
 
 void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     const Options o = parseOptions(io.args);
-    if (o.help) {
-        io.out.write(kUsage);
+    if (answerHelpOrVersion(io, CommandLine{o.help, o.version, {}}, "flaresweep", kUsage, HORN_VERSION))
         return;
-    }
-    if (o.version) {
-        io.out.write(std::string("flaresweep ") + HORN_VERSION + "\n");
-        return;
-    }
     if (o.positional.empty()) usageError("no TOOL");
     const SweepTool* tool = env.findTool(o.positional[0]);
     if (!tool) usageError("unknown TOOL " + o.positional[0] + "; one of " + joined(sweepToolNames()));
