@@ -69,6 +69,15 @@ void box(Xml& xml, std::array<double, 3> lo, std::array<double, 3> hi, int prior
     xml.close("Box");
 }
 
+// The walls of a rectangular guide of inner half sides bx (x) and ay (y),
+// `thick` thick, from z0 to z1: four metal boxes.
+void rectangularGuideWalls(Xml& xml, double bx, double ay, double thick, double z0, double z1) {
+    box(xml, {bx, -ay - thick, z0}, {bx + thick, ay + thick, z1}, 10);
+    box(xml, {-bx - thick, -ay - thick, z0}, {-bx, ay + thick, z1}, 10);
+    box(xml, {-bx - thick, ay, z0}, {bx + thick, ay + thick, z1}, 10);
+    box(xml, {-bx - thick, -ay - thick, z0}, {bx + thick, -ay, z1}, 10);
+}
+
 void vertices(Xml& xml, const std::vector<Point>& polygon) {
     for (const Point& p : polygon) xml.line("<Vertex X1=\"" + num(p[0]) + "\" X2=\"" + num(p[1]) + "\"/>");
 }
@@ -262,10 +271,7 @@ Geometry pyramidalGeometry(const HornSetup& setup, double cell, double guideBack
                                 : "walls made " + millimetres(thick) + " thick (two cells)");
     Xml xml;
     const double bx = 0.5 * h.b, ay = 0.5 * h.a, throat = -h.L;
-    box(xml, {bx, -ay - thick, guideBack}, {bx + thick, ay + thick, throat}, 10);
-    box(xml, {-bx - thick, -ay - thick, guideBack}, {-bx, ay + thick, throat}, 10);
-    box(xml, {-bx - thick, ay, guideBack}, {bx + thick, ay + thick, throat}, 10);
-    box(xml, {-bx - thick, -ay - thick, guideBack}, {bx + thick, -ay, throat}, 10);
+    rectangularGuideWalls(xml, bx, ay, thick, guideBack, throat);
     for (int side : {1, -1}) {
         flareWall(xml, true, side, h, thick);
         flareWall(xml, false, side, h, thick);
@@ -298,10 +304,7 @@ Geometry straightGeometry(const HornSetup& setup, double cell, double guideBack,
         g.portHalfX = g.portHalfY = a;
     } else {
         const double bx = 0.5 * setup.box.b, ay = 0.5 * setup.box.a;
-        box(xml, {bx, -ay - twoCells, guideBack}, {bx + twoCells, ay + twoCells, front}, 10);
-        box(xml, {-bx - twoCells, -ay - twoCells, guideBack}, {-bx, ay + twoCells, front}, 10);
-        box(xml, {-bx - twoCells, ay, guideBack}, {bx + twoCells, ay + twoCells, front}, 10);
-        box(xml, {-bx - twoCells, -ay - twoCells, guideBack}, {bx + twoCells, -ay, front}, 10);
+        rectangularGuideWalls(xml, bx, ay, twoCells, guideBack, front);
         g.xEdges = {bx};
         g.yEdges = {ay};
         g.portHalfX = bx;
