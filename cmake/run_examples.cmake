@@ -7,6 +7,25 @@
 # (its table goes to <file>-sim.out beside the <file>-sim.cut, .csv and .svg).
 file(MAKE_DIRECTORY "${OUT}")
 set(failed "")
+
+# Runs PROGRAM on FILE in the case's folder (its standard output to
+# OUTPUT_FILE when given); a failure is reported as "no WHAT of FILE".
+function(run_on program file what)
+  cmake_parse_arguments(arg "" "OUTPUT_FILE" "" ${ARGN})
+  set(output_option "")
+  if(arg_OUTPUT_FILE)
+    set(output_option OUTPUT_FILE "${arg_OUTPUT_FILE}")
+  endif()
+  execute_process(COMMAND "${program}" "${file}"
+                  WORKING_DIRECTORY "${dir}"
+                  ${output_option}
+                  ERROR_VARIABLE errors
+                  RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(SEND_ERROR "${case}: no ${what} of ${file}: ${errors}")
+    set(failed ${failed} ${case} PARENT_SCOPE)
+  endif()
+endfunction()
 foreach(entry ${TOOLS})
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 tool)
@@ -46,30 +65,15 @@ foreach(entry ${TOOLS})
           if(first MATCHES "^\\[version\\]")
             continue()
           endif()
-          execute_process(COMMAND "${VIEWER}" "${output}"
-                          WORKING_DIRECTORY "${dir}"
-                          ERROR_VARIABLE errors
-                          RESULT_VARIABLE status)
-          if(NOT status EQUAL 0)
-            message(SEND_ERROR "${case}: no picture of ${output}: ${errors}")
-            list(APPEND failed ${case})
-          endif()
+          run_on("${VIEWER}" "${output}" picture)
         endforeach()
       endif()
       if(SIMULATOR)
         file(GLOB tors RELATIVE "${dir}" "${dir}/*.tor")
         list(REMOVE_ITEM tors ${inputs})
         foreach(tor ${tors})
-          get_filename_component(stem "${tor}" NAME_WE)
-          execute_process(COMMAND "${SIMULATOR}" "${tor}"
-                          WORKING_DIRECTORY "${dir}"
-                          OUTPUT_FILE "${dir}/${stem}-sim.out"
-                          ERROR_VARIABLE errors
-                          RESULT_VARIABLE status)
-          if(NOT status EQUAL 0)
-            message(SEND_ERROR "${case}: no far field of ${tor}: ${errors}")
-            list(APPEND failed ${case})
-          endif()
+          get_filename_component(stem "${tor}" NAME_WLE)
+          run_on("${SIMULATOR}" "${tor}" "far field" OUTPUT_FILE "${dir}/${stem}-sim.out")
         endforeach()
       endif()
       file(GLOB made RELATIVE "${dir}" "${dir}/*")
