@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <utility>
 
 #include "run.hpp"
 
@@ -15,15 +16,6 @@ namespace {
 // temporary file in pieces of this size, so that a run's memory does not
 // grow with the length of its output.
 constexpr std::size_t kWriteChunk = 32 * 1024;
-
-// Appends `text` to the file at `path`; false when it could not be written.
-bool appendToFile(const std::filesystem::path& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "ab");
-    if (!f) return false;
-    bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0) written = false;
-    return written;
-}
 
 }  // namespace
 
@@ -59,9 +51,10 @@ OutputFile::OutputFile(const std::filesystem::path& dir, const std::string& name
     for (int attempt = 0;; ++attempt) {
         temp_ = target_;
         temp_ += attempt == 0 ? std::string(".part") : ".part" + std::to_string(attempt);
-        std::FILE* create = std::fopen(temp_.c_str(), "wbx");
-        if (create) {
-            std::fclose(create);
+        file_ = std::fopen(temp_.c_str(), "wbx");
+        if (file_) {
+            // The text is written in pieces as large as it comes.
+            std::setvbuf(file_, nullptr, _IONBF, 0);
             break;
         }
         if (errno != EEXIST || attempt == 99) throw RunError(fileReport("open failure", unit, name));
@@ -74,11 +67,13 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       name_(std::move(other.name_)),
       unit_(other.unit_),
       text_(std::move(other.text_)),
+      file_(std::exchange(other.file_, nullptr)),
       done_(other.done_) {
     other.done_ = true;
 }
 
 OutputFile::~OutputFile() {
+    if (file_) std::fclose(file_);
     if (!done_) {
         std::error_code ec;
         std::filesystem::remove(temp_, ec);
@@ -88,16 +83,20 @@ OutputFile::~OutputFile() {
 void OutputFile::line(std::string_view text) {
     text_.append(text);
     text_.append("\r\n");
-    if (text_.size() >= kWriteChunk) {
-        if (!appendToFile(temp_, text_)) throw RunError(fileReport("write failure", unit_, name_));
-        text_.clear();
-    }
+    if (text_.size() >= kWriteChunk) writeText();
+}
+
+void OutputFile::writeText() {
+    if (std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size())
+        throw RunError(fileReport("write failure", unit_, name_));
+    text_.clear();
 }
 
 void OutputFile::commit() {
     if (done_) return;
-    if (!appendToFile(temp_, text_)) throw RunError(fileReport("write failure", unit_, name_));
-    text_.clear();
+    writeText();
+    if (std::fclose(std::exchange(file_, nullptr)) != 0)
+        throw RunError(fileReport("write failure", unit_, name_));
     std::error_code ec;
     std::filesystem::rename(temp_, target_, ec);
     if (ec) throw RunError(fileReport("write failure (" + ec.message() + ")", unit_, name_));

@@ -4,6 +4,7 @@
 // partial file behind.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,8 +14,10 @@ namespace horn {
 class OutputFile {
 public:
     // Opens `name` (relative names in `dir`) for writing as file number
-    // `unit`.  A file that cannot be created, or an existing one that may
-    // not be written, ends the run with the open-failure report now.
+    // `unit`: its temporary file beside it is created now and kept open
+    // until the commit.  A file that cannot be created, or an existing one
+    // that may not be written, ends the run with the open-failure report
+    // now.
     OutputFile(const std::filesystem::path& dir, const std::string& name, int unit);
     OutputFile(OutputFile&& other) noexcept;
     OutputFile& operator=(OutputFile&&) = delete;
@@ -35,7 +38,10 @@ private:
     std::string name_;
     int unit_;
     std::string text_;
+    std::FILE* file_ = nullptr;  // the temporary file, open until the commit
     bool done_ = false;
+
+    void writeText();
 };
 
 // The report text of a file failure: "<cause>, unit <n>, file <name>".

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -336,6 +337,34 @@ TEST(OutputFile, CompleteFileReplacesTheOldOneOnlyWhenCommitted) {
     } catch (const RunError& e) {
         EXPECT_STREQ(e.what(), "open failure, unit 25, file no/such/folder.tor");
     }
+}
+
+// A file longer than the text kept in memory (a long corrugated profile)
+// is written on in pieces while it is open: moved on the way (as the run's
+// files are, from their name question to the model's end), it is still
+// complete when committed, and a run ending after some pieces were written
+// leaves neither the file nor the pieces.
+TEST(OutputFile, LongFilesWrittenInPiecesAreCompleteOrAbsent) {
+    auto dir = testing::scratchDir("output-file-long");
+    const std::string row = "     -5.54928E+02    1.62281E+02    0.00000E+00";
+    std::string expected;
+    for (int i = 0; i < 3000; ++i) expected += row + "\r\n";
+    {
+        std::optional<OutputFile> held;
+        OutputFile f(dir, "long.tor", kTorUnit);
+        for (int i = 0; i < 1000; ++i) f.line(row);
+        held.emplace(std::move(f));
+        for (int i = 1000; i < 3000; ++i) held->line(row);
+        held->commit();
+    }
+    EXPECT_EQ(testing::readFile(dir / "long.tor"), expected);
+    {
+        OutputFile f(dir, "ended.tor", kTorUnit);
+        for (int i = 0; i < 3000; ++i) f.line(row);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "ended.tor"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
