@@ -1,5 +1,6 @@
 #include "flaresweep.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -181,12 +182,18 @@ void writeTranscript(const fs::path& path, const std::string& shown, const std::
     temp += ".part";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) throw RunError(fileReport("open failure", kTranscriptUnit, shown));
+    std::setvbuf(f, nullptr, _IONBF, 0);  // written in one piece
     const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (std::fclose(f) != 0 || !ok) {
         std::remove(temp.c_str());
         throw RunError(fileReport("write failure", kTranscriptUnit, shown));
     }
-    fs::rename(temp, path);
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        std::remove(temp.c_str());
+        throw RunError(fileReport("write failure (" + ec.message() + ")", kTranscriptUnit, shown));
+    }
 }
 
 // An output file of a run that is not inside the run's folder: every run
@@ -215,7 +222,12 @@ SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialo
         request.answers.emplace_back(grid.sets()[k].key, values[k]);
     RunOutcome o;
     try {
-        fs::create_directories(request.dir);
+        // The folder by one call: the runs' folders are made one at a time
+        // under the lock of the folder of the runs, and a look-up of the
+        // name before (as create_directories does) waits for that lock too.
+        // A folder of an earlier sweep is used again; any other failure is
+        // reported as create_directories reports it.
+        if (::mkdir(request.dir.c_str(), 0777) != 0) fs::create_directories(request.dir);
         o = tool.run(request);
         // Unless the run named a file of its own so.
         if (std::find(o.files.begin(), o.files.end(), kTranscript) == o.files.end())

@@ -239,6 +239,36 @@ TEST(SweepRuns, EveryRunInItsFolderAndAFailingRunKeepsItsRow) {
     fs::remove_all(dir);
 }
 
+// A sweep again into the folder of an earlier one replaces each run's
+// files; a file in the place of a run's folder, or a folder in the place
+// of its transcript, fails that run alone and leaves no partial file.
+TEST(SweepRuns, ASweepAgainReplacesTheRunsFiles) {
+    const fs::path dir = scratchDir("sweep-again");
+    writeFile(dir / "s.rpl", "x=1\ny=10\n");
+    StandIn first;
+    EXPECT_EQ(first.sweep(dir, {"standin", "s.rpl", "--set", "y=10,20,30"}).status, 0);
+    fs::remove_all(dir / "s/2-y=20");
+    writeFile(dir / "s/2-y=20", "not a folder\n");
+    fs::remove(dir / "s/3-y=30/console.out");
+    fs::create_directory(dir / "s/3-y=30/console.out");
+    writeFile(dir / "s.rpl", "x=2\ny=10\n");
+    StandIn again;
+    const auto r = again.sweep(dir, {"standin", "s.rpl", "--set", "y=10,20,30"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(readFile(dir / "s/1-y=10/out.txt"), "2 10\n");
+    EXPECT_EQ(readFile(dir / "s/1-y=10/console.out"), " x? 2\n y? 10\n");
+    EXPECT_EQ(readFile(dir / "s/2-y=20"), "not a folder\n");
+    EXPECT_FALSE(fs::exists(dir / "s/3-y=30/console.out.part"));
+    const std::string table = readFile(dir / "s/sweep.csv");
+    EXPECT_EQ(table.substr(0, table.find("2,2-y=20")),
+              "run,folder,y,status,report,twice_x [mm],sum\r\n1,1-y=10,10,0,,4,12\r\n");
+    EXPECT_NE(table.find("\r\n2,2-y=20,20,1,flaresweep: "), std::string::npos) << table;
+    EXPECT_EQ(table.substr(table.find("\r\n3,")),
+              "\r\n3,3-y=30,30,1,\"flaresweep: write failure (Is a directory), unit 62, file "
+              "3-y=30/console.out\",4,32\r\n");
+    fs::remove_all(dir);
+}
+
 TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
     const fs::path dir = scratchDir("sweep-keys");
     writeFile(dir / "s.rpl", "x=1\ny=10\n");
