@@ -38,6 +38,10 @@ OutputFile::OutputFile(const std::filesystem::path& dir, const std::string& name
     std::error_code ec;
     fs::file_status st = fs::status(target_, ec);
     if (fs::is_directory(st)) throw RunError(fileReport("open failure (is a directory)", unit, name));
+    // A pipe or a device is no file to write a horn into: opening a pipe
+    // waits for a reader, and the finished file would replace the node.
+    if (fs::exists(st) && !fs::is_regular_file(st))
+        throw RunError(fileReport("open failure (not a regular file)", unit, name));
     if (fs::exists(st)) {
         // May the existing file be written?  Opened for appending, so that
         // nothing of it is lost by the test.

@@ -1,6 +1,7 @@
 #include "prompted_input.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <optional>
@@ -337,6 +338,22 @@ TEST(OutputFile, CompleteFileReplacesTheOldOneOnlyWhenCommitted) {
     } catch (const RunError& e) {
         EXPECT_STREQ(e.what(), "open failure, unit 25, file no/such/folder.tor");
     }
+}
+
+// A pipe of that name is refused at once: opened to test it, it would wait
+// for a reader for ever, and the finished file would replace it.
+TEST(OutputFile, PipeIsRefusedWithoutWaiting) {
+    auto dir = testing::scratchDir("output-file-pipe");
+    ASSERT_EQ(::mkfifo((dir / "h.tor").c_str(), 0600), 0);
+    try {
+        OutputFile f(dir, "h.tor", kTorUnit);
+        FAIL();
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), "open failure (not a regular file), unit 25, file h.tor");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "h.tor"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);
+    std::filesystem::remove_all(dir);
 }
 
 // A file longer than the text kept in memory (a long corrugated profile)
