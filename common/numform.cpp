@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "run.hpp"
 
@@ -34,109 +35,143 @@ std::string rightAlign(std::string_view text, int width) {
     return field;
 }
 
-// The fixed text of a value rounded to d decimals, with the leading 0 that
-// the F form writes only when there is room for it.  A value that rounds to
-// zero is written without a minus sign.  std::to_chars rounds the exact
-// binary value correctly (ties to even), as the C library does, at a
-// fraction of its cost.
-std::string fixedText(double value, int decimals, int width) {
-    char buf[400];
-    auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
-    std::string text(buf, res.ptr);
-    if (decimals == 0) text += '.';  // the F form always writes its point
-    bool allZero = text.find_first_of("123456789") == std::string::npos;
-    if (allZero && text[0] == '-') text.erase(0, 1);
-    if (static_cast<int>(text.size()) > width) {
-        // Drop the optional 0 before the point.
-        std::size_t zero = text[0] == '-' ? 1 : 0;
-        if (text.size() > zero + 1 && text[zero] == '0' && text[zero + 1] == '.') text.erase(zero, 1);
+// ---------------------------------------------------------------- digits
+// The F and E fields round the exact binary value of a number to the
+// nearest decimal, ties to even, as the C library does.  Nearly every value
+// settles in double arithmetic, by a bound on its error; the rest (values
+// within that bound of a half, exact halves, far magnitudes) take the C
+// library's own conversion: printf rounds the exact binary value in the
+// current rounding mode, which the tools leave at its default (to nearest,
+// ties to even), and as the tools never set a locale its point is '.'.
+
+// "00" "01" ... "99": two digits at a time.
+constexpr std::array<char, 200> kDigitPairs = [] {
+    std::array<char, 200> t{};
+    for (std::size_t i = 0; i < 100; ++i) {
+        t[2 * i] = static_cast<char>('0' + i / 10);
+        t[2 * i + 1] = static_cast<char>('0' + i % 10);
     }
-    return text;
+    return t;
+}();
+
+// Writes the last `count` decimal digits of x, leading zeros included, to
+// the `count` characters before `end`; gives x without them.  (32-bit
+// numbers divide in fewer instructions.)
+template <class Whole>
+Whole putDigits(char* end, Whole x, int count) {
+    for (; count >= 2; count -= 2) {
+        const Whole rest = x / 100;
+        std::memcpy(end - 2, &kDigitPairs[2 * (x - rest * 100)], 2);
+        end -= 2;
+        x = rest;
+    }
+    if (count == 1) {
+        const Whole rest = x / 10;
+        end[-1] = static_cast<char>('0' + (x - rest * 10));
+        x = rest;
+    }
+    return x;
 }
 
-// 1P,E digits by integer arithmetic.  The fields round the exact binary
-// value of a number to the nearest decimal (ties to even), as the C library
-// does; for the magnitudes of horn dimensions a 64-bit integer holds the
-// scaled value exactly, which is several times cheaper than the general
-// conversion that the rest goes through.
+std::uint64_t putDigits(char* end, std::uint64_t x, int count) {
+    if (x <= std::numeric_limits<std::uint32_t>::max())
+        return putDigits<std::uint32_t>(end, static_cast<std::uint32_t>(x), count);
+    return putDigits<std::uint64_t>(end, x, count);
+}
 
-constexpr std::array<std::uint64_t, 28> kPow5 = [] {
-    std::array<std::uint64_t, 28> p{};
-    p[0] = 1;
-    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 5;
-    return p;
-}();
-constexpr std::array<std::uint64_t, 20> kPow10 = [] {
-    std::array<std::uint64_t, 20> p{};
+// Writes every digit of x (one at least) before `end`; gives the first.
+char* putNumber(char* end, std::uint64_t x) {
+    while (x >= 100) {
+        x = putDigits(end, x, 2);
+        end -= 2;
+    }
+    if (x >= 10) {
+        std::memcpy(end - 2, &kDigitPairs[2 * x], 2);
+        return end - 2;
+    }
+    *--end = static_cast<char>('0' + x);
+    return end;
+}
+
+constexpr std::array<std::uint64_t, 19> kPow10 = [] {
+    std::array<std::uint64_t, 19> p{};
     p[0] = 1;
     for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
     return p;
 }();
 
-int bitLength(std::uint64_t x) { return x ? 64 - __builtin_clzll(x) : 0; }
+// 10^0 .. 10^22, each exact as a double.
+constexpr std::array<double, 23> kExactPowersOfTen = [] {
+    std::array<double, 23> p{};
+    p[0] = 1;
+    for (std::size_t i = 1; i < p.size(); ++i) p[i] = p[i - 1] * 10;
+    return p;
+}();
 
-// A finite av > 0 as m * 2^e with m odd.
-struct Binary {
-    std::uint64_t m;
-    int e;
-};
-
-Binary binaryOf(double av) {
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &av, sizeof bits);
-    const int biased = static_cast<int>(bits >> 52) & 0x7ff;
-    Binary b{bits & ((std::uint64_t{1} << 52) - 1), -1074};
-    if (biased != 0) {
-        b.m |= std::uint64_t{1} << 52;
-        b.e = biased - 1075;
-    }
-    const int tz = __builtin_ctzll(b.m);
-    b.m >>= tz;
-    b.e += tz;
-    return b;
-}
-
-// N = av * 10^scale rounded to an integer, ties to even; false when the
-// numbers do not fit 64 bits.
-bool roundScaled(Binary b, int scale, std::uint64_t& N) {
-    const std::uint64_t m = b.m;
-    const int e = b.e;
-    std::uint64_t q = 0, rem = 0, den = 1;  // av * 10^scale = q + rem / den
-    if (scale >= 0) {
-        if (scale >= static_cast<int>(kPow5.size())) return false;
-        const std::uint64_t p = kPow5[static_cast<std::size_t>(scale)];
-        if (bitLength(m) + bitLength(p) > 63) return false;
-        const std::uint64_t num = m * p;
-        const int t = e + scale;
-        if (t >= 0) {
-            if (bitLength(num) + t > 63) return false;
-            q = num << t;
-        } else {
-            const int sh = -t;
-            if (sh > 62) return false;
-            q = num >> sh;
-            den = std::uint64_t{1} << sh;
-            rem = num & (den - 1);
-        }
-    } else {
-        const int qd = -scale;
-        if (qd >= static_cast<int>(kPow10.size())) return false;
-        std::uint64_t num = m;
-        den = kPow10[static_cast<std::size_t>(qd)];
-        if (e >= 0) {
-            if (bitLength(num) + e > 63) return false;
-            num <<= e;
-        } else {
-            if (bitLength(den) - e > 63) return false;
-            den <<= -e;
-        }
-        q = num / den;
-        rem = num % den;
-    }
-    N = q;
-    if (rem > den - rem || (rem == den - rem && (N & 1))) ++N;
+// N = av * 10^scale rounded to a whole number, ties to even, for a finite
+// av >= 0; false when double arithmetic does not settle it.  The product
+// (or quotient) by an exact power of ten is rounded once: y = Y (1 + r),
+// |r| <= 2^-53.  Farther than y 2^-52 from a half, y rounds to the whole
+// number that the exact Y rounds to.
+bool roundQuickly(double av, int scale, std::uint64_t& N) {
+    if (scale < -22 || scale > 22) return false;
+    const double p = kExactPowersOfTen[static_cast<std::size_t>(scale < 0 ? -scale : scale)];
+    const double y = scale < 0 ? av / p : av * p;
+    if (!(y < 0x1p51)) return false;
+    const auto whole = static_cast<std::int64_t>(y);
+    const double fraction = y - static_cast<double>(whole);  // exact
+    if (!(std::fabs(fraction - 0.5) > y * 0x1p-52)) return false;
+    N = static_cast<std::uint64_t>(whole + (fraction > 0.5));
     return true;
 }
+
+// The C library's text of a finite value: printf's %#.*E or %#.*f (the
+// point written even without decimals).
+[[gnu::noinline]] std::string printed(bool fixed, int decimals, double value) {
+    char buf[128];
+    const int n = fixed ? std::snprintf(buf, sizeof buf, "%#.*f", decimals, value)
+                        : std::snprintf(buf, sizeof buf, "%#.*E", decimals, value);
+    if (n < static_cast<int>(sizeof buf)) return std::string(buf, static_cast<std::size_t>(n));
+    std::string text(static_cast<std::size_t>(n), '\0');
+    if (fixed)
+        std::snprintf(text.data(), text.size() + 1, "%#.*f", decimals, value);
+    else
+        std::snprintf(text.data(), text.size() + 1, "%#.*E", decimals, value);
+    return text;
+}
+
+// ---------------------------------------------------------------- Fw.d
+
+// The fixed text of a finite value rounded to d decimals, with the leading
+// 0 that the F form writes only when there is room for it.  A value that
+// rounds to zero is written without a minus sign.
+std::string fixedText(double value, int decimals, int width) {
+    std::uint64_t N = 0;
+    if (decimals >= 0 && roundQuickly(std::fabs(value), decimals, N)) {
+        // N is below 2^51: at most 16 digits, 22 of them decimals.
+        char buf[48];
+        char* const end = buf + sizeof buf;
+        const std::uint64_t whole = putDigits(end, N, decimals);
+        char* p = end - decimals;
+        *--p = '.';
+        const bool negative = value < 0 && N != 0;
+        if (whole != 0)
+            p = putNumber(p, whole);
+        else if (end - p + 1 + negative <= width)
+            *--p = '0';
+        if (negative) *--p = '-';
+        return std::string(p, end);
+    }
+    std::string text = printed(true, decimals, value);
+    if (text.find_first_of("123456789") == std::string::npos && text[0] == '-') text.erase(0, 1);
+    if (static_cast<int>(text.size()) > width) {
+        const std::size_t zero = text[0] == '-' ? 1 : 0;
+        if (text.size() > zero + 1 && text[zero] == '0' && text[zero + 1] == '.') text.erase(zero, 1);
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------- 1P,Ew.d
 
 // 10^-45 .. 10^38 as doubles (near enough), to place a value between two
 // powers of ten.
@@ -152,95 +187,132 @@ constexpr std::array<double, 84> kPowersOfTen = [] {
     return p;
 }();
 
-// The digits of the 1P,E form of a finite value other than 0 with d
-// decimals (d <= 17): the value shows as N / 10^d times 10^k, N having d + 1
-// digits.  False where the integer arithmetic does not settle it.
-bool exponentDigits(double value, int decimals, std::uint64_t& N, int& k) {
-    if (value == 0 || decimals > 17) return false;
-    const double av = std::fabs(value);
-    const Binary b = binaryOf(av);
+// A value of the 1P,E form with d decimals: N / 10^d times 10^k, N having
+// d + 1 digits (N = 0 and k = 0 for a zero).
+struct ExponentDigits {
+    std::uint64_t N;
+    int k;
+};
+
+// The digits as the C library gives them (d <= 17): "d.dddE+kk".
+[[gnu::noinline]] ExponentDigits printedExponentDigits(double value, int decimals) {
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%#.*E", decimals, std::fabs(value));
+    ExponentDigits digits{static_cast<std::uint64_t>(buf[0] - '0'), 0};
+    for (int i = 0; i < decimals; ++i)
+        digits.N = digits.N * 10 + static_cast<std::uint64_t>(buf[2 + i] - '0');
+    digits.k = std::atoi(buf + 3 + decimals);
+    return digits;
+}
+
+// The digits of a finite value with d decimals (0 <= d <= 17).
+[[gnu::always_inline]] inline ExponentDigits exponentDigits(double value, int decimals) {
+    if (value == 0) return {0, 0};
     // 10^k <= av < 10^(k+1), first from the binary exponent, then by
-    // comparison; the range test on N below settles the last doubt (a
-    // value next to a power of ten, or one that rounds up to it).
-    const int log2 = b.e + bitLength(b.m) - 1;
-    k = (log2 * 78913) >> 18;
+    // comparison; a value next to a power of ten, or one that rounds up to
+    // it, falls outside the range of N and is left to the C library.
+    const double av = std::fabs(value);
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &av, sizeof bits);
+    int k = ((static_cast<int>(bits >> 52) - 1023) * 78913) >> 18;
     const int next = k + 1 - kLowestPower;
     if (next >= 0 && next < static_cast<int>(kPowersOfTen.size()) &&
         av >= kPowersOfTen[static_cast<std::size_t>(next)])
         ++k;
-    const std::uint64_t low = kPow10[static_cast<std::size_t>(decimals)];
-    N = 0;
-    for (int tries = 0; tries < 3; ++tries) {
-        if (!roundScaled(b, decimals - k, N)) return false;
-        if (N >= low * 10)
-            ++k;
-        else if (N < low)
-            --k;
-        else
-            return true;
-    }
-    return false;
+    std::uint64_t N = 0;
+    if (roundQuickly(av, decimals - k, N) && N >= kPow10[static_cast<std::size_t>(decimals)] &&
+        N < kPow10[static_cast<std::size_t>(decimals) + 1])
+        return {N, k};
+    return printedExponentDigits(value, decimals);
 }
 
-// The 1P,E text of a finite value with d decimals (d + 1 significant
-// digits, "E", the exponent's sign and at least two digits) into `out`,
-// which has room for 40 characters; gives its length.
-int exponentChars(double value, int decimals, char* out) {
-    std::uint64_t N = 0;
-    int k = 0;
-    if (exponentDigits(value, decimals, N, k)) {
-        // d.ddddd with N's digits written from the last one back.
-        char* p = out;
-        if (value < 0) *p++ = '-';
-        if (decimals <= 8) {
-            auto rest = static_cast<std::uint32_t>(N);  // below 10^9
-            for (int i = decimals + 1; i >= 2; --i) {
-                p[i] = static_cast<char>('0' + rest % 10);
-                rest /= 10;
-            }
-            p[0] = static_cast<char>('0' + rest);
-        } else {
-            for (int i = decimals + 1; i >= 2; --i) {
-                p[i] = static_cast<char>('0' + N % 10);
-                N /= 10;
-            }
-            p[0] = static_cast<char>('0' + N);
-        }
-        p[1] = '.';
-        p += decimals + 2;
-        *p++ = 'E';
-        *p++ = k < 0 ? '-' : '+';
+// The length of the 1P,E text: sign, digit, point, d decimals, E, the
+// exponent's sign and two digits (three from 100 on).
+int exponentLength(bool negative, int decimals, int k) {
+    return negative + decimals + (k <= -100 || k >= 100 ? 7 : 6);
+}
+
+// "E-99" ... "E+99": the exponent of the text, four characters at a time.
+constexpr int kExponentRange = 99;
+constexpr std::array<char, 4 * (2 * kExponentRange + 1)> kExponentTexts = [] {
+    std::array<char, 4 * (2 * kExponentRange + 1)> t{};
+    for (int k = -kExponentRange; k <= kExponentRange; ++k) {
+        const auto i = static_cast<std::size_t>(4 * (k + kExponentRange));
         const int ak = k < 0 ? -k : k;
-        if (ak >= 100) *p++ = static_cast<char>('0' + ak / 100);
-        *p++ = static_cast<char>('0' + ak / 10 % 10);
-        *p++ = static_cast<char>('0' + ak % 10);
-        return static_cast<int>(p - out);
+        t[i] = 'E';
+        t[i + 1] = k < 0 ? '-' : '+';
+        t[i + 2] = static_cast<char>('0' + ak / 10);
+        t[i + 3] = static_cast<char>('0' + ak % 10);
     }
-    if (value == 0.0) value = 0.0;  // no minus sign on a zero
-    auto res = std::to_chars(out, out + 40, value, std::chars_format::scientific, decimals);
-    const int n = static_cast<int>(res.ptr - out);
-    for (int i = 0; i < n; ++i)
-        if (out[i] == 'e') out[i] = 'E';
-    return n;
+    return t;
+}();
+
+// The digit, the point and d decimals of N at `out`; with d known when
+// the code is compiled (the decimals of the tools' fields), the digits
+// are written without a loop.
+template <int D>
+void putMantissaOf(char* out, std::uint64_t N) {
+    out[0] = static_cast<char>('0' + putDigits<std::uint32_t>(out + 2 + D, static_cast<std::uint32_t>(N), D));
+    out[1] = '.';
+}
+
+void putMantissa(char* out, std::uint64_t N, int decimals) {
+    switch (decimals) {
+        case 4:
+            return putMantissaOf<4>(out, N);
+        case 5:
+            return putMantissaOf<5>(out, N);
+        case 6:
+            return putMantissaOf<6>(out, N);
+        case 7:
+            return putMantissaOf<7>(out, N);
+        case 8:
+            return putMantissaOf<8>(out, N);
+        default:
+            out[0] = static_cast<char>('0' + putDigits(out + 2 + decimals, N, decimals));
+            out[1] = '.';
+    }
+}
+
+// Writes that text at `out`.
+[[gnu::always_inline]] inline void putExponentText(char* out, bool negative, ExponentDigits digits,
+                                                   int decimals) {
+    if (negative) *out++ = '-';
+    putMantissa(out, digits.N, decimals);
+    out += 2 + decimals;
+    const int k = digits.k;
+    if (k >= -kExponentRange && k <= kExponentRange) {
+        std::memcpy(out, &kExponentTexts[static_cast<std::size_t>(4 * (k + kExponentRange))], 4);
+        return;
+    }
+    const int ak = k < 0 ? -k : k;
+    out[0] = 'E';
+    out[1] = k < 0 ? '-' : '+';
+    out[2] = static_cast<char>('0' + ak / 100);
+    std::memcpy(out + 3, &kDigitPairs[static_cast<std::size_t>(2 * (ak % 100))], 2);
+}
+
+// Appends the 1P,Ew.d field of a finite value with more than 17 decimals
+// (or a count below 0).
+[[gnu::noinline]] bool appendPrintedExponentField(std::string& line, double value, int width, int decimals) {
+    const std::string text = printed(false, decimals, value == 0 ? 0.0 : value);
+    if (static_cast<int>(text.size()) > width) return false;
+    appendRightAligned(line, text, width);
+    return true;
 }
 
 // Appends the 1P,Ew.d field of a finite value; false (and nothing appended)
 // when it does not fit.
 bool appendExponentField(std::string& line, double value, int width, int decimals) {
-    // The text (at most 40 characters) is written behind room for the
-    // blanks of the widest field, then the field is taken whole.
-    char field[88];
-    char* text = field + 40;
-    if (width > 40) {
-        const int n = exponentChars(value, decimals, text);
-        line.append(static_cast<std::size_t>(width - n), ' ');
-        line.append(text, static_cast<std::size_t>(n));
-        return true;
-    }
-    const int n = exponentChars(value, decimals, text);
+    if (decimals < 0 || decimals > 17) return appendPrintedExponentField(line, value, width, decimals);
+    const ExponentDigits digits = exponentDigits(value, decimals);
+    const bool negative = value < 0;
+    const int n = exponentLength(negative, decimals, digits.k);
     if (n > width) return false;
-    std::memset(text - (width - n), ' ', static_cast<std::size_t>(width - n));
-    line.append(text - (width - n), static_cast<std::size_t>(width));
+    // The blanks and the text written in place.
+    const std::size_t end = line.size() + static_cast<std::size_t>(width);
+    line.resize(end, ' ');
+    putExponentText(line.data() + end - n, negative, digits, decimals);
     return true;
 }
 
@@ -334,31 +406,23 @@ void appendEchoReal(std::string& line, double value) {
     // Six significant digits; the rounded value decides between the layouts.
     // The fixed layout rounds at the same digit, so it is the exponent
     // layout's digits with the point moved.
-    char text[48];
-    const int n = exponentChars(value, 5, text);
-    text[n] = '\0';
-    const std::string_view e(text, static_cast<std::size_t>(n));
-    const std::size_t mark = e.find('E');
-    const int exponent = std::atoi(text + mark + 1);
-    if (value == 0.0 || exponent < -1 || exponent >= 6) {
-        appendRightAligned(line, e, 16);
+    const ExponentDigits digits = exponentDigits(value, 5);
+    const bool negative = value < 0;
+    const std::size_t at = line.size();
+    line.resize(at + 16, ' ');
+    char* const end = line.data() + at + 16;
+    if (value == 0 || digits.k < -1 || digits.k >= 6) {
+        putExponentText(end - exponentLength(negative, 5, digits.k), negative, digits, 5);
         return;
     }
-    const bool negative = text[0] == '-';
-    const std::string_view mantissa = e.substr(negative ? 1 : 0, mark - (negative ? 1 : 0));  // d.ddddd
-    std::string digits;
-    digits += mantissa[0];
-    digits += mantissa.substr(2);
-    std::string fixed = negative ? "-" : "";
-    if (exponent < 0) {
-        fixed += "0.";
-        fixed += digits;
-    } else {
-        fixed += digits.substr(0, static_cast<std::size_t>(exponent) + 1);
-        fixed += '.';
-        fixed += digits.substr(static_cast<std::size_t>(exponent) + 1);
-    }
-    appendRightAligned(line, fixed, 16);
+    // The six digits with the point after the first k + 1 (after a 0 ahead
+    // of them for k = -1).
+    const int decimals = 5 - digits.k;
+    const std::uint64_t whole = putDigits(end, digits.N, decimals);
+    char* p = end - decimals;
+    *--p = '.';
+    p = putNumber(p, whole);
+    if (negative) *--p = '-';
 }
 
 std::string echoInt(int value) {

@@ -78,10 +78,14 @@ TEST(SinglePrecision, NeighbouringStoresKeepTheirRounding) {
 
 // The C library's rounding of the exact binary value, as the reference of
 // the fields' own digit generation.
+std::string rightAligned(const std::string& t, int w) {
+    if (static_cast<int>(t.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+}
 std::string referenceE(double v, int w, int d) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%*.*E", w, d, v == 0 ? 0.0 : v);
-    return static_cast<int>(std::strlen(buf)) > w ? std::string(static_cast<std::size_t>(w), '*') : buf;
+    std::snprintf(buf, sizeof buf, "%#.*E", d, v == 0 ? 0.0 : v);  // the point even at E.0
+    return rightAligned(buf, w);
 }
 std::string referenceF(double v, int w, int d) {
     char buf[512];
@@ -93,34 +97,132 @@ std::string referenceF(double v, int w, int d) {
         std::size_t z = t[0] == '-' ? 1 : 0;
         if (t[z] == '0' && t[z + 1] == '.') t.erase(z, 1);
     }
-    if (static_cast<int>(t.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-    return std::string(static_cast<std::size_t>(w) - t.size(), ' ') + t;
+    return rightAligned(t, w);
+}
+// The echo: six significant digits, fixed when the rounded value lies in
+// 0.1 .. 1e6 (%#G writes that layout there), otherwise with an exponent.
+std::string referenceEcho(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.5E", v == 0 ? 0.0 : v);
+    const int exponent = std::atoi(std::strchr(buf, 'E') + 1);
+    if (v != 0 && exponent >= -1 && exponent < 6) std::snprintf(buf, sizeof buf, "%#.6G", v);
+    return rightAligned(buf, 16);
 }
 
-TEST(NumberForms, DigitsAgreeWithTheCLibraryForEverySinglePrecisionMagnitude) {
-    std::mt19937 gen(20261220);
-    std::vector<double> values = {100000.5, 100001.5, 0.125,    2.5,   3.5,
-                                  0.0625,   999999.5, 9.999995, 1e-45, 3.4e38};
-    for (int i = 0; i < 30000; ++i) {
-        std::uint32_t bits = gen();
+// The widths and decimals the tools write, and a few more.
+constexpr int kExponentFields[][2] = {{10, 4}, {10, 5}, {10, 6}, {11, 5}, {12, 5}, {12, 6},  {13, 5},
+                                      {15, 5}, {15, 7}, {16, 5}, {16, 8}, {8, 0},  {25, 17}, {30, 20}};
+constexpr int kFixedFields[][2] = {{5, 1},  {5, 4},  {6, 4},  {7, 1},  {7, 2},  {7, 4},
+                                   {8, 3},  {9, 2},  {9, 3},  {11, 5}, {12, 0}, {12, 1},
+                                   {12, 6}, {24, 2}, {24, 3}, {30, 1}, {30, 8}, {40, 30}};
+
+using Field = std::string (*)(double, int, int);
+using FileField = void (*)(std::string&, double, int, int, std::string_view);
+
+// One field of a value against the reference, and its file form, which
+// refuses what does not fit (checked in one width of each form: a throw
+// costs).
+void expectFieldAgrees(char form, double x, int w, int d, Field field, FileField fileField, Field reference,
+                       int refusalWidth) {
+    const std::string want = reference(x, w, d);
+    ASSERT_EQ(field(x, w, d), want) << x << " " << form << w << "." << d;
+    std::string line = "row";
+    if (want[0] != '*') {
+        fileField(line, x, w, d, "x");
+        ASSERT_EQ(line, "row" + want) << x << " file " << form << w << "." << d;
+    } else if (w == refusalWidth) {
+        ASSERT_THROW(fileField(line, x, w, d, "x"), RunError) << x << " file " << form << w << "." << d;
+    }
+}
+
+// Every form of one value against the reference: the fields, the file
+// forms and the echo.
+void expectFormsAgree(double x) {
+    for (const auto& [w, d] : kExponentFields) {
+        expectFieldAgrees('E', x, w, d, formE, appendFileE, referenceE, 12);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    for (const auto& [w, d] : kFixedFields) {
+        if (std::fabs(x) > 1e22 && w != 30) continue;  // asterisks, and the C library is slow there
+        expectFieldAgrees('F', x, w, d, formF, appendFileF, referenceF, 8);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+    std::string line = "  ";
+    appendEchoReal(line, x);
+    ASSERT_EQ(line, "  " + referenceEcho(x)) << x;
+}
+
+TEST(NumberForms, EveryFormAgreesWithTheCLibrary) {
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  0.125,
+                                  0.375,
+                                  2.5,
+                                  3.5,
+                                  0.0625,
+                                  100000.5,
+                                  100001.5,
+                                  999999.5,
+                                  9.9995,
+                                  1e-45,
+                                  3.4e38,
+                                  1e38,
+                                  1e-300,
+                                  1e300,
+                                  9.999995,
+                                  0.0999999,
+                                  std::numeric_limits<double>::denorm_min(),
+                                  std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::max(),
+                                  std::numeric_limits<float>::denorm_min(),
+                                  std::numeric_limits<float>::max()};
+    // Next to each power of ten, and next to where rounding carries over
+    // to it (at 0 to 8 decimals, with an exponent and fixed).
+    for (int n = -320; n <= 308; ++n) {
+        const double p = std::pow(10.0, n);
+        std::vector<double> marks = {p};
+        for (int d = 0; d <= 8; ++d) {
+            marks.push_back(p * (1 - 0.5 * std::pow(10.0, -d - 1)));              // 9.99..95 times 10^(n-1)
+            if (n > -d && n < 22) marks.push_back(p - 0.5 * std::pow(10.0, -d));  // 9.99..95 at d decimals
+        }
+        for (double m : marks)
+            values.insert(values.end(), {std::nextafter(m, 0.0), m, std::nextafter(m, 2 * m)});
+    }
+    // Exactly halfway between two decimals: odd / 2^(D+1) at D decimals
+    // fixed; with an exponent, odd times 2^-b whose d + 2 significant
+    // digits end in that 5.
+    std::mt19937_64 gen(20261220);
+    for (int b = 1; b <= 12; ++b) {
+        for (int i = 0; i < 40; ++i) {
+            const auto odd = static_cast<double>(2 * (gen() % 5000000) + 1);
+            values.push_back(std::ldexp(odd, -b));
+            double pow5 = 1;
+            for (int j = 0; j < b; ++j) pow5 *= 5;
+            const double lowest = std::ceil(1e6 / pow5);  // t 5^b of 7 digits: a tie at E.5
+            const auto t =
+                static_cast<std::uint64_t>(lowest) + gen() % static_cast<std::uint64_t>(9 * lowest);
+            values.push_back(std::ldexp(static_cast<double>(t | 1), -b));
+        }
+    }
+    for (int i = 0; i < 8000; ++i) {
+        // every single-precision magnitude, every double one, and the size
+        // of horn dimensions
+        const auto bits = gen();
         float f;
-        std::memcpy(&f, &bits, sizeof f);
+        std::uint32_t low = static_cast<std::uint32_t>(bits);
+        std::memcpy(&f, &low, sizeof f);
         if (std::isfinite(f)) values.push_back(f);
-        // and values of the size of horn dimensions
+        double g;
+        std::memcpy(&g, &bits, sizeof g);
+        if (std::isfinite(g)) values.push_back(g);
         values.push_back(static_cast<float>(
             std::ldexp(static_cast<double>(gen() % 16777216), -20 + static_cast<int>(gen() % 40))));
     }
-    for (double v : values) {
+    for (double v : values)
         for (double x : {v, -v}) {
-            ASSERT_EQ(formE(x, 15, 5), referenceE(x, 15, 5)) << x;
-            ASSERT_EQ(formE(x, 12, 5), referenceE(x, 12, 5)) << x;
-            if (std::fabs(x) < 1e12) {
-                const int d = static_cast<int>(gen() % 7);
-                ASSERT_EQ(formF(x, 12, d), referenceF(x, 12, d)) << x << " F12." << d;
-                ASSERT_EQ(formF(x, 7, 4), referenceF(x, 7, 4)) << x;
-            }
+            expectFormsAgree(x);
+            if (HasFatalFailure()) return;
         }
-    }
 }
 
 TEST(NumberForms, TextAndBlanks) {
