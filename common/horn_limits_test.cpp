@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 #include "run.hpp"
@@ -18,10 +19,42 @@ TEST(WaveguideModes, BesselZerosAreThePublishedOnes) {
     } zeros[] = {{0, 1, false, 2.4048256}, {0, 2, false, 5.5200781},  {1, 1, false, 3.8317060},
                  {2, 1, false, 5.1356223}, {1, 2, false, 7.0155867},  {0, 1, true, 3.8317060},
                  {1, 1, true, 1.8411838},  {2, 1, true, 3.0542369},   {1, 2, true, 5.3314428},
-                 {0, 2, true, 7.0155867},  {0, 9, false, 27.4934791}, {9, 1, true, 10.71143}};
+                 {0, 2, true, 7.0155867},  {0, 9, false, 27.4934791}, {9, 1, true, 10.71143},
+                 {3, 1, false, 6.3801619}, {5, 1, false, 8.7714838},  {3, 1, true, 4.2011889},
+                 {5, 1, true, 6.4156164}};
     for (const Zero& z : zeros)
         EXPECT_NEAR(besselZero(z.m, z.n, z.derivative), z.x, 5e-7 * z.x)
             << z.m << " " << z.n << " " << z.derivative;
+}
+
+// The n-th sign change of J_m (or J'_m) of the standard library, found by
+// a fine scan and bisection.
+double referenceZero(int m, int n, bool derivative) {
+    auto f = [&](double x) {
+        if (!derivative) return std::cyl_bessel_j(m, x);
+        return m == 0 ? -std::cyl_bessel_j(1, x)
+                      : (std::cyl_bessel_j(m - 1, x) - std::cyl_bessel_j(m + 1, x)) / 2;
+    };
+    double lo = 0.05;
+    for (int found = 0;; lo += 0.05)
+        if ((f(lo) < 0) != (f(lo + 0.05) < 0) && ++found == n) break;
+    double hi = lo + 0.05;
+    for (int i = 0; i < 100; ++i) {
+        const double mid = (lo + hi) / 2;
+        ((f(mid) < 0) == (f(lo) < 0) ? lo : hi) = mid;
+    }
+    return (lo + hi) / 2;
+}
+
+TEST(WaveguideModes, BesselZerosOfEveryModeIndexToTenDigits) {
+    // The one-digit indices of the TOR fields, and beyond them.
+    for (int m = 0; m <= 13; ++m)
+        for (int n = 1; n <= 12; ++n)
+            for (bool derivative : {false, true}) {
+                const double want = referenceZero(m, n, derivative);
+                EXPECT_NEAR(besselZero(m, n, derivative), want, 1e-10 * want)
+                    << m << " " << n << " " << derivative;
+            }
 }
 
 TEST(WaveguideModes, CutoffsOfKnownWaveguides) {
