@@ -247,38 +247,17 @@ constexpr std::array<char, 4 * (2 * kExponentRange + 1)> kExponentTexts = [] {
     return t;
 }();
 
-// The digit, the point and d decimals of N at `out`; with d known when
-// the code is compiled (the decimals of the tools' fields), the digits
-// are written without a loop.
-template <int D>
-void putMantissaOf(char* out, std::uint64_t N) {
-    out[0] = static_cast<char>('0' + putDigits<std::uint32_t>(out + 2 + D, static_cast<std::uint32_t>(N), D));
-    out[1] = '.';
-}
-
-void putMantissa(char* out, std::uint64_t N, int decimals) {
-    switch (decimals) {
-        case 4:
-            return putMantissaOf<4>(out, N);
-        case 5:
-            return putMantissaOf<5>(out, N);
-        case 6:
-            return putMantissaOf<6>(out, N);
-        case 7:
-            return putMantissaOf<7>(out, N);
-        case 8:
-            return putMantissaOf<8>(out, N);
-        default:
-            out[0] = static_cast<char>('0' + putDigits(out + 2 + decimals, N, decimals));
-            out[1] = '.';
-    }
-}
-
 // Writes that text at `out`.
 [[gnu::always_inline]] inline void putExponentText(char* out, bool negative, ExponentDigits digits,
                                                    int decimals) {
     if (negative) *out++ = '-';
-    putMantissa(out, digits.N, decimals);
+    // N below 10^9 for d up to 8: 32-bit digits
+    const std::uint64_t lead =
+        decimals <= 8
+            ? putDigits<std::uint32_t>(out + 2 + decimals, static_cast<std::uint32_t>(digits.N), decimals)
+            : putDigits<std::uint64_t>(out + 2 + decimals, digits.N, decimals);
+    out[0] = static_cast<char>('0' + lead);
+    out[1] = '.';
     out += 2 + decimals;
     const int k = digits.k;
     if (k >= -kExponentRange && k <= kExponentRange) {
@@ -301,10 +280,10 @@ void putMantissa(char* out, std::uint64_t N, int decimals) {
     return true;
 }
 
-// Appends the 1P,Ew.d field of a finite value; false (and nothing appended)
-// when it does not fit.
-bool appendExponentField(std::string& line, double value, int width, int decimals) {
-    if (decimals < 0 || decimals > 17) return appendPrintedExponentField(line, value, width, decimals);
+// Appends the 1P,Ew.d field of a finite value (0 <= d <= 17); false (and
+// nothing appended) when it does not fit.
+[[gnu::always_inline]] inline bool appendExponentFieldWith(std::string& line, double value, int width,
+                                                           int decimals) {
     const ExponentDigits digits = exponentDigits(value, decimals);
     const bool negative = value < 0;
     const int n = exponentLength(negative, decimals, digits.k);
@@ -314,6 +293,23 @@ bool appendExponentField(std::string& line, double value, int width, int decimal
     line.resize(end, ' ');
     putExponentText(line.data() + end - n, negative, digits, decimals);
     return true;
+}
+
+// The same for any count of decimals.  Those of the profiles and meshes
+// are known when the code is compiled: their digits are written without a
+// loop.
+[[gnu::always_inline]] inline bool appendExponentField(std::string& line, double value, int width,
+                                                       int decimals) {
+    switch (decimals) {
+        case 5:
+            return appendExponentFieldWith(line, value, width, 5);
+        case 7:
+            return appendExponentFieldWith(line, value, width, 7);
+        default:
+            if (decimals < 0 || decimals > 17)
+                return appendPrintedExponentField(line, value, width, decimals);
+            return appendExponentFieldWith(line, value, width, decimals);
+    }
 }
 
 }  // namespace
