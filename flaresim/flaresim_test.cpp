@@ -319,6 +319,8 @@ TEST(FlaresimRun, StepPrefixAndTheCutFileReadBack) {
 // 1 and writes nothing (testing::checkRefusals).
 TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
     const std::string tm01 = coneTor("smooth_cir_horn", "TM01");
+    std::string bigIndex = coneTor();
+    bigIndex.replace(bigIndex.find("n_index          : 1"), 20, "n_index          : 100");
     testing::checkRefusals(
         kFlaresim, flaresimFlow,
         {
@@ -357,6 +359,10 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
                        "                         number_of_frequencies: 99999)\r\n")}},
              {"horn.tor"},
              "flaresim: horn.tor: line 19: number_of_frequencies 99999 is not from 1 to 1000\n"},
+            {"a mode index beyond any feed's",
+             {{"horn.tor", bigIndex}},
+             {"horn.tor"},
+             "flaresim: horn.tor: line 27: TE11 n_index 100 is not from 0 to 99\n"},
             {"a frequency without unit",
              {{"horn.tor", coneTor("smooth_cir_horn", "TE11",
                                    "  frequency_range : struct(start_frequency: 9, end_frequency: 10 GHz,\r\n"

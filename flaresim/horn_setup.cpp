@@ -117,8 +117,18 @@ WaveguideMode mode(const tor::Document& doc, const std::string& file) {
     if (!m) view::refuse(file, "holds no waveguide mode object");
     WaveguideMode w;
     w.name = m->name;
-    w.m = wholeNumberOf(need(tor::member(*m, "m_index"), *m, "m_index", file), "m_index", file);
-    w.n = wholeNumberOf(need(tor::member(*m, "n_index"), *m, "n_index", file), "n_index", file);
+    // A feed horn's port modes have small indices; a larger one would only
+    // send the search for its Bessel zero on for ever.
+    auto index = [&](const char* what) {
+        const tor::Value& v = need(tor::member(*m, what), *m, what, file);
+        const int i = wholeNumberOf(v, what, file);
+        if (i < 0 || i > kMaxModeIndex)
+            view::refuse(file, at(v.line) + m->name + " " + what + " " + v.text + " is not from 0 to " +
+                                   std::to_string(kMaxModeIndex));
+        return i;
+    };
+    w.m = index("m_index");
+    w.n = index("n_index");
     const tor::Value& type = need(tor::member(*m, "mode_type"), *m, "mode_type", file);
     if (type.text != "TE" && type.text != "TM")
         view::refuse(file, at(type.line) + m->name + " mode_type " + type.text + " is neither TE nor TM");

@@ -75,6 +75,8 @@ struct HornSetup {
 
 // The most frequencies a run computes.
 inline constexpr int kMaxFrequencies = 1000;
+// The largest mode index read from a TOR file.
+inline constexpr int kMaxModeIndex = 99;
 
 // Reads `name` (relative names in `dir`).  A file that is not a TOR file of
 // one of the five horn kinds, or whose aperture is not larger than its port
