@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "numform.hpp"
 #include "run.hpp"
@@ -14,18 +15,8 @@ namespace {
 // of the largest coordinate, with room for one step of rounding each.
 constexpr double kResolution = 2e-5;
 
-struct Node {
-    ProfilePoint p;
-    int first;  // node numbers (from 1) of the written nodes merged here
-    int last;
-};
-
 bool near(const ProfilePoint& a, const ProfilePoint& b, double eps) {
     return std::fabs(a.z - b.z) <= eps && std::fabs(a.rho - b.rho) <= eps;
-}
-
-double cross(const ProfilePoint& o, const ProfilePoint& a, const ProfilePoint& b) {
-    return (a.z - o.z) * (b.rho - o.rho) - (a.rho - o.rho) * (b.z - o.z);
 }
 
 // Is p within eps of the segment a-b?
@@ -38,131 +29,253 @@ bool nearSegment(const ProfilePoint& p, const ProfilePoint& a, const ProfilePoin
     return ez * ez + er * er <= eps * eps;
 }
 
-bool segmentsMeet(const ProfilePoint& a, const ProfilePoint& b, const ProfilePoint& c, const ProfilePoint& d,
-                  double eps) {
-    const double o1 = cross(a, b, c), o2 = cross(a, b, d), o3 = cross(c, d, a), o4 = cross(c, d, b);
-    // Both ends of one segment farther than eps from the other's line, on
-    // one side of it: the segments stay apart (a cross product is the
-    // distance from the line times the segment's length).
-    auto apart = [eps](double u, double v, double dz, double dr) {
-        const double margin2 = eps * eps * (dz * dz + dr * dr);
+// The line through a segment a-b.  `side` is a cross product: the
+// distance of p from the line times the segment's length, and `margin2`
+// eps squared times the length squared.
+struct Line {
+    ProfilePoint a;
+    double dz, dr, margin2;
+
+    Line(const ProfilePoint& from, const ProfilePoint& to, double eps)
+        : a(from), dz(to.z - from.z), dr(to.rho - from.rho), margin2(eps * eps * (dz * dz + dr * dr)) {}
+    double side(const ProfilePoint& p) const { return dz * (p.rho - a.rho) - dr * (p.z - a.z); }
+    // Both ends of a segment on one side, farther than eps: it stays apart
+    // from the segment of the line.
+    bool clears(double u, double v) const {
         return ((u > 0 && v > 0) || (u < 0 && v < 0)) && u * u > margin2 && v * v > margin2;
-    };
-    if (apart(o1, o2, b.z - a.z, b.rho - a.rho) || apart(o3, o4, d.z - c.z, d.rho - c.rho)) return false;
+    }
+};
+
+inline bool segmentsMeet(const ProfilePoint& a, const ProfilePoint& b, const ProfilePoint& c,
+                         const ProfilePoint& d, double eps) {
+    // The later segment's line first: in a horn it is mostly the long
+    // outer wall, which the short segments of the inner wall clear.
+    const Line cd(c, d, eps);
+    const double o3 = cd.side(a), o4 = cd.side(b);
+    if (cd.clears(o3, o4)) return false;
+    const Line ab(a, b, eps);
+    const double o1 = ab.side(c), o2 = ab.side(d);
+    if (ab.clears(o1, o2)) return false;
     if (((o1 > 0 && o2 < 0) || (o1 < 0 && o2 > 0)) && ((o3 > 0 && o4 < 0) || (o3 < 0 && o4 > 0))) return true;
     return nearSegment(a, c, d, eps) || nearSegment(b, c, d, eps) || nearSegment(c, a, b, eps) ||
            nearSegment(d, a, b, eps);
 }
 
-std::string segmentName(const std::vector<Node>& r, int i) {
-    return std::to_string(r[i].last) + "-" + std::to_string(r[i + 1].first);
+// A node of the outline as judged: its position in the coordinate type
+// the outline is judged in (float: as written), and the number (from 1) of
+// the first given node merged into it.  The last node merged into it is
+// the one before the next node's first.
+template <class T>
+struct Node {
+    T z, rho;
+    int first;
+    ProfilePoint p() const { return {z, rho}; }
+};
+
+// Sorts `order` (the numbers 0..count-1) by `key`.  Outlines come as a few
+// long runs (the inner wall out to the aperture, the outer wall back): the
+// runs are taken as they come, the descending ones reversed, and
+// neighbouring runs merged until one is left, each merge galloping over
+// the stretches of one run that go before the next element of the other.
+// Linear on such outlines, n log n on any other.
+template <class Key>
+void sortByRuns(std::vector<int>& order, int count, Key key) {
+    order.resize(static_cast<std::size_t>(count));
+    int* const a = order.data();
+    std::vector<int> bounds{0};
+    for (int s = 0; s < count;) {
+        int e = s + 1;
+        a[s] = s;
+        auto prev = key(s);
+        if (e < count && key(e) < prev) {
+            for (; e < count && key(e) <= prev; ++e) prev = key(a[e] = e);
+            std::reverse(a + s, a + e);
+        } else {
+            for (; e < count && key(e) >= prev; ++e) prev = key(a[e] = e);
+        }
+        bounds.push_back(e);
+        s = e;
+    }
+    auto less = [&key](int x, int y) { return key(x) < key(y); };
+    std::vector<int> later;  // the later run of a merge
+    while (bounds.size() > 2) {
+        std::size_t kept = 1;
+        for (std::size_t t = 0; t + 2 < bounds.size(); t += 2) {
+            const int lo = bounds[t], mid = bounds[t + 1], hi = bounds[t + 2];
+            bounds[kept++] = hi;
+            if (!less(a[mid], a[mid - 1])) continue;
+            // From the back: each element of the later run goes after the
+            // elements of the earlier run above it.
+            later.assign(a + mid, a + hi);
+            int i = mid, out = hi;
+            for (int j = hi - mid; j > 0;) {
+                const int v = later[--j];
+                int above = i, step = 1;
+                while (above - step >= lo && less(v, a[above - step])) {
+                    above -= step;
+                    step *= 2;
+                }
+                int* const from = std::upper_bound(a + std::max(lo, above - step), a + above, v, less);
+                const int moved = static_cast<int>(a + i - from);
+                std::copy_backward(from, a + i, a + out);
+                out -= moved;
+                i -= moved;
+                a[--out] = v;
+                if (i == lo) {
+                    std::copy(later.begin(), later.begin() + j, a + lo);
+                    break;
+                }
+            }
+        }
+        if (bounds.size() % 2 == 0) bounds[kept++] = bounds.back();
+        bounds.resize(kept);
+    }
+}
+
+// The outline's first fault, judging the nodes as values of T.
+template <class T>
+std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
+    T largest = 0;
+    bool below = false;
+    for (const ProfilePoint& n : nodes) {
+        const T z = static_cast<T>(n.z), rho = static_cast<T>(n.rho);
+        if (!std::isfinite(z) || !std::isfinite(rho)) return std::nullopt;
+        largest = std::max(largest, std::max(std::fabs(z), std::fabs(rho)));
+        below |= rho < 0;
+    }
+    if (below)
+        for (std::size_t i = 0; i < nodes.size(); ++i)
+            if (const double rho = static_cast<T>(nodes[i].rho); rho < 0) {
+                const int k = static_cast<int>(i) + 1;
+                return OutlineFault{
+                    k, 0, "node " + std::to_string(k) + " has the radius " + plainReal(rho) + ", below 0"};
+            }
+    const double eps = kResolution * largest;
+
+    // One node for each written position; a wall that comes back the way it
+    // went out is taken away.
+    const std::unique_ptr<Node<T>[]> merged = std::make_unique_for_overwrite<Node<T>[]>(nodes.size());
+    Node<T>* const r = merged.get();
+    int m = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const Node<T> n{static_cast<T>(nodes[i].z), static_cast<T>(nodes[i].rho), static_cast<int>(i) + 1};
+        if (m >= 1 && near(n.p(), r[m - 1].p(), eps)) continue;
+        if (m >= 2 && near(n.p(), r[m - 2].p(), eps))
+            --m;
+        else
+            r[m++] = n;
+    }
+    if (m < 3) return std::nullopt;
+
+    // The last node may close the outline on an earlier one.
+    int closesOn = m - 1;
+    for (int k = 0; k + 2 < m - 1; ++k)
+        if (near(r[m - 1].p(), r[k].p(), eps)) {
+            closesOn = k;
+            break;
+        }
+
+    // The first pair in outline order that meets (none: past every pair).
+    int worstI = m, worstJ = m;
+    bool worstFolds = false;
+
+    // Neighbours meet at their common node only: neither far end lies on
+    // the other segment.  The far ends are more than eps from the common
+    // node; where the corner is not too sharp (90 degrees or more) or not
+    // too flat (its sides' cross product well above eps times the longer
+    // side) neither lies within eps of the other side, with a margin far
+    // above the rounding of these sums.
+    const bool scaled = largest >= 1e-30 && largest <= 1e30;  // no sum below or above the doubles
+    const double clear2 = eps * eps * (1 + 1e-6);
+    ProfilePoint a = r[0].p(), b = r[1].p();
+    double uz = a.z - b.z, ur = a.rho - b.rho, uu = uz * uz + ur * ur;
+    for (int i = 0; i + 2 < m; ++i) {
+        const ProfilePoint c = r[i + 2].p();
+        const double vz = c.z - b.z, vr = c.rho - b.rho, vv = vz * vz + vr * vr;
+        bool clear = false;
+        if (scaled && uu > clear2 && vv > clear2) {
+            const double across = uz * vr - ur * vz;
+            clear = across * across > clear2 * std::max(uu, vv) || uz * vz + ur * vr <= 0;
+        }
+        if (!clear && (nearSegment(a, b, c, eps) || nearSegment(c, a, b, eps))) {
+            worstI = i;
+            worstJ = i + 1;
+            worstFolds = true;
+            break;
+        }
+        a = b;
+        b = c;
+        uz = -vz;
+        ur = -vr;
+        uu = vv;
+    }
+
+    // The other pairs: the segments in order of their smallest z, each
+    // against the earlier ones that still reach it in z (the active ones)
+    // and overlap its box in rho.
+    const int segments = m - 1;
+    std::vector<int> order;
+    order.reserve(static_cast<std::size_t>(segments));
+    sortByRuns(order, segments, [r](int s) { return std::min(r[s].z, r[s + 1].z); });
+    struct Active {
+        double zreach, rlow, rreach;  // the box, with eps added to its upper ends
+        int segment;
+    };
+    std::vector<Active> active;
+    active.reserve(16);
+    for (const int s : order) {
+        const Node<T>&n0 = r[s], &n1 = r[s + 1];
+        const double zlow = std::min(n0.z, n1.z), rlow = std::min(n0.rho, n1.rho);
+        const double zreach = std::max(n0.z, n1.z) + eps, rreach = std::max(n0.rho, n1.rho) + eps;
+        Active *e = active.data(), *last = e + active.size();
+        while (e != last) {
+            if (e->zreach < zlow) {  // ends before this and every later segment
+                *e = *--last;
+                continue;
+            }
+            const Active& x = *e++;
+            if (x.rlow > rreach || rlow > x.rreach) continue;
+            if (x.segment + 1 == s || s + 1 == x.segment) continue;  // neighbours: judged above
+            const int i = std::min(x.segment, s), j = std::max(x.segment, s);
+            if (i > worstI || (i == worstI && j >= worstJ)) continue;
+            // The last segment and one that ends on its closing node run
+            // back over each other where a far end lies on the other; any
+            // other two meet where they cross or touch.
+            const ProfilePoint a0 = r[i].p(), a1 = r[i + 1].p(), b0 = r[j].p(), b1 = r[j + 1].p();
+            const bool shares = j == m - 2 && (closesOn == i || closesOn == i + 1);
+            if (shares ? nearSegment(closesOn == i ? a1 : a0, b0, b1, eps) || nearSegment(b0, a0, a1, eps)
+                       : segmentsMeet(a0, a1, b0, b1, eps)) {
+                worstI = i;
+                worstJ = j;
+                worstFolds = shares;
+            }
+        }
+        active.resize(static_cast<std::size_t>(last - active.data()));
+        active.push_back({zreach, rlow, rreach, s});
+    }
+    if (worstI == m) return std::nullopt;
+    // Segment k runs from the last node merged into node k to the first
+    // merged into node k + 1, the node just before it.
+    auto name = [r](int k) {
+        return std::to_string(r[k + 1].first - 1) + "-" + std::to_string(r[k + 1].first);
+    };
+    OutlineFault f{r[worstI + 1].first - 1, r[worstJ + 1].first - 1, ""};
+    f.text = worstFolds ? "segments " + name(worstI) + " and " + name(worstJ) + " run back over each other"
+                        : "segment " + name(worstI) + " crosses or touches segment " + name(worstJ);
+    return f;
 }
 
 }  // namespace
 
 std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes) {
-    double largest = 0;
-    for (const ProfilePoint& n : nodes) {
-        if (!std::isfinite(n.z) || !std::isfinite(n.rho)) return std::nullopt;
-        largest = std::max({largest, std::fabs(n.z), std::fabs(n.rho)});
-    }
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].rho < 0) {
-            const int k = static_cast<int>(i) + 1;
-            return OutlineFault{
-                k, 0,
-                "node " + std::to_string(k) + " has the radius " + plainReal(nodes[i].rho) + ", below 0"};
-        }
-    const double eps = kResolution * largest;
-
-    // One node for each written position; a wall that comes back the way it
-    // went out is taken away.
-    std::vector<Node> r;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const int k = static_cast<int>(i) + 1;
-        if (!r.empty() && near(nodes[i], r.back().p, eps)) {
-            r.back().last = k;
-        } else if (r.size() >= 2 && near(nodes[i], r[r.size() - 2].p, eps)) {
-            r.pop_back();
-            r.back().last = k;
-        } else {
-            r.push_back({nodes[i], k, k});
-        }
-    }
-    const int m = static_cast<int>(r.size());
-    if (m < 3) return std::nullopt;
-
-    // The last node may close the outline on an earlier one.
-    std::vector<int> id(m);
-    for (int i = 0; i < m; ++i) id[i] = i;
-    for (int k = 0; k + 2 < m - 1; ++k)
-        if (near(r[m - 1].p, r[k].p, eps)) {
-            id[m - 1] = k;
-            break;
-        }
-
-    // The segments in order of their smallest z, each with its box; only
-    // those whose boxes overlap can meet.
-    struct Segment {
-        double zlow, zhigh, rlow, rhigh;
-        int index;
-    };
-    const int segments = m - 1;
-    std::vector<Segment> order(static_cast<std::size_t>(segments));
-    for (int i = 0; i < segments; ++i) {
-        const ProfilePoint &a = r[i].p, &b = r[i + 1].p;
-        order[i] = {std::min(a.z, b.z), std::max(a.z, b.z), std::min(a.rho, b.rho), std::max(a.rho, b.rho),
-                    i};
-    }
-    std::sort(order.begin(), order.end(), [](const Segment& a, const Segment& b) { return a.zlow < b.zlow; });
-
-    std::optional<std::pair<int, int>> worst;  // the first pair in outline order
-    bool worstFolds = false;
-    for (int oi = 0; oi < segments; ++oi) {
-        const Segment& si = order[oi];
-        for (int oj = oi + 1; oj < segments && order[oj].zlow <= si.zhigh + eps; ++oj) {
-            const Segment& sj = order[oj];
-            if (si.rlow > sj.rhigh + eps || sj.rlow > si.rhigh + eps) continue;
-            int i = si.index, j = sj.index;
-            if (i > j) std::swap(i, j);
-            if (worst && std::make_pair(i, j) >= *worst) continue;
-            const ProfilePoint &a = r[i].p, &b = r[i + 1].p, &c = r[j].p, &d = r[j + 1].p;
-            const bool shares =
-                id[i] == id[j] || id[i] == id[j + 1] || id[i + 1] == id[j] || id[i + 1] == id[j + 1];
-            bool fault = false;
-            if (shares) {
-                // Neighbours meet at their common node only: neither far end
-                // lies on the other segment.
-                const int shared = (id[i] == id[j] || id[i] == id[j + 1]) ? i : i + 1;
-                const ProfilePoint& far1 = shared == i ? b : a;
-                const ProfilePoint& far2 = (id[j] == id[shared]) ? d : c;
-                fault = nearSegment(far1, c, d, eps) || nearSegment(far2, a, b, eps);
-            } else {
-                fault = segmentsMeet(a, b, c, d, eps);
-            }
-            if (fault) {
-                worst = std::make_pair(i, j);
-                worstFolds = shares;
-            }
-        }
-    }
-    if (!worst) return std::nullopt;
-    const auto [i, j] = *worst;
-    OutlineFault f{r[i].last, r[j].last, ""};
-    f.text = worstFolds
-                 ? "segments " + segmentName(r, i) + " and " + segmentName(r, j) + " run back over each other"
-                 : "segment " + segmentName(r, i) + " crosses or touches segment " + segmentName(r, j);
-    return f;
+    return judge<double>(nodes);
 }
 
 void requireSimpleOutline(const std::vector<ProfilePoint>& outline) {
     // The nodes as single-precision values: the six digits a profile row
     // keeps move a node by less than a quarter of the resolution, so the
     // rows read back judge the same.
-    std::vector<ProfilePoint> nodes;
-    nodes.reserve(outline.size());
-    for (const ProfilePoint& n : outline) nodes.push_back({sp(n.z), sp(n.rho)});
-    if (const std::optional<OutlineFault> f = outlineFault(nodes))
+    if (const std::optional<OutlineFault> f = judge<float>(outline))
         throw RunError("horn outline: " + f->text + " (no horn has this outline)");
 }
 
