@@ -82,7 +82,9 @@ template <class Key>
 void sortByRuns(std::vector<int>& order, int count, Key key) {
     order.resize(static_cast<std::size_t>(count));
     int* const a = order.data();
-    std::vector<int> bounds{0};
+    std::vector<int> bounds;  // where the runs begin, and the end
+    bounds.reserve(16);
+    bounds.push_back(0);
     for (int s = 0; s < count;) {
         int e = s + 1;
         a[s] = s;
