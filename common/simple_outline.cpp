@@ -159,13 +159,20 @@ std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
     const std::unique_ptr<Node<T>[]> merged = std::make_unique_for_overwrite<Node<T>[]>(nodes.size());
     Node<T>* const r = merged.get();
     int m = 0;
+    ProfilePoint last, beforeLast;  // the positions of r[m - 1] and r[m - 2]
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         const Node<T> n{static_cast<T>(nodes[i].z), static_cast<T>(nodes[i].rho), static_cast<int>(i) + 1};
-        if (m >= 1 && near(n.p(), r[m - 1].p(), eps)) continue;
-        if (m >= 2 && near(n.p(), r[m - 2].p(), eps))
+        const ProfilePoint p = n.p();
+        if (m >= 1 && near(p, last, eps)) continue;
+        if (m >= 2 && near(p, beforeLast, eps)) {
             --m;
-        else
+            last = beforeLast;
+            if (m >= 2) beforeLast = r[m - 2].p();
+        } else {
             r[m++] = n;
+            beforeLast = last;
+            last = p;
+        }
     }
     if (m < 3) return std::nullopt;
 
@@ -225,10 +232,14 @@ std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
     };
     std::vector<Active> active;
     active.reserve(16);
+    // The line of the last active segment compared (the outer wall of a
+    // horn, mostly): a segment that clears it does not meet it.
+    int linedSegment = -1;
+    Line line(r[0].p(), r[1].p(), eps);
     for (const int s : order) {
-        const Node<T>&n0 = r[s], &n1 = r[s + 1];
-        const double zlow = std::min(n0.z, n1.z), rlow = std::min(n0.rho, n1.rho);
-        const double zreach = std::max(n0.z, n1.z) + eps, rreach = std::max(n0.rho, n1.rho) + eps;
+        const ProfilePoint p0 = r[s].p(), p1 = r[s + 1].p();
+        const double zlow = std::min(p0.z, p1.z), rlow = std::min(p0.rho, p1.rho);
+        const double zreach = std::max(p0.z, p1.z) + eps, rreach = std::max(p0.rho, p1.rho) + eps;
         Active *e = active.data(), *last = e + active.size();
         while (e != last) {
             if (e->zreach < zlow) {  // ends before this and every later segment
@@ -237,14 +248,21 @@ std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
             }
             const Active& x = *e++;
             if (x.rlow > rreach || rlow > x.rreach) continue;
-            if (x.segment + 1 == s || s + 1 == x.segment) continue;  // neighbours: judged above
+            if (static_cast<unsigned>(x.segment - s + 1) <= 2) continue;  // neighbours: judged above
             const int i = std::min(x.segment, s), j = std::max(x.segment, s);
             if (i > worstI || (i == worstI && j >= worstJ)) continue;
             // The last segment and one that ends on its closing node run
             // back over each other where a far end lies on the other; any
             // other two meet where they cross or touch.
-            const ProfilePoint a0 = r[i].p(), a1 = r[i + 1].p(), b0 = r[j].p(), b1 = r[j + 1].p();
             const bool shares = j == m - 2 && (closesOn == i || closesOn == i + 1);
+            if (!shares) {
+                if (linedSegment != x.segment) {
+                    line = Line(r[x.segment].p(), r[x.segment + 1].p(), eps);
+                    linedSegment = x.segment;
+                }
+                if (line.clears(line.side(p0), line.side(p1))) continue;
+            }
+            const ProfilePoint a0 = r[i].p(), a1 = r[i + 1].p(), b0 = r[j].p(), b1 = r[j + 1].p();
             if (shares ? nearSegment(closesOn == i ? a1 : a0, b0, b1, eps) || nearSegment(b0, a0, a1, eps)
                        : segmentsMeet(a0, a1, b0, b1, eps)) {
                 worstI = i;
