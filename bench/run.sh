@@ -27,6 +27,11 @@ runs=${HORN_BENCH_RUNS:-51}
 work="$build/bench"
 
 command -v valgrind >/dev/null || { echo "bench: valgrind is needed" >&2; exit 1; }
+# Every measured run gets the same small environment: a program's start-up
+# reads each variable (the C library's tunables, the loader of a dynamically
+# linked floor), so its instructions would otherwise depend on the shell the
+# script runs in.
+clean=(env -i PATH="$PATH")
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHORN_TESTS=OFF >/dev/null
 cmake --build "$build" -j 4 >/dev/null
 mkdir -p "$work"
@@ -60,7 +65,7 @@ cases+=("large ribflare n100 $root/bench/ribflare-n100.rpl")
 
 callgrind() {  # callgrind DIR PROGRAM ARGS...: instructions of one run
     local dir=$1; shift
-    (cd "$dir" && valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=callgrind.log \
+    (cd "$dir" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file=callgrind.log \
         "$@" <console.in >/dev/null 2>/dev/null) || true
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$dir/callgrind.log"
 }
@@ -113,7 +118,7 @@ for entry in "${cases[@]}"; do
     toolIr=$(callgrind "$dir" "$exe")
     floorIr=$(callgrind "$dir" "${floor[@]}")
     instructions[$tool-$name]=$toolIr
-    read -r toolWall toolRss floorWall floorRss < <("$work/runner" "$runs" "$dir" "$dir/console.in" \
+    read -r toolWall toolRss floorWall floorRss < <("${clean[@]}" "$work/runner" "$runs" "$dir" "$dir/console.in" \
         "$dir/timed.out" "$exe" -- "${floor[@]}")
     row=$(awk -v ti="$toolIr" -v fi="$floorIr" -v tw="$toolWall" -v fw="$floorWall" \
               -v tr="$toolRss" -v fr="$floorRss" 'BEGIN {
@@ -139,7 +144,7 @@ if [ -x "$sim" ]; then
                 over=1
                 continue
             fi
-            read -r simWall simRss _ < <("$work/runner" 5 "$dir" "$dir/console.in" "$dir/sim.out" \
+            read -r simWall simRss _ < <("${clean[@]}" "$work/runner" 5 "$dir" "$dir/console.in" "$dir/sim.out" \
                 "$sim" "$(basename "$tor")" -- /bin/true)
             flag=$(awk -v w="$simWall" 'BEGIN { print (w > 1000000) ? "  over" : "" }')
             printf '%-10s %-22s %12.1f %12d%s\n' flaresim "$(basename "$dir")" "$(awk -v w="$simWall" 'BEGIN { print w / 1000 }')" "$simRss" "$flag"
@@ -178,8 +183,8 @@ if [ -x "$sweepExe" ] && [ -x "$build/coneflare/coneflare" ]; then
         t1=$(date +%s%N)
         echo $(((t1 - t0) / 1000))
     }
-    sweepUs=$(cd "$sdir" && elapsed "$sweepExe" "${sweepArgs[@]}" --out threads)
-    oneUs=$(cd "$sdir" && elapsed "$sweepExe" "${sweepArgs[@]}" --out one --jobs 1)
+    sweepUs=$(cd "$sdir" && elapsed "${clean[@]}" "$sweepExe" "${sweepArgs[@]}" --out threads)
+    oneUs=$(cd "$sdir" && elapsed "${clean[@]}" "$sweepExe" "${sweepArgs[@]}" --out one --jobs 1)
     # The same answers as replay files, one folder a run.
     tail -n +2 "$sdir/threads/sweep.csv" | tr -d '\r' | awk -F, -v out="$sdir/starts" '{ print out "/" $2 }' \
         >"$sdir/folders"
@@ -193,7 +198,7 @@ if [ -x "$sweepExe" ] && [ -x "$build/coneflare/coneflare" ]; then
         }
         close(replay); close(file) }'
     printf 'y\nsweep.rpl\n' >"$sdir/console.in"
-    startsUs=$("$work/starts" "$sdir/folders" "$sdir/console.in" "$build/coneflare/coneflare")
+    startsUs=$("${clean[@]}" "$work/starts" "$sdir/folders" "$sdir/console.in" "$build/coneflare/coneflare")
     same=yes
     while read -r folder; do
         f=$(basename "$folder")

@@ -1,13 +1,11 @@
 #include "number_text.hpp"
 
-#include <cctype>
-#include <cstdlib>
-
 namespace horn {
 
 namespace {
 
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+// The digits of the C locale, the only one the tools run in.
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -43,22 +41,29 @@ std::optional<RealText> scanReal(std::string_view s) {
         while (i < s.size() && isDigit(s[i])) digit(true);
     }
     if (digits == 0) return std::nullopt;
-    // The C library's text is the same with its exponent letter an e.
-    r.c = s;
     if (i < s.size()) {
         const char e = s[i];
         if (e != 'e' && e != 'E' && e != 'd' && e != 'D') return std::nullopt;
-        r.c[i] = 'e';
+        r.exponentAt = i;
         ++i;
-        const std::size_t start = i;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+        bool negative = false;
+        if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
         if (!isDigits(s.substr(i))) return std::nullopt;
-        if (s.size() - i > 4)
+        if (s.size() - i > 4) {
             r.exact = false;
-        else
-            r.scale += std::atoi(std::string(s.substr(start)).c_str());
+        } else {
+            int exponent = 0;
+            for (; i < s.size(); ++i) exponent = exponent * 10 + (s[i] - '0');
+            r.scale += negative ? -exponent : exponent;
+        }
     }
     return r;
+}
+
+std::string cText(std::string_view s, const RealText& r) {
+    std::string c(s);
+    if (r.exponentAt != std::string_view::npos) c[r.exponentAt] = 'e';
+    return c;
 }
 
 }  // namespace horn

@@ -14,14 +14,18 @@ namespace horn {
 
 struct RealText {
     bool negative = false;
-    std::uint64_t mantissa = 0;  // the digits as one whole number
-    int scale = 0;               // the power of ten that scales it
-    bool exact = true;           // mantissa and scale hold the number exactly
-    std::string c;               // the same number as the C library reads it
+    std::uint64_t mantissa = 0;                       // the digits as one whole number
+    int scale = 0;                                    // the power of ten that scales it
+    bool exact = true;                                // mantissa and scale hold the number exactly
+    std::size_t exponentAt = std::string_view::npos;  // where its exponent letter is
 };
 
 // The parts of a real, or none when `s` is not one.
 std::optional<RealText> scanReal(std::string_view s);
+
+// The real `s` (as scanned into `r`) as the C library reads it: the same
+// text with its exponent letter an e.
+std::string cText(std::string_view s, const RealText& r);
 
 // Is `s` digits alone (at least one)?
 bool isDigits(std::string_view s);

@@ -96,7 +96,7 @@ bool parseReal(std::string_view s, float& out) {
         return true;
     }
     errno = 0;
-    float v = std::strtof(r->c.c_str(), nullptr);
+    float v = std::strtof(cText(s, *r).c_str(), nullptr);
     if (errno == ERANGE && (v > 1.0f || v < -1.0f)) return false;  // beyond single precision
     out = v;
     return true;

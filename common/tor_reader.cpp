@@ -35,7 +35,7 @@ bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; 
 std::optional<double> number(std::string_view w) {
     const std::optional<RealText> r = scanReal(w);
     if (!r) return std::nullopt;
-    const double v = std::strtod(r->c.c_str(), nullptr);
+    const double v = std::strtod(cText(w, *r).c_str(), nullptr);
     if (!std::isfinite(v)) return std::nullopt;
     return v;
 }
