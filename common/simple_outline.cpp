@@ -72,8 +72,9 @@ struct Node {
     ProfilePoint p() const { return {z, rho}; }
 };
 
-// Sorts `order` (the numbers 0..count-1) by `key`.  Outlines come as a few
-// long runs (the inner wall out to the aperture, the outer wall back): the
+// Sorts `order` (the numbers 0..count-1) by `key`.  Outlines come as runs
+// (the inner wall out to the aperture, its slot walls leaning back or
+// forth, the outer wall back): the
 // runs are taken as they come, the descending ones reversed, and
 // neighbouring runs merged until one is left, each merge galloping over
 // the stretches of one run that go before the next element of the other.
@@ -137,41 +138,77 @@ void sortByRuns(std::vector<int>& order, int count, Key key) {
 // The outline's first fault, judging the nodes as values of T.
 template <class T>
 std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
+    // The nodes as judged, merged in place below.
+    const std::size_t count = nodes.size();
+    const std::unique_ptr<Node<T>[]> merged = std::make_unique_for_overwrite<Node<T>[]>(count);
+    Node<T>* const r = merged.get();
     T largest = 0;
     bool below = false;
-    for (const ProfilePoint& n : nodes) {
-        const T z = static_cast<T>(n.z), rho = static_cast<T>(n.rho);
+    for (std::size_t i = 0; i < count; ++i) {
+        const T z = static_cast<T>(nodes[i].z), rho = static_cast<T>(nodes[i].rho);
         if (!std::isfinite(z) || !std::isfinite(rho)) return std::nullopt;
         largest = std::max(largest, std::max(std::fabs(z), std::fabs(rho)));
         below |= rho < 0;
+        r[i] = {z, rho, static_cast<int>(i) + 1};
     }
     if (below)
-        for (std::size_t i = 0; i < nodes.size(); ++i)
-            if (const double rho = static_cast<T>(nodes[i].rho); rho < 0) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (const double rho = r[i].rho; rho < 0) {
                 const int k = static_cast<int>(i) + 1;
                 return OutlineFault{
                     k, 0, "node " + std::to_string(k) + " has the radius " + plainReal(rho) + ", below 0"};
             }
     const double eps = kResolution * largest;
 
+    // Neighbours a-b and b-c meet at their common node only: neither far
+    // end lies on the other segment.  The far ends are more than eps from
+    // the common node; where the corner is not too sharp (90 degrees or
+    // more) or not too flat (its sides' cross product well above eps times
+    // the longer side) neither lies within eps of the other side, with a
+    // margin far above the rounding of these sums.
+    const bool scaled = largest >= 1e-30 && largest <= 1e30;  // no sum below or above the doubles
+    const double clear2 = eps * eps * (1 + 1e-6);
+    // The corner at b, with u = a - b and v = c - b.
+    auto folds = [scaled, clear2, eps](const ProfilePoint& a, const ProfilePoint& b, const ProfilePoint& c,
+                                       double uz, double ur, double uu, double vz, double vr, double vv) {
+        if (scaled && uu > clear2 && vv > clear2) {
+            const double across = uz * vr - ur * vz;
+            if (across * across > clear2 * std::max(uu, vv) || uz * vz + ur * vr <= 0) return false;
+        }
+        return nearSegment(a, b, c, eps) || nearSegment(c, a, b, eps);
+    };
+
     // One node for each written position; a wall that comes back the way it
-    // went out is taken away.
-    const std::unique_ptr<Node<T>[]> merged = std::make_unique_for_overwrite<Node<T>[]>(nodes.size());
-    Node<T>* const r = merged.get();
-    int m = 0;
+    // went out is taken away.  Each corner is judged as its second side
+    // comes: the first that folds is at r[foldAt + 1], unless a wall coming
+    // back takes it away (the corners before it were judged sound).
+    int m = 0, foldAt = -1;
     ProfilePoint last, beforeLast;  // the positions of r[m - 1] and r[m - 2]
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        const Node<T> n{static_cast<T>(nodes[i].z), static_cast<T>(nodes[i].rho), static_cast<int>(i) + 1};
+    double uz = 0, ur = 0, uu = 0;  // beforeLast - last, and its length squared
+    for (std::size_t i = 0; i < count; ++i) {
+        const Node<T> n = r[i];
         const ProfilePoint p = n.p();
-        if (m >= 1 && near(p, last, eps)) continue;
+        const double vz = p.z - last.z, vr = p.rho - last.rho;
+        if (m >= 1 && std::fabs(vz) <= eps && std::fabs(vr) <= eps) continue;  // near the last
         if (m >= 2 && near(p, beforeLast, eps)) {
             --m;
+            if (foldAt + 2 >= m) foldAt = -1;
             last = beforeLast;
-            if (m >= 2) beforeLast = r[m - 2].p();
+            if (m >= 2) {
+                beforeLast = r[m - 2].p();
+                uz = beforeLast.z - last.z;
+                ur = beforeLast.rho - last.rho;
+                uu = uz * uz + ur * ur;
+            }
         } else {
+            const double vv = vz * vz + vr * vr;
+            if (m >= 2 && foldAt < 0 && folds(beforeLast, last, p, uz, ur, uu, vz, vr, vv)) foldAt = m - 2;
             r[m++] = n;
             beforeLast = last;
             last = p;
+            uz = -vz;
+            ur = -vr;
+            uu = vv;
         }
     }
     if (m < 3) return std::nullopt;
@@ -179,45 +216,14 @@ std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
     // The last node may close the outline on an earlier one.
     int closesOn = m - 1;
     for (int k = 0; k + 2 < m - 1; ++k)
-        if (near(r[m - 1].p(), r[k].p(), eps)) {
+        if (near(last, r[k].p(), eps)) {
             closesOn = k;
             break;
         }
 
     // The first pair in outline order that meets (none: past every pair).
-    int worstI = m, worstJ = m;
-    bool worstFolds = false;
-
-    // Neighbours meet at their common node only: neither far end lies on
-    // the other segment.  The far ends are more than eps from the common
-    // node; where the corner is not too sharp (90 degrees or more) or not
-    // too flat (its sides' cross product well above eps times the longer
-    // side) neither lies within eps of the other side, with a margin far
-    // above the rounding of these sums.
-    const bool scaled = largest >= 1e-30 && largest <= 1e30;  // no sum below or above the doubles
-    const double clear2 = eps * eps * (1 + 1e-6);
-    ProfilePoint a = r[0].p(), b = r[1].p();
-    double uz = a.z - b.z, ur = a.rho - b.rho, uu = uz * uz + ur * ur;
-    for (int i = 0; i + 2 < m; ++i) {
-        const ProfilePoint c = r[i + 2].p();
-        const double vz = c.z - b.z, vr = c.rho - b.rho, vv = vz * vz + vr * vr;
-        bool clear = false;
-        if (scaled && uu > clear2 && vv > clear2) {
-            const double across = uz * vr - ur * vz;
-            clear = across * across > clear2 * std::max(uu, vv) || uz * vz + ur * vr <= 0;
-        }
-        if (!clear && (nearSegment(a, b, c, eps) || nearSegment(c, a, b, eps))) {
-            worstI = i;
-            worstJ = i + 1;
-            worstFolds = true;
-            break;
-        }
-        a = b;
-        b = c;
-        uz = -vz;
-        ur = -vr;
-        uu = vv;
-    }
+    int worstI = foldAt >= 0 ? foldAt : m, worstJ = foldAt >= 0 ? foldAt + 1 : m;
+    bool worstFolds = foldAt >= 0;
 
     // The other pairs: the segments in order of their smallest z, each
     // against the earlier ones that still reach it in z (the active ones)
@@ -230,8 +236,9 @@ std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
         double zreach, rlow, rreach;  // the box, with eps added to its upper ends
         int segment;
     };
-    std::vector<Active> active;
-    active.reserve(16);
+    std::vector<Active> activeStore(16);
+    Active* active = activeStore.data();
+    std::size_t activeCount = 0;
     // The line of the last active segment compared (the outer wall of a
     // horn, mostly): a segment that clears it does not meet it.
     int linedSegment = -1;
@@ -240,28 +247,29 @@ std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
         const ProfilePoint p0 = r[s].p(), p1 = r[s + 1].p();
         const double zlow = std::min(p0.z, p1.z), rlow = std::min(p0.rho, p1.rho);
         const double zreach = std::max(p0.z, p1.z) + eps, rreach = std::max(p0.rho, p1.rho) + eps;
-        Active *e = active.data(), *last = e + active.size();
+        Active *e = active, *last = e + activeCount;
         while (e != last) {
             if (e->zreach < zlow) {  // ends before this and every later segment
                 *e = *--last;
                 continue;
             }
             const Active& x = *e++;
-            if (x.rlow > rreach || rlow > x.rreach) continue;
             if (static_cast<unsigned>(x.segment - s + 1) <= 2) continue;  // neighbours: judged above
-            const int i = std::min(x.segment, s), j = std::max(x.segment, s);
-            if (i > worstI || (i == worstI && j >= worstJ)) continue;
+            if (x.rlow > rreach || rlow > x.rreach) continue;
             // The last segment and one that ends on its closing node run
             // back over each other where a far end lies on the other; any
             // other two meet where they cross or touch.
-            const bool shares = j == m - 2 && (closesOn == i || closesOn == i + 1);
-            if (!shares) {
+            const bool withLast = s == m - 2 || x.segment == m - 2;
+            if (!withLast) {
                 if (linedSegment != x.segment) {
                     line = Line(r[x.segment].p(), r[x.segment + 1].p(), eps);
                     linedSegment = x.segment;
                 }
                 if (line.clears(line.side(p0), line.side(p1))) continue;
             }
+            const int i = std::min(x.segment, s), j = std::max(x.segment, s);
+            if (i > worstI || (i == worstI && j >= worstJ)) continue;
+            const bool shares = withLast && (closesOn == i || closesOn == i + 1);
             const ProfilePoint a0 = r[i].p(), a1 = r[i + 1].p(), b0 = r[j].p(), b1 = r[j + 1].p();
             if (shares ? nearSegment(closesOn == i ? a1 : a0, b0, b1, eps) || nearSegment(b0, a0, a1, eps)
                        : segmentsMeet(a0, a1, b0, b1, eps)) {
@@ -270,8 +278,12 @@ std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
                 worstFolds = shares;
             }
         }
-        active.resize(static_cast<std::size_t>(last - active.data()));
-        active.push_back({zreach, rlow, rreach, s});
+        activeCount = static_cast<std::size_t>(last - active);
+        if (activeCount == activeStore.size()) {
+            activeStore.resize(2 * activeCount);
+            active = activeStore.data();
+        }
+        active[activeCount++] = {zreach, rlow, rreach, s};
     }
     if (worstI == m) return std::nullopt;
     // Segment k runs from the last node merged into node k to the first
