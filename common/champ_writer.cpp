@@ -7,12 +7,8 @@
 namespace horn {
 
 void writeChampFile(const HornModel& m, OutputFile& file) {
-    std::string row;
-    for (const ProfilePoint& p : m.outline) {
-        row.clear();
-        appendProfileRow(row, p.z, p.rho);
-        file.line(row);
-    }
+    for (const ProfilePoint& p : m.outline)
+        file.lineFilled([&p](std::string& row) { appendProfileRow(row, p.z, p.rho); });
 }
 
 }  // namespace horn

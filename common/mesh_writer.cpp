@@ -20,33 +20,25 @@ namespace {
 
 // The lines of the records: a node's number line and its coordinates, a
 // patch's number line, its attributes and its corners.
-struct NodeLines {
-    std::string number, coordinates;
-};
-
-NodeLines nodeLines(int node, double x, double y, double z) {
-    NodeLines l;
+void appendNodeNumber(std::string& line, int node) {
     const int width = static_cast<int>(std::to_string(node).size()) + 1;
-    l.number = "[node]";
-    appendFileI(l.number, node, width, "mesh node number");
-    appendFileE(l.coordinates, sp(x), 15, 7, "mesh node x");
-    appendFileE(l.coordinates, sp(y), 15, 7, "mesh node y");
-    appendFileE(l.coordinates, sp(z), 15, 7, "mesh node z");
-    return l;
+    line.append("[node]");
+    appendFileI(line, node, width, "mesh node number");
+}
+
+void appendNodeCoordinates(std::string& line, double x, double y, double z) {
+    appendFileE(line, 0, {{sp(x), "mesh node x"}, {sp(y), "mesh node y"}, {sp(z), "mesh node z"}}, 15, 7);
 }
 
 const char* const kPatchAttributes = " 4    0   0  0.0000  0.0000";
 
-struct PatchLines {
-    std::string number, corners;
-};
+void appendPatchNumber(std::string& line, int patch) {
+    line.append("[patch] ");
+    appendFileI(line, patch, 3, "mesh patch number");
+}
 
-PatchLines patchLines(int patch, const std::array<int, 4>& nodes) {
-    PatchLines l;
-    l.number = "[patch] ";
-    appendFileI(l.number, patch, 3, "mesh patch number");
-    for (int n : nodes) appendFileI(l.corners, n, 6, "patch node number");
-    return l;
+void appendPatchCorners(std::string& line, const std::array<int, 4>& nodes) {
+    for (int n : nodes) appendFileI(line, n, 6, "patch node number");
 }
 
 bool written(int node) { return node >= 0 && node < 100000; }
@@ -55,16 +47,14 @@ bool written(int node) { return node >= 0 && node < 100000; }
 
 void WRNODE(OutputFile& file, int node, double x, double y, double z) {
     if (!written(node)) return;
-    const NodeLines l = nodeLines(node, x, y, z);
-    file.line(l.number);
-    file.line(l.coordinates);
+    file.lineFilled([node](std::string& line) { appendNodeNumber(line, node); });
+    file.lineFilled([x, y, z](std::string& line) { appendNodeCoordinates(line, x, y, z); });
 }
 
 void PATCH4(OutputFile& file, int patch, const std::array<int, 4>& nodes) {
-    const PatchLines l = patchLines(patch, nodes);
-    file.line(l.number);
+    file.lineFilled([patch](std::string& line) { appendPatchNumber(line, patch); });
     file.line(kPatchAttributes);
-    file.line(l.corners);
+    file.lineFilled([&nodes](std::string& line) { appendPatchCorners(line, nodes); });
 }
 
 void checkMesh(const std::vector<MeshRecord>& mesh) {
@@ -72,12 +62,17 @@ void checkMesh(const std::vector<MeshRecord>& mesh) {
     // number line is as wide as its number: only a node with another
     // coordinate is formatted here, for the report that names it.
     auto fits = [](double v) { return std::isfinite(sp(v)); };
+    std::string line;
     for (const MeshRecord& r : mesh) {
+        line.clear();
         if (const MeshNode* n = std::get_if<MeshNode>(&r)) {
-            if (written(n->number) && !(fits(n->x) && fits(n->y) && fits(n->z)))
-                nodeLines(n->number, n->x, n->y, n->z);
+            if (written(n->number) && !(fits(n->x) && fits(n->y) && fits(n->z))) {
+                appendNodeNumber(line, n->number);
+                appendNodeCoordinates(line, n->x, n->y, n->z);
+            }
         } else if (const MeshPatch* p = std::get_if<MeshPatch>(&r)) {
-            patchLines(p->number, p->nodes);
+            appendPatchNumber(line, p->number);
+            appendPatchCorners(line, p->nodes);
         }
     }
 }

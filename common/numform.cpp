@@ -187,6 +187,14 @@ constexpr std::array<double, 84> kPowersOfTen = [] {
     return p;
 }();
 
+// The decade of av > 0 from its binary exponent e: floor(e log10 2), which
+// is k or k - 1 for 10^k <= av < 10^(k+1).
+[[gnu::always_inline]] inline int binaryDecade(double av) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &av, sizeof bits);
+    return ((static_cast<int>(bits >> 52) - 1023) * 78913) >> 18;
+}
+
 // A value of the 1P,E form with d decimals: N / 10^d times 10^k, N having
 // d + 1 digits (N = 0 and k = 0 for a zero).
 struct ExponentDigits {
@@ -212,9 +220,7 @@ struct ExponentDigits {
     // comparison; a value next to a power of ten, or one that rounds up to
     // it, falls outside the range of N and is left to the C library.
     const double av = std::fabs(value);
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &av, sizeof bits);
-    int k = ((static_cast<int>(bits >> 52) - 1023) * 78913) >> 18;
+    int k = binaryDecade(av);
     const int next = k + 1 - kLowestPower;
     if (next >= 0 && next < static_cast<int>(kPowersOfTen.size()) &&
         av >= kPowersOfTen[static_cast<std::size_t>(next)])
@@ -269,6 +275,82 @@ constexpr std::array<char, 4 * (2 * kExponentRange + 1)> kExponentTexts = [] {
     out[1] = k < 0 ? '-' : '+';
     out[2] = static_cast<char>('0' + ak / 100);
     std::memcpy(out + 3, &kDigitPairs[static_cast<std::size_t>(2 * (ak % 100))], 2);
+}
+
+// 10^-22 .. 10^22, the nearest doubles: the scales of the fields of the
+// profiles and meshes.
+constexpr int kScaleRange = 22;
+constexpr std::array<double, 2 * kScaleRange + 1> kScales = [] {
+    std::array<double, 2 * kScaleRange + 1> p{};
+    for (int i = 0; i <= kScaleRange; ++i) {
+        p[static_cast<std::size_t>(kScaleRange + i)] = kExactPowersOfTen[static_cast<std::size_t>(i)];
+        p[static_cast<std::size_t>(kScaleRange - i)] = 1 / kExactPowersOfTen[static_cast<std::size_t>(i)];
+    }
+    return p;
+}();
+
+// The digits of a finite value with D decimals, for the fields of the
+// profiles and meshes, by one product with the nearest double of a power
+// of ten: y = Y (1 + r) with |r| <= 2^-52 (two roundings), so that farther
+// than y 2^-51 from a half y rounds to the whole number that the exact Y
+// rounds to.  The rest go to the C library.
+template <int D>
+[[gnu::always_inline]] inline ExponentDigits quickExponentDigits(double value) {
+    const double av = std::fabs(value);
+    if (av == 0) return {0, 0};
+    int k = binaryDecade(av);
+    // 10^(D-k) within the scales for k and k + 1
+    if (k < D - kScaleRange + 1 || k > D + kScaleRange) return printedExponentDigits(value, D);
+    k += av >= kPowersOfTen[static_cast<std::size_t>(k + 1 - kLowestPower)];
+    const double y = av * kScales[static_cast<std::size_t>(D - k + kScaleRange)];
+    const auto whole = static_cast<std::int64_t>(y);
+    const double fraction = y - static_cast<double>(whole);  // exact
+    const std::uint64_t N = static_cast<std::uint64_t>(whole + (fraction > 0.5));
+    if (std::fabs(fraction - 0.5) > y * 0x1p-51) {
+        if (N - kPow10[D] < 9 * kPow10[D]) return {N, k};
+        // Rounded up to 10^(D+1): 1.0...0 times 10^(k+1).
+        if (N == kPow10[D + 1]) return {kPow10[D], k + 1};
+    }
+    return printedExponentDigits(value, D);
+}
+
+// The digits N (below 10^(d+1)) of a field with an odd count d of
+// decimals, written as "d.dd...d" (d + 2 characters) two at a time: N /
+// 10^(d-1) in fixed point with 50 bits of fraction, each next pair by
+// multiplying the fraction by 100.  Exact for every N below 10^(d+1) (all
+// of them checked for 5 and 7 decimals).
+template <int D>
+[[gnu::always_inline]] inline void putSignificand(char* out, std::uint64_t N) {
+    static_assert(D % 2 == 1 && D <= 7);
+    constexpr int kFraction = 50;
+    constexpr std::uint64_t kMask = (std::uint64_t{1} << kFraction) - 1;
+    constexpr std::uint64_t kScale = (std::uint64_t{1} << kFraction) / kPow10[D - 1] + 1;
+    std::uint64_t t = N * kScale;
+    std::memcpy(out, &kDigitPairs[2 * (t >> kFraction)], 2);
+    out[2] = out[1];
+    out[1] = '.';
+    for (int i = 3; i < D + 2; i += 2) {
+        t = (t & kMask) * 100;
+        std::memcpy(out + i, &kDigitPairs[2 * (t >> kFraction)], 2);
+    }
+}
+
+// The 1P,Ew.d field of the profiles and meshes written at `out` for a finite
+// value (w blanks there already): every finite value fits.
+template <int W, int D>
+[[gnu::always_inline]] inline void putExponentField(char* out, double value) {
+    static_assert(W >= D + 8, "a sign and a three-digit exponent fit");
+    const ExponentDigits digits = quickExponentDigits<D>(value);
+    const bool negative = value < 0;
+    const int k = digits.k;
+    if (k < -kExponentRange || k > kExponentRange) {
+        putExponentText(out + W - exponentLength(negative, D, k), negative, digits, D);
+        return;
+    }
+    char* const text = out + W - (D + 6);
+    if (negative) text[-1] = '-';
+    putSignificand<D>(text, digits.N);
+    std::memcpy(text + D + 2, &kExponentTexts[static_cast<std::size_t>(4 * (k + kExponentRange))], 4);
 }
 
 // Appends the 1P,Ew.d field of a finite value with more than 17 decimals
@@ -346,6 +428,10 @@ namespace {
                    std::to_string(width) + "-character field in the output file");
 }
 
+[[noreturn]] void notFinite(std::string_view what) {
+    throw RunError(std::string(what) + " is not a finite number");
+}
+
 }  // namespace
 
 void appendFileI(std::string& line, int value, int width, std::string_view what) {
@@ -364,7 +450,7 @@ std::string fileI(int value, int width, std::string_view what) {
 }
 
 void appendFileF(std::string& line, double value, int width, int decimals, std::string_view what) {
-    if (!std::isfinite(value)) throw RunError(std::string(what) + " is not a finite number");
+    if (!std::isfinite(value)) notFinite(what);
     const std::string text = fixedText(value, decimals, width);
     if (static_cast<int>(text.size()) > width) doesNotFit(what, plainReal(value), width);
     line.append(static_cast<std::size_t>(width) - text.size(), ' ');
@@ -378,8 +464,46 @@ std::string fileF(double value, int width, int decimals, std::string_view what) 
 }
 
 void appendFileE(std::string& line, double value, int width, int decimals, std::string_view what) {
-    if (!std::isfinite(value)) throw RunError(std::string(what) + " is not a finite number");
+    if (!std::isfinite(value)) notFinite(what);
     if (!appendExponentField(line, value, width, decimals)) doesNotFit(what, plainReal(value), width);
+}
+
+namespace {
+
+// A row of the fields of the profiles and meshes: the blanks of the whole
+// row at once, then each text in place.
+template <int W, int D>
+void appendExponentRow(std::string& line, int blanks, std::initializer_list<FileNumber> numbers) {
+    const std::size_t at = line.size();
+    line.append(static_cast<std::size_t>(blanks) + numbers.size() * W, ' ');
+    char* out = line.data() + at + blanks;
+    for (const FileNumber& x : numbers) {
+        if (!std::isfinite(x.value)) {
+            line.resize(at);
+            notFinite(x.what);
+        }
+        putExponentField<W, D>(out, x.value);
+        out += W;
+    }
+}
+
+}  // namespace
+
+void appendFileE(std::string& line, int blanks, std::initializer_list<FileNumber> numbers, int width,
+                 int decimals) {
+    if (width == 15 && decimals == 5) return appendExponentRow<15, 5>(line, blanks, numbers);
+    if (width == 15 && decimals == 7) return appendExponentRow<15, 7>(line, blanks, numbers);
+    const std::size_t at = line.size();
+    line.append(static_cast<std::size_t>(blanks), ' ');
+    for (const FileNumber& x : numbers) {
+        if (!std::isfinite(x.value)) {
+            line.resize(at);
+            notFinite(x.what);
+        }
+        if (appendExponentField(line, x.value, width, decimals)) continue;
+        line.resize(at);
+        doesNotFit(x.what, plainReal(x.value), width);
+    }
 }
 
 std::string fileE(double value, int width, int decimals, std::string_view what) {

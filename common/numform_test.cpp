@@ -135,11 +135,28 @@ void expectFieldAgrees(char form, double x, int w, int d, Field field, FileField
     }
 }
 
+// A row of two blanks and E fields (the value and its negative, as
+// profiles and meshes write them in one go) against the reference; a row that does not fit is
+// refused with nothing of it appended.
+void expectRowAgrees(double x, int w, int d) {
+    const std::string want = referenceE(x, w, d) + referenceE(-x, w, d);
+    std::string line = "row";
+    if (want.find('*') == std::string::npos) {
+        appendFileE(line, 2, {{x, "x"}, {-x, "-x"}}, w, d);
+        ASSERT_EQ(line, "row  " + want) << x << " row E" << w << "." << d;
+    } else if (w == 12) {
+        ASSERT_THROW(appendFileE(line, 2, {{x, "x"}, {-x, "-x"}}, w, d), RunError) << x << " row E" << w;
+        ASSERT_EQ(line, "row");
+    }
+}
+
 // Every form of one value against the reference: the fields, the file
-// forms and the echo.
+// forms, the rows and the echo.
 void expectFormsAgree(double x) {
     for (const auto& [w, d] : kExponentFields) {
-        expectFieldAgrees('E', x, w, d, formE, appendFileE, referenceE, 12);
+        expectFieldAgrees('E', x, w, d, formE, static_cast<FileField>(appendFileE), referenceE, 12);
+        if (::testing::Test::HasFatalFailure()) return;
+        expectRowAgrees(x, w, d);
         if (::testing::Test::HasFatalFailure()) return;
     }
     for (const auto& [w, d] : kFixedFields) {
@@ -247,6 +264,14 @@ TEST(NumberForms, FileFormsRejectWhatCannotBeWritten) {
         FAIL();
     } catch (const RunError& e) {
         EXPECT_STREQ(e.what(), "profile node z is not a finite number");
+    }
+    std::string row = "  ";
+    try {
+        appendFileE(row, 2, {{1.5, "profile node z"}, {std::nan(""), "profile node radius"}}, 15, 5);
+        FAIL();
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), "profile node radius is not a finite number");
+        EXPECT_EQ(row, "  ");
     }
     EXPECT_THROW(fileF(std::nan(""), 8, 3, "x"), RunError);
     EXPECT_THROW(fileF(1e9, 8, 3, "x"), RunError);

@@ -84,9 +84,8 @@ OutputFile::~OutputFile() {
     }
 }
 
-void OutputFile::line(std::string_view text) {
-    text_.append(text);
-    text_.append("\r\n");
+void OutputFile::endLine() {
+    text_.append("\r\n", 2);
     if (text_.size() >= kWriteChunk) writeText();
 }
 

@@ -4,6 +4,7 @@
 // partial file behind.
 #pragma once
 
+#include <concepts>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,8 +25,28 @@ public:
     OutputFile(const OutputFile&) = delete;
     ~OutputFile();
 
-    // One line of text followed by CR LF.
-    void line(std::string_view text);
+    // One line of text, made of these pieces, followed by CR LF.
+    template <class... Text>
+        requires(std::convertible_to<const Text&, std::string_view> && ...)
+    void line(const Text&... pieces) {
+        (text_.append(std::string_view(pieces)), ...);
+        endLine();
+    }
+
+    // One line whose text `fill(text)` appends to the file's text in place
+    // (a row of numbers, written without a copy), followed by CR LF.  A
+    // fill that throws leaves nothing of its line.
+    template <class Fill>
+    void lineFilled(Fill&& fill) {
+        const std::size_t start = text_.size();
+        try {
+            fill(text_);
+        } catch (...) {
+            text_.resize(start);
+            throw;
+        }
+        endLine();
+    }
 
     // Writes the complete file and moves it into place under its name.
     void commit();
@@ -41,6 +62,7 @@ private:
     std::FILE* file_ = nullptr;  // the temporary file, open until the commit
     bool done_ = false;
 
+    void endLine();
     void writeText();
 };
 

@@ -9,9 +9,7 @@
 namespace horn {
 
 void appendProfileRow(std::string& line, double z, double rho) {
-    line.append("  ");
-    appendFileE(line, sp(z), 15, 5, "profile node z");
-    appendFileE(line, sp(rho), 15, 5, "profile node radius");
+    appendFileE(line, 2, {{sp(z), "profile node z"}, {sp(rho), "profile node radius"}}, 15, 5);
 }
 
 namespace {
@@ -76,42 +74,41 @@ public:
     }
 
 private:
-    void line(std::string_view text) { file_.line(text); }
+    template <class... Text>
+    void line(const Text&... pieces) {
+        file_.line(pieces...);
+    }
 
     void profile() {
-        line(m_.geometryName + "   piecewise_linear_bor");
+        line(m_.geometryName, "   piecewise_linear_bor");
         line("(");
         line("  nodes            : table");
         line("    (");
-        std::string row;
-        for (const ProfilePoint& p : m_.outline) {
-            row.clear();
-            appendProfileRow(row, p.z, p.rho);
-            line(row);
-        }
+        for (const ProfilePoint& p : m_.outline)
+            file_.lineFilled([&p](std::string& row) { appendProfileRow(row, p.z, p.rho); });
         line("    ),");
         line("  coor_sys         : ref(coor_sys_horn),");
-        line("  length_unit      :" + formA(m_.unitText(), 3));
+        line("  length_unit      :", formA(m_.unitText(), 3));
         line(")");
         line("");
     }
 
     // The mesh object; no empty line follows it.
     void tabulatedMesh() {
-        line(m_.geometryName + "  tabulated_mesh");
+        line(m_.geometryName, "  tabulated_mesh");
         line("(");
         line("  coor_sys        : ref(coor_sys_horn),");
-        line("  file_name       : " + m_.files.mesh + ",");
-        line("  unit            : " + formA(m_.unitText(), 3));
+        line("  file_name       : ", m_.files.mesh, ",");
+        line("  unit            : ", formA(m_.unitText(), 3));
         line(")");
     }
 
     void coorSysHorn() {
         line("coor_sys_horn  coor_sys");
         line("(");
-        line("  origin" + formX(11) + ": struct(x: 0.0 m, y: 0.0 m, z: 0.0 m),");
-        line("  x_axis" + formX(11) + ": struct(x: 1.0, y: 0.0, z: 0.0),");
-        line("  y_axis" + formX(11) + ": struct(x: 0.0, y: 1.0, z: 0.0)");
+        line("  origin", formX(11), ": struct(x: 0.0 m, y: 0.0 m, z: 0.0 m),");
+        line("  x_axis", formX(11), ": struct(x: 1.0, y: 0.0, z: 0.0),");
+        line("  y_axis", formX(11), ": struct(x: 0.0, y: 1.0, z: 0.0)");
         line(")");
         line("");
     }
@@ -120,22 +117,21 @@ private:
         const FrequencyRange& r = m_.frequencies;
         line("frequency  frequency_range");
         line("(");
-        line("  frequency_range : struct(start_frequency:" + fileE(r.start, 13, 5, "start frequency") +
-             " GHz,");
-        line(formX(25) + "end_frequency:" + fileE(r.stop, 13, 5, "stop frequency") + " GHz,");
-        line(formX(25) + "number_of_frequencies:" + frequencyCount(r) + ")");
+        line("  frequency_range : struct(start_frequency:", fileE(r.start, 13, 5, "start frequency"), " GHz,");
+        line(formX(25), "end_frequency:", fileE(r.stop, 13, 5, "stop frequency"), " GHz,");
+        line(formX(25), "number_of_frequencies:", frequencyCount(r), ")");
         line(")");
         line("");
     }
 
     void mode() {
         const ModeFields f = modeFields(m_.mode, m_.port.kind);
-        line(formA(f.kind + f.m + f.n, 4) +
-             (m_.rectangular() ? "  rectangular_waveguide_mode" : "  circular_waveguide_mode"));
+        line(formA(f.kind + f.m + f.n, 4),
+             m_.rectangular() ? "  rectangular_waveguide_mode" : "  circular_waveguide_mode");
         line("(");
-        line("  m_index          : " + f.m + ",");
-        line("  n_index          : " + f.n + ",");
-        line("  mode_type        : " + formA(f.kind, 2));
+        line("  m_index          : ", f.m, ",");
+        line("  n_index          : ", f.n, ",");
+        line("  mode_type        : ", formA(f.kind, 2));
         line(")");
         line("");
     }
@@ -145,14 +141,14 @@ private:
         if (m_.rectangular()) {
             line("cwg_mes  rectangular_waveguide_port_modal_expansion_settings");
             line("(");
-            line("  m_max" + formX(8) + " : " + f.mMax + ",");
-            line("  n_max" + formX(8) + " : " + f.nMax);
+            line("  m_max", formX(8), " : ", f.mMax, ",");
+            line("  n_max", formX(8), " : ", f.nMax);
         } else {
             line("cwg_mes  circular_waveguide_port_modal_expansion_settings");
             line("(");
-            line("  m_min" + formX(8) + " : " + f.mMin + ",");
-            line("  n_max" + formX(8) + " : " + f.nMax + ",");
-            line("  m_max" + formX(8) + " : " + f.mMax);
+            line("  m_min", formX(8), " : ", f.mMin, ",");
+            line("  n_max", formX(8), " : ", f.nMax, ",");
+            line("  m_max", formX(8), " : ", f.mMax);
         }
         line(")");
         line("");
@@ -163,12 +159,12 @@ private:
         if (m_.rectangular()) {
             line("port   rectangular_waveguide_port");
             line("(");
-            line("  x_dimension" + formX(5) + ":" + length(p.xSide, m_.unitText(), "port X dimension") + ",");
-            line("  y_dimension" + formX(5) + ":" + length(p.ySide, m_.unitText(), "port Y dimension") + ",");
+            line("  x_dimension", formX(5), ":", length(p.xSide, m_.unitText(), "port X dimension"), ",");
+            line("  y_dimension", formX(5), ":", length(p.ySide, m_.unitText(), "port Y dimension"), ",");
         } else {
             line("port   circular_waveguide_port");
             line("(");
-            line("  radius" + formX(11) + ":" + length(p.radius, m_.unitText(), "port radius") + ",");
+            line("  radius", formX(11), ":", length(p.radius, m_.unitText(), "port radius"), ",");
         }
         line("  port_expansion_settings : ref(cwg_mes)");
         line(")");
@@ -178,7 +174,7 @@ private:
     void coorSysOutput() {
         line("coor_sys_output   coor_sys");
         line("(");
-        line("  origin" + formX(11) + " : struct(x: 0.0 m, y: 0.0 m, z: 0.0 m)");
+        line("  origin", formX(11), " : struct(x: 0.0 m, y: 0.0 m, z: 0.0 m)");
         line(")");
         line("");
     }
@@ -189,7 +185,7 @@ private:
         line("  coor_sys        : ref(coor_sys_output),");
         line("  theta_range     : struct(start: 0., end: 180., np: 721),");
         line("  phi_range       : struct(start: 0., end: 90.0, np: 3),");
-        line("  file_name       : " + m_.files.cut + ",");
+        line("  file_name       : ", m_.files.cut, ",");
         line("  frequency       : ref(frequency)");
         line(")");
         line("");
@@ -200,11 +196,11 @@ private:
         line("mom_waveguide_excitation   mom_waveguide_excitation");
         line("(");
         line("  excitations      : sequence");
-        line("      (struct(waveguide_port: ref(port), waveguide_mode: ref(" + formA(f.kind + f.m + f.n, 4) +
+        line("      (struct(waveguide_port: ref(port), waveguide_mode: ref(", formA(f.kind + f.m + f.n, 4),
              "), amplitude: 1.0, phase: 0.0)");
         line("      ),");
         line("  s_parameter_selection : all,");
-        line("  s_parameter_file : " + m_.files.parameters);
+        line("  s_parameter_file : ", m_.files.parameters);
         line(")");
         line("");
     }
@@ -213,14 +209,13 @@ private:
         line("mom_horn  mom");
         line("(");
         line("  frequency        : ref(frequency),");
-        line("  scatterer        : ref(" + m_.geometryName + "),");
+        line("  scatterer        : ref(", m_.geometryName, "),");
         line("  expansion_accuracy : enhanced,");
         line("  waveguide_ports  : sequence");
-        line("   ( struct(waveguide_port: ref(port), coor_sys: ref(coor_sys_horn), x: 0. m, y: 0. m, z: " +
-             length(m_.port.z, m_.unitText(), "port position z") + ",");
+        line("   ( struct(waveguide_port: ref(port), coor_sys: ref(coor_sys_horn), x: 0. m, y: 0. m, z: ", length(m_.port.z, m_.unitText(), "port position z"), ",");
         line("  normal: Z-axis)");
         line("  ),");
-        line("  file_name        : " + m_.files.currents + ",");
+        line("  file_name        : ", m_.files.currents, ",");
         line("  colour_plot_file : \" \"");
         line(")");
         line("");
