@@ -25,8 +25,10 @@ void appendRightAligned(std::string& line, std::string_view text, int width) {
         line.append(w, '*');
         return;
     }
-    line.append(w - text.size(), ' ');
-    line.append(text);
+    // The blanks of the field, then the text over its last characters.
+    const std::size_t at = line.size();
+    line.append(w, ' ');
+    std::memcpy(line.data() + at + (w - text.size()), text.data(), text.size());
 }
 
 std::string rightAlign(std::string_view text, int width) {
@@ -297,10 +299,12 @@ constexpr std::array<double, 2 * kScaleRange + 1> kScales = [] {
 template <int D>
 [[gnu::always_inline]] inline ExponentDigits quickExponentDigits(double value) {
     const double av = std::fabs(value);
-    if (av == 0) return {0, 0};
     int k = binaryDecade(av);
-    // 10^(D-k) within the scales for k and k + 1
-    if (k < D - kScaleRange + 1 || k > D + kScaleRange) return printedExponentDigits(value, D);
+    // 10^(D-k) within the scales for k and k + 1 (not for a zero)
+    if (k < D - kScaleRange + 1 || k > D + kScaleRange) {
+        if (av == 0) return {0, 0};
+        return printedExponentDigits(value, D);
+    }
     k += av >= kPowersOfTen[static_cast<std::size_t>(k + 1 - kLowestPower)];
     const double y = av * kScales[static_cast<std::size_t>(D - k + kScaleRange)];
     const auto whole = static_cast<std::int64_t>(y);
@@ -439,8 +443,7 @@ void appendFileI(std::string& line, int value, int width, std::string_view what)
     auto res = std::to_chars(buf, buf + sizeof buf, value);
     const auto n = static_cast<std::size_t>(res.ptr - buf);
     if (static_cast<int>(n) > width) doesNotFit(what, std::string_view(buf, n), width);
-    line.append(static_cast<std::size_t>(width) - n, ' ');
-    line.append(buf, n);
+    appendRightAligned(line, std::string_view(buf, n), width);
 }
 
 std::string fileI(int value, int width, std::string_view what) {
@@ -453,8 +456,7 @@ void appendFileF(std::string& line, double value, int width, int decimals, std::
     if (!std::isfinite(value)) notFinite(what);
     const std::string text = fixedText(value, decimals, width);
     if (static_cast<int>(text.size()) > width) doesNotFit(what, plainReal(value), width);
-    line.append(static_cast<std::size_t>(width) - text.size(), ' ');
-    line.append(text);
+    appendRightAligned(line, text, width);
 }
 
 std::string fileF(double value, int width, int decimals, std::string_view what) {
