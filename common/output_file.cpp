@@ -84,6 +84,11 @@ OutputFile::~OutputFile() {
     }
 }
 
+void OutputFile::appendLine(std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) text_.append(piece);
+    endLine();
+}
+
 void OutputFile::endLine() {
     text_.append("\r\n", 2);
     if (text_.size() >= kWriteChunk) writeText();

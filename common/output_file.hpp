@@ -7,6 +7,7 @@
 #include <concepts>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -29,8 +30,7 @@ public:
     template <class... Text>
         requires(std::convertible_to<const Text&, std::string_view> && ...)
     void line(const Text&... pieces) {
-        (text_.append(std::string_view(pieces)), ...);
-        endLine();
+        appendLine({std::string_view(pieces)...});
     }
 
     // One line whose text `fill(text)` appends to the file's text in place
@@ -62,6 +62,7 @@ private:
     std::FILE* file_ = nullptr;  // the temporary file, open until the commit
     bool done_ = false;
 
+    void appendLine(std::initializer_list<std::string_view> pieces);
     void endLine();
     void writeText();
 };
