@@ -320,13 +320,13 @@ template <int D>
 
 // The digits N (below 10^(d+1)) of a field with an odd count d of
 // decimals, written as "d.dd...d" (d + 2 characters) two at a time: N /
-// 10^(d-1) in fixed point with 50 bits of fraction, each next pair by
-// multiplying the fraction by 100.  Exact for every N below 10^(d+1) (all
-// of them checked for 5 and 7 decimals).
+// 10^(d-1) in fixed point (32 bits of fraction for 5 decimals, 50 for 7),
+// each next pair by multiplying the fraction by 100.  Exact for every N
+// below 10^(d+1) (all of them checked for 5 and 7 decimals).
 template <int D>
 [[gnu::always_inline]] inline void putSignificand(char* out, std::uint64_t N) {
-    static_assert(D % 2 == 1 && D <= 7);
-    constexpr int kFraction = 50;
+    static_assert(D == 5 || D == 7);
+    constexpr int kFraction = D == 5 ? 32 : 50;
     constexpr std::uint64_t kMask = (std::uint64_t{1} << kFraction) - 1;
     constexpr std::uint64_t kScale = (std::uint64_t{1} << kFraction) / kPow10[D - 1] + 1;
     std::uint64_t t = N * kScale;
