@@ -420,8 +420,9 @@ std::string formE(double value, int width, int decimals) {
 std::string formX(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
 std::string formA(std::string_view text, int width) {
-    std::string s(text.substr(0, static_cast<std::size_t>(width)));
-    s.resize(static_cast<std::size_t>(width), ' ');
+    // the blanks of the field, then as much of the text as it holds
+    std::string s(static_cast<std::size_t>(width), ' ');
+    text.copy(s.data(), s.size());
     return s;
 }
 
