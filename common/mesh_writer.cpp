@@ -21,7 +21,9 @@ namespace {
 // The lines of the records: a node's number line and its coordinates, a
 // patch's number line, its attributes and its corners.
 void appendNodeNumber(std::string& line, int node) {
-    const int width = static_cast<int>(std::to_string(node).size()) + 1;
+    // one blank, then the number's digits (a written node is not negative)
+    int width = 2;
+    for (int rest = node; rest >= 10; rest /= 10) ++width;
     line.append("[node]");
     appendFileI(line, node, width, "mesh node number");
 }
