@@ -18,29 +18,32 @@ void writeMeshHeader(OutputFile& file) {
 
 namespace {
 
-// The lines of the records: a node's number line and its coordinates, a
-// patch's number line, its attributes and its corners.
-void appendNodeNumber(std::string& line, int node) {
-    // one blank, then the number's digits (a written node is not negative)
+// The fields of the records: a node's number (one blank, then its digits;
+// a written node is not negative) and its coordinates, a patch's number
+// and its corners.
+std::string nodeNumber(int node) {
     int width = 2;
     for (int rest = node; rest >= 10; rest /= 10) ++width;
-    line.append("[node]");
-    appendFileI(line, node, width, "mesh node number");
+    return fileI(node, width, "mesh node number");
 }
 
-void appendNodeCoordinates(std::string& line, double x, double y, double z) {
-    appendFileE(line, 0, {{sp(x), "mesh node x"}, {sp(y), "mesh node y"}, {sp(z), "mesh node z"}}, 15, 7);
+constexpr std::size_t kCoordinatesWidth = 3 * 15;
+
+void putNodeCoordinates(char* line, double x, double y, double z) {
+    putFileE(line, {{sp(x), "mesh node x"}, {sp(y), "mesh node y"}, {sp(z), "mesh node z"}}, 15, 7);
 }
 
 const char* const kPatchAttributes = " 4    0   0  0.0000  0.0000";
 
-void appendPatchNumber(std::string& line, int patch) {
-    line.append("[patch] ");
-    appendFileI(line, patch, 3, "mesh patch number");
-}
+std::string patchNumber(int patch) { return fileI(patch, 3, "mesh patch number"); }
 
-void appendPatchCorners(std::string& line, const std::array<int, 4>& nodes) {
-    for (int n : nodes) appendFileI(line, n, 6, "patch node number");
+constexpr std::size_t kCornersWidth = 4 * 6;
+
+void putPatchCorners(char* line, const std::array<int, 4>& nodes) {
+    for (int n : nodes) {
+        putFileI(line, n, 6, "patch node number");
+        line += 6;
+    }
 }
 
 bool written(int node) { return node >= 0 && node < 100000; }
@@ -49,14 +52,14 @@ bool written(int node) { return node >= 0 && node < 100000; }
 
 void WRNODE(OutputFile& file, int node, double x, double y, double z) {
     if (!written(node)) return;
-    file.lineFilled([node](std::string& line) { appendNodeNumber(line, node); });
-    file.lineFilled([x, y, z](std::string& line) { appendNodeCoordinates(line, x, y, z); });
+    file.line("[node]", nodeNumber(node));
+    file.line(kCoordinatesWidth, [x, y, z](char* line) { putNodeCoordinates(line, x, y, z); });
 }
 
 void PATCH4(OutputFile& file, int patch, const std::array<int, 4>& nodes) {
-    file.lineFilled([patch](std::string& line) { appendPatchNumber(line, patch); });
+    file.line("[patch] ", patchNumber(patch));
     file.line(kPatchAttributes);
-    file.lineFilled([&nodes](std::string& line) { appendPatchCorners(line, nodes); });
+    file.line(kCornersWidth, [&nodes](char* line) { putPatchCorners(line, nodes); });
 }
 
 void checkMesh(const std::vector<MeshRecord>& mesh) {
@@ -64,17 +67,16 @@ void checkMesh(const std::vector<MeshRecord>& mesh) {
     // number line is as wide as its number: only a node with another
     // coordinate is formatted here, for the report that names it.
     auto fits = [](double v) { return std::isfinite(sp(v)); };
-    std::string line;
+    char coordinates[kCoordinatesWidth], corners[kCornersWidth];
     for (const MeshRecord& r : mesh) {
-        line.clear();
         if (const MeshNode* n = std::get_if<MeshNode>(&r)) {
             if (written(n->number) && !(fits(n->x) && fits(n->y) && fits(n->z))) {
-                appendNodeNumber(line, n->number);
-                appendNodeCoordinates(line, n->x, n->y, n->z);
+                nodeNumber(n->number);
+                putNodeCoordinates(coordinates, n->x, n->y, n->z);
             }
         } else if (const MeshPatch* p = std::get_if<MeshPatch>(&r)) {
-            appendPatchNumber(line, p->number);
-            appendPatchCorners(line, p->nodes);
+            patchNumber(p->number);
+            putPatchCorners(corners, p->nodes);
         }
     }
 }

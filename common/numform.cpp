@@ -439,12 +439,30 @@ namespace {
 
 }  // namespace
 
-void appendFileI(std::string& line, int value, int width, std::string_view what) {
-    char buf[16];
+namespace {
+
+// The digits of a whole number for its file field, in buf; their count.
+std::size_t fileDigits(char (&buf)[16], int value, int width, std::string_view what) {
     auto res = std::to_chars(buf, buf + sizeof buf, value);
     const auto n = static_cast<std::size_t>(res.ptr - buf);
     if (static_cast<int>(n) > width) doesNotFit(what, std::string_view(buf, n), width);
+    return n;
+}
+
+}  // namespace
+
+void appendFileI(std::string& line, int value, int width, std::string_view what) {
+    char buf[16];
+    const std::size_t n = fileDigits(buf, value, width, what);
     appendRightAligned(line, std::string_view(buf, n), width);
+}
+
+void putFileI(char* out, int value, int width, std::string_view what) {
+    char buf[16];
+    const std::size_t n = fileDigits(buf, value, width, what);
+    const std::size_t blanks = static_cast<std::size_t>(width) - n;
+    std::memset(out, ' ', blanks);
+    std::memcpy(out + blanks, buf, n);
 }
 
 std::string fileI(int value, int width, std::string_view what) {
@@ -473,18 +491,12 @@ void appendFileE(std::string& line, double value, int width, int decimals, std::
 
 namespace {
 
-// A row of the fields of the profiles and meshes: the blanks of the whole
-// row at once, then each text in place.
+// A row of the fields of the profiles and meshes.
 template <int W, int D>
-void appendExponentRow(std::string& line, int blanks, std::initializer_list<FileNumber> numbers) {
-    const std::size_t at = line.size();
-    line.append(static_cast<std::size_t>(blanks) + numbers.size() * W, ' ');
-    char* out = line.data() + at + blanks;
+void putExponentRow(char* out, std::initializer_list<FileNumber> numbers) {
     for (const FileNumber& x : numbers) {
-        if (!std::isfinite(x.value)) {
-            line.resize(at);
-            notFinite(x.what);
-        }
+        if (!std::isfinite(x.value)) notFinite(x.what);
+        std::memset(out, ' ', W);
         putExponentField<W, D>(out, x.value);
         out += W;
     }
@@ -492,20 +504,15 @@ void appendExponentRow(std::string& line, int blanks, std::initializer_list<File
 
 }  // namespace
 
-void appendFileE(std::string& line, int blanks, std::initializer_list<FileNumber> numbers, int width,
-                 int decimals) {
-    if (width == 15 && decimals == 5) return appendExponentRow<15, 5>(line, blanks, numbers);
-    if (width == 15 && decimals == 7) return appendExponentRow<15, 7>(line, blanks, numbers);
-    const std::size_t at = line.size();
-    line.append(static_cast<std::size_t>(blanks), ' ');
+void putFileE(char* out, std::initializer_list<FileNumber> numbers, int width, int decimals) {
+    if (width == 15 && decimals == 5) return putExponentRow<15, 5>(out, numbers);
+    if (width == 15 && decimals == 7) return putExponentRow<15, 7>(out, numbers);
+    std::string field;
     for (const FileNumber& x : numbers) {
-        if (!std::isfinite(x.value)) {
-            line.resize(at);
-            notFinite(x.what);
-        }
-        if (appendExponentField(line, x.value, width, decimals)) continue;
-        line.resize(at);
-        doesNotFit(x.what, plainReal(x.value), width);
+        field.clear();
+        appendFileE(field, x.value, width, decimals, x.what);
+        std::memcpy(out, field.data(), field.size());
+        out += width;
     }
 }
 

@@ -43,15 +43,16 @@ std::string fileE(double value, int width, int decimals, std::string_view what);
 void appendFileI(std::string& line, int value, int width, std::string_view what);
 void appendFileF(std::string& line, double value, int width, int decimals, std::string_view what);
 void appendFileE(std::string& line, double value, int width, int decimals, std::string_view what);
-// A row of `blanks` blanks and 1P,Ew.d fields (nX,n(1P,Ew.d)) appended in
-// one go, nothing of it when one of them cannot be written: each value
-// with the quantity it is, for the report.
+// A row of 1P,Ew.d fields written in place at `out` (a row of a file's
+// text), `width` characters each, blanks included; each value with the
+// quantity it is, for the report.
 struct FileNumber {
     double value;
     std::string_view what;
 };
-void appendFileE(std::string& line, int blanks, std::initializer_list<FileNumber> numbers, int width,
-                 int decimals);
+void putFileE(char* out, std::initializer_list<FileNumber> numbers, int width, int decimals);
+// An Iw field written in place at `out` (w characters).
+void putFileI(char* out, int value, int width, std::string_view what);
 
 // Free-form output layout (the echo of replayed answers): a whole number
 // right-aligned in 12 characters; a real in 16 characters with 6

@@ -135,18 +135,16 @@ void expectFieldAgrees(char form, double x, int w, int d, Field field, FileField
     }
 }
 
-// A row of two blanks and E fields (the value and its negative, as
-// profiles and meshes write them in one go) against the reference; a row that does not fit is
-// refused with nothing of it appended.
+// A row of E fields (the value and its negative, as profiles and meshes
+// write them in one go) against the reference, or its refusal.
 void expectRowAgrees(double x, int w, int d) {
     const std::string want = referenceE(x, w, d) + referenceE(-x, w, d);
-    std::string line = "row";
+    std::string row(want.size(), '?');
     if (want.find('*') == std::string::npos) {
-        appendFileE(line, 2, {{x, "x"}, {-x, "-x"}}, w, d);
-        ASSERT_EQ(line, "row  " + want) << x << " row E" << w << "." << d;
+        putFileE(row.data(), {{x, "x"}, {-x, "-x"}}, w, d);
+        ASSERT_EQ(row, want) << x << " row E" << w << "." << d;
     } else if (w == 12) {
-        ASSERT_THROW(appendFileE(line, 2, {{x, "x"}, {-x, "-x"}}, w, d), RunError) << x << " row E" << w;
-        ASSERT_EQ(line, "row");
+        ASSERT_THROW(putFileE(row.data(), {{x, "x"}, {-x, "-x"}}, w, d), RunError) << x << " row E" << w;
     }
 }
 
@@ -265,13 +263,12 @@ TEST(NumberForms, FileFormsRejectWhatCannotBeWritten) {
     } catch (const RunError& e) {
         EXPECT_STREQ(e.what(), "profile node z is not a finite number");
     }
-    std::string row = "  ";
+    char row[30];
     try {
-        appendFileE(row, 2, {{1.5, "profile node z"}, {std::nan(""), "profile node radius"}}, 15, 5);
+        putFileE(row, {{1.5, "profile node z"}, {std::nan(""), "profile node radius"}}, 15, 5);
         FAIL();
     } catch (const RunError& e) {
         EXPECT_STREQ(e.what(), "profile node radius is not a finite number");
-        EXPECT_EQ(row, "  ");
     }
     EXPECT_THROW(fileF(std::nan(""), 8, 3, "x"), RunError);
     EXPECT_THROW(fileF(1e9, 8, 3, "x"), RunError);

@@ -2,22 +2,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
 #include "run.hpp"
 
 namespace horn {
-
-namespace {
-
-// The text of a file is kept and written in one go when it is complete; a
-// file larger than this (a long corrugated profile) is written on to the
-// temporary file in pieces of this size, so that a run's memory does not
-// grow with the length of its output.
-constexpr std::size_t kWriteChunk = 32 * 1024;
-
-}  // namespace
 
 std::string fileReport(std::string_view cause, int unit, std::string_view name) {
     return std::string(cause) + ", unit " + std::to_string(unit) + ", file " + std::string(name);
@@ -33,7 +24,7 @@ void checkFileName(const std::string& name, int unit) {
 OutputFile::OutputFile(const std::filesystem::path& dir, const std::string& name, int unit)
     : target_(dir / name), name_(name), unit_(unit) {
     namespace fs = std::filesystem;
-    text_.reserve(kWriteChunk + 1024);
+    makeRoom(kWriteChunk + 1024);
     checkFileName(name, unit);
     std::error_code ec;
     fs::file_status st = fs::status(target_, ec);
@@ -71,6 +62,8 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
       name_(std::move(other.name_)),
       unit_(other.unit_),
       text_(std::move(other.text_)),
+      used_(std::exchange(other.used_, 0)),
+      capacity_(std::exchange(other.capacity_, 0)),
       file_(std::exchange(other.file_, nullptr)),
       done_(other.done_) {
     other.done_ = true;
@@ -84,20 +77,29 @@ OutputFile::~OutputFile() {
     }
 }
 
-void OutputFile::appendLine(std::initializer_list<std::string_view> pieces) {
-    for (std::string_view piece : pieces) text_.append(piece);
-    endLine();
+void OutputFile::makeRoom(std::size_t n) {
+    if (used_ != 0) writeText();
+    // Left uninitialized: only the pages written into are ever touched.
+    if (n > capacity_) {
+        text_ = std::make_unique_for_overwrite<char[]>(n);
+        capacity_ = n;
+    }
 }
 
-void OutputFile::endLine() {
-    text_.append("\r\n", 2);
-    if (text_.size() >= kWriteChunk) writeText();
+void OutputFile::appendLine(std::initializer_list<std::string_view> pieces) {
+    for (std::string_view piece : pieces) {
+        std::memcpy(room(piece.size()), piece.data(), piece.size());
+        used_ += piece.size();
+    }
+    std::memcpy(room(2), "\r\n", 2);
+    used_ += 2;
+    if (used_ >= kWriteChunk) writeText();
 }
 
 void OutputFile::writeText() {
-    if (std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size())
+    if (std::fwrite(text_.get(), 1, used_, file_) != used_)
         throw RunError(fileReport("write failure", unit_, name_));
-    text_.clear();
+    used_ = 0;
 }
 
 void OutputFile::commit() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,19 +34,18 @@ public:
         appendLine({std::string_view(pieces)...});
     }
 
-    // One line whose text `fill(text)` appends to the file's text in place
-    // (a row of numbers, written without a copy), followed by CR LF.  A
-    // fill that throws leaves nothing of its line.
+    // One line of `width` characters that `fill(text)` writes in place in
+    // the file's text (a row of numbers, every character of it, blanks
+    // included), followed by CR LF.  A fill that throws leaves nothing of
+    // its line.
     template <class Fill>
-    void lineFilled(Fill&& fill) {
-        const std::size_t start = text_.size();
-        try {
-            fill(text_);
-        } catch (...) {
-            text_.resize(start);
-            throw;
-        }
-        endLine();
+    void line(std::size_t width, Fill&& fill) {
+        char* const text = room(width + 2);
+        fill(text);
+        text[width] = '\r';
+        text[width + 1] = '\n';
+        used_ += width + 2;
+        if (used_ >= kWriteChunk) writeText();
     }
 
     // Writes the complete file and moves it into place under its name.
@@ -58,12 +58,26 @@ private:
     std::filesystem::path temp_;
     std::string name_;
     int unit_;
-    std::string text_;
+    // The text not yet written: the first used_ of capacity_ characters.
+    std::unique_ptr<char[]> text_;
+    std::size_t used_ = 0;
+    std::size_t capacity_ = 0;
     std::FILE* file_ = nullptr;  // the temporary file, open until the commit
     bool done_ = false;
 
+    // The text of a file is kept and written in one go when it is complete;
+    // a file larger than this (a long corrugated profile) is written on to
+    // the temporary file in pieces of this size, so that a run's memory does
+    // not grow with the length of its output.
+    static constexpr std::size_t kWriteChunk = 32 * 1024;
+
+    // Room for n more characters of text, at the end of the text.
+    char* room(std::size_t n) {
+        if (capacity_ - used_ < n) makeRoom(n);
+        return text_.get() + used_;
+    }
+    void makeRoom(std::size_t n);
     void appendLine(std::initializer_list<std::string_view> pieces);
-    void endLine();
     void writeText();
 };
 

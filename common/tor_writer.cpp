@@ -8,8 +8,15 @@
 
 namespace horn {
 
+void putProfileRow(char* row, double z, double rho) {
+    row[0] = row[1] = ' ';
+    putFileE(row + 2, {{sp(z), "profile node z"}, {sp(rho), "profile node radius"}}, 15, 5);
+}
+
 void appendProfileRow(std::string& line, double z, double rho) {
-    appendFileE(line, 2, {{sp(z), "profile node z"}, {sp(rho), "profile node radius"}}, 15, 5);
+    char row[kProfileRowWidth];
+    putProfileRow(row, z, rho);
+    line.append(row, sizeof row);
 }
 
 namespace {
@@ -85,7 +92,7 @@ private:
         line("  nodes            : table");
         line("    (");
         for (const ProfilePoint& p : m_.outline)
-            file_.lineFilled([&p](std::string& row) { appendProfileRow(row, p.z, p.rho); });
+            file_.line(kProfileRowWidth, [&p](char* row) { putProfileRow(row, p.z, p.rho); });
         line("    ),");
         line("  coor_sys         : ref(coor_sys_horn),");
         line("  length_unit      :", formA(m_.unitText(), 3));
@@ -235,11 +242,10 @@ void checkOutline(const std::vector<ProfilePoint>& outline) {
     // Every finite single-precision value fits 1P,E15.5; only the others
     // are formatted here, for the report that names them.
     auto fits = [](double v) { return std::isfinite(sp(v)); };
-    std::string row;
+    char row[kProfileRowWidth];
     for (const ProfilePoint& p : outline) {
         if (fits(p.z) && fits(p.rho)) continue;
-        row.clear();
-        appendProfileRow(row, p.z, p.rho);
+        putProfileRow(row, p.z, p.rho);
     }
     // No file holds an outline that no horn can have.
     requireSimpleOutline(outline);

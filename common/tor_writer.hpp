@@ -19,8 +19,11 @@ namespace horn {
 inline constexpr const char* kCircularCutFile = "circ_horn.cut";
 inline constexpr const char* kCircularParameterFile = "circ_horn.par";
 
-// One row of a profile table (and of the CHAMP exterior file) appended to
-// `line`: two blanks, then z and rho as 1P,E15.5.
+// One row of a profile table (and of the CHAMP exterior file), written in
+// place at `row`: two blanks, then z and rho as 1P,E15.5.
+inline constexpr std::size_t kProfileRowWidth = 32;
+void putProfileRow(char* row, double z, double rho);
+// The same row appended to `line`.
 void appendProfileRow(std::string& line, double z, double rho);
 
 // The whole TOR file of the model, every object in the order GRASP reads
