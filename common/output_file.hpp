@@ -29,8 +29,7 @@ public:
 
     // One line of text, made of these pieces, followed by CR LF.
     template <class... Text>
-        requires(std::convertible_to<const Text&, std::string_view> && ...)
-    void line(const Text&... pieces) {
+    requires(std::convertible_to<const Text&, std::string_view>&&...) void line(const Text&... pieces) {
         appendLine({std::string_view(pieces)...});
     }
 

@@ -124,7 +124,8 @@ private:
         const FrequencyRange& r = m_.frequencies;
         line("frequency  frequency_range");
         line("(");
-        line("  frequency_range : struct(start_frequency:", fileE(r.start, 13, 5, "start frequency"), " GHz,");
+        line("  frequency_range : struct(start_frequency:", fileE(r.start, 13, 5, "start frequency"),
+             " GHz,");
         line(formX(25), "end_frequency:", fileE(r.stop, 13, 5, "stop frequency"), " GHz,");
         line(formX(25), "number_of_frequencies:", frequencyCount(r), ")");
         line(")");
@@ -219,7 +220,8 @@ private:
         line("  scatterer        : ref(", m_.geometryName, "),");
         line("  expansion_accuracy : enhanced,");
         line("  waveguide_ports  : sequence");
-        line("   ( struct(waveguide_port: ref(port), coor_sys: ref(coor_sys_horn), x: 0. m, y: 0. m, z: ", length(m_.port.z, m_.unitText(), "port position z"), ",");
+        line("   ( struct(waveguide_port: ref(port), coor_sys: ref(coor_sys_horn), x: 0. m, y: 0. m, z: ",
+             length(m_.port.z, m_.unitText(), "port position z"), ",");
         line("  normal: Z-axis)");
         line("  ),");
         line("  file_name        : ", m_.files.currents, ",");
