@@ -301,7 +301,7 @@ template <int D>
     const double av = std::fabs(value);
     int k = binaryDecade(av);
     // 10^(D-k) within the scales for k and k + 1 (not for a zero)
-    if (k < D - kScaleRange + 1 || k > D + kScaleRange) {
+    if (k < D - kScaleRange + 1 || k > D + kScaleRange - 1) {
         if (av == 0) return {0, 0};
         return printedExponentDigits(value, D);
     }
