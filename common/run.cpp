@@ -4,9 +4,7 @@
 
 #include <exception>
 
-#ifndef HORN_VERSION
-#define HORN_VERSION "unknown"
-#endif
+#include "build_info.hpp"
 
 namespace horn {
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "build_info.hpp"
 #include "command_line.hpp"
 #include "horn_figure.hpp"
 #include "horn_setup.hpp"
@@ -15,13 +16,6 @@
 #include "pattern_picture.hpp"
 #include "sim_writers.hpp"
 #include "tor_reader.hpp"
-
-#ifndef HORN_VERSION
-#define HORN_VERSION "unknown"
-#endif
-#ifndef HORN_TOOL_NAMES
-#define HORN_TOOL_NAMES "the design tools"
-#endif
 
 namespace horn {
 

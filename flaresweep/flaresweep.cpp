@@ -17,19 +17,13 @@
 #include <system_error>
 #include <thread>
 
+#include "build_info.hpp"
 #include "command_line.hpp"
 #include "output_file.hpp"
 #include "prompted_input.hpp"
 #include "sweep_grid.hpp"
 #include "sweep_plot.hpp"
 #include "sweep_table.hpp"
-
-#ifndef HORN_VERSION
-#define HORN_VERSION "unknown"
-#endif
-#ifndef HORN_TOOL_NAMES
-#define HORN_TOOL_NAMES "a design tool"
-#endif
 
 namespace horn {
 

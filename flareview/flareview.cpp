@@ -5,17 +5,11 @@
 #include <ostream>
 #include <string>
 
+#include "build_info.hpp"
 #include "command_line.hpp"
 #include "horn_figure.hpp"
 #include "output_file.hpp"
 #include "svg_picture.hpp"
-
-#ifndef HORN_VERSION
-#define HORN_VERSION "unknown"
-#endif
-#ifndef HORN_TOOL_NAMES
-#define HORN_TOOL_NAMES "the horn tools"
-#endif
 
 namespace horn {
 
