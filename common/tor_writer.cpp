@@ -13,12 +13,6 @@ void putProfileRow(char* row, double z, double rho) {
     putFileE(row + 2, {{sp(z), "profile node z"}, {sp(rho), "profile node radius"}}, 15, 5);
 }
 
-void appendProfileRow(std::string& line, double z, double rho) {
-    char row[kProfileRowWidth];
-    putProfileRow(row, z, rho);
-    line.append(row, sizeof row);
-}
-
 namespace {
 
 using PortKind = WaveguidePort::Kind;

@@ -23,8 +23,6 @@ inline constexpr const char* kCircularParameterFile = "circ_horn.par";
 // place at `row`: two blanks, then z and rho as 1P,E15.5.
 inline constexpr std::size_t kProfileRowWidth = 32;
 void putProfileRow(char* row, double z, double rho);
-// The same row appended to `line`.
-void appendProfileRow(std::string& line, double z, double rho);
 
 // The whole TOR file of the model, every object in the order GRASP reads
 // them.  A value the file cannot hold ends the run with a report naming it.

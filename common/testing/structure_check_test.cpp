@@ -57,12 +57,18 @@ std::string meshFile(bool skin) {
     return text;
 }
 
+// One profile row as the writers put it, with its line end.
+void appendProfileRow(std::string& text, double z, double rho) {
+    char row[kProfileRowWidth];
+    putProfileRow(row, z, rho);
+    text.append(row, sizeof row).append("\r\n");
+}
+
 std::string champFile() {
     std::string text;
     appendProfileRow(text, 0.433013, 0.75);
-    text += "\r\n";
     appendProfileRow(text, -1, 0.5);
-    return text + "\r\n";
+    return text;
 }
 
 // The text with the first `from` replaced by `to`.
@@ -152,7 +158,7 @@ TEST(StructureCheck, DamagedMeshAndChampFilesAreCaught) {
          [&] {
              std::string folded = champ;
              appendProfileRow(folded, -0.283494, 0.625);
-             return folded + "\r\n";
+             return folded;
          }(),
          "line 1: the exterior is no simple outline: segments 1-2 and 2-3 run back over each other"},
     });
