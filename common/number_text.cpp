@@ -2,13 +2,6 @@
 
 namespace horn {
 
-namespace {
-
-// The digits of the C locale, the only one the tools run in.
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-}  // namespace
-
 bool isDigits(std::string_view s) {
     if (s.empty()) return false;
     for (char c : s)

@@ -27,6 +27,10 @@ std::optional<RealText> scanReal(std::string_view s);
 // text with its exponent letter an e.
 std::string cText(std::string_view s, const RealText& r);
 
+// Is `c` a decimal digit?  (The digits of the C locale, the only one the
+// tools run in.)
+inline bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
 // Is `s` digits alone (at least one)?
 bool isDigits(std::string_view s);
 

@@ -26,12 +26,6 @@ const Value* field(const Value& value, std::string_view name) {
     return nullptr;
 }
 
-namespace {
-
-bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
-
-}  // namespace
-
 std::optional<double> number(std::string_view w) {
     const std::optional<RealText> r = scanReal(w);
     if (!r) return std::nullopt;
