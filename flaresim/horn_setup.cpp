@@ -133,6 +133,8 @@ WaveguideMode mode(const tor::Document& doc, const std::string& file) {
     if (type.text != "TE" && type.text != "TM")
         view::refuse(file, at(type.line) + m->name + " mode_type " + type.text + " is neither TE nor TM");
     w.te = type.text == "TE";
+    w.name =
+        type.text + std::to_string(w.m) + std::to_string(w.n);  // as its indices say, not its object's name
     return w;
 }
 

@@ -28,7 +28,7 @@ enum class HornKind { SmoothConical, Potter, Corrugated, AxiallyCorrugated, Pyra
 const char* hornKindText(HornKind kind);
 
 struct WaveguideMode {
-    std::string name;  // the mode object's name, e.g. TE11
+    std::string name;  // the mode as its type and indices say, e.g. TE11
     bool te = true;    // TE (else TM)
     int m = 0, n = 0;  // m_index, n_index
 };

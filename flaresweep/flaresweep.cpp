@@ -26,6 +26,7 @@
 #include "sweep_grid.hpp"
 #include "sweep_plot.hpp"
 #include "sweep_table.hpp"
+#include "text_io.hpp"
 
 namespace horn {
 
@@ -436,12 +437,11 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
         throw RunError(replayName + ": a replay file is named in at most " + std::to_string(kNameLength) +
                        " characters; start flaresweep in a folder nearer to it");
     {
-        std::FILE* f = std::fopen(replay.c_str(), "rb");
-        if (!f || fs::is_directory(replay)) {
-            if (f) std::fclose(f);
-            throw RunError(replayName + ": the replay file cannot be read");
-        }
-        std::fclose(f);
+        // A regular file of its bound, refused at once otherwise: a pipe
+        // or a device as the replay would block or never end every run.
+        const InputFile f = openInputFile(replay.string(), kAnswerInputLimit);
+        if (f.fd < 0) throw RunError(replayName + ": the replay file cannot be read (" + f.why + ")");
+        ::close(f.fd);
     }
 
     std::vector<SetValues> sets;

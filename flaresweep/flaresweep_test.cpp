@@ -44,6 +44,7 @@ TEST(SweepValues, ListsAndRangesGiveTheirAnswerTexts) {
         {"1e-3:3e-3:1e-3", {"0.001", "0.002", "0.003"}},
         {"-1:1:0.5", {"-1", "-0.5", "0", "0.5", "1"}},
         {"5:5:1", {"5"}},
+        {"-9e18:9e18:9e18", {"-9000000000000000000", "0", "9000000000000000000"}},
     };
     for (const Case& c : cases) EXPECT_EQ(parseValues("k", c.text), c.values) << c.text;
 }
@@ -56,6 +57,10 @@ TEST(SweepValues, MalformedValuesAreRefusedWithTheReason) {
         {"frequency=8:12:-1", "--set frequency=8:12:-1: the range's step goes away from its end"},
         {"frequency=8:x:1", "--set frequency=8:x:1: the range's end is not a decimal number"},
         {"frequency=0:1:1e-7", "--set frequency=0:1:1e-7: more than 100000 values"},
+        // Ends whose difference is beyond 64 bits.
+        {"gain=-9e18:9e18:1", "--set gain=-9e18:9e18:1: more than 100000 values"},
+        {"gain=9e18:-9e18:-1", "--set gain=9e18:-9e18:-1: more than 100000 values"},
+        {"gain=-9e18:9e18:-1", "--set gain=-9e18:9e18:-1: the range's step goes away from its end"},
         {"frequency", "--set frequency: expected KEY=VALUES"},
         {"=8", "--set =8: no KEY before '='"},
     };
@@ -283,7 +288,8 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
          "flaresweep: --plot y: not a key of a --set (flaresweep --help shows the usage)\n"},
         {{"standin", "s.rpl", "--set", "x=1,a", "--plot", "x"},
          "flaresweep: --plot x: the value a is not a number\n"},
-        {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
+        {{"standin", "none.rpl"},
+         "flaresweep: none.rpl: the replay file cannot be read (No such file or directory)\n"},
         {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"},
          "flaresweep: open failure (No such file or directory), unit 60, file no/t.json\n"},
         {{"standin", "s.rpl", "--out", "s.rpl"},
