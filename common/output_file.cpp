@@ -176,6 +176,10 @@ OutputFile::OutputFile(const std::filesystem::path& dir, const std::string& name
     checkFileName(name, unit);
     std::error_code ec;
     fs::file_status st = fs::status(target_, ec);
+    // A name the system cannot look up (too long, through a file) is
+    // reported with its reason now, before anything is made.
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        throw RunError(fileReport("open failure (" + ec.message() + ")", unit, name));
     if (fs::is_directory(st)) throw RunError(fileReport("open failure (is a directory)", unit, name));
     // A pipe or a device is no file to write a horn into: opening a pipe
     // waits for a reader, and the finished file would replace the node.
