@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -174,6 +175,47 @@ TEST(InputFile, OnlyARegularFileWithinItsBoundIsRead) {
     EXPECT_EQ(readInputFile((dir / "answers.rpl").string(), 3, why), std::nullopt);
     EXPECT_EQ(why, "File too large");
     fs::remove_all(dir);
+}
+
+// A line beyond its bound ends the run at once: a replay of one endless
+// line, or the console reading /dev/zero, is read in bounded time.
+TEST(InputFile, ALineBeyondItsBoundEndsTheRun) {
+    const fs::path dir = testing::scratchDir("input-line");
+    writeFile(dir / "long.rpl", "1\n" + std::string(kLineLimit + 1, 'a'));
+    InputFile file;
+    LineSource source(FdIn::open((dir / "long.rpl").string(), kAnswerInputLimit, file), kReplayUnit,
+                      "long.rpl");
+    EXPECT_EQ(source.requireLine(), "1");
+    try {
+        source.requireLine();
+        FAIL();
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(), "read failure (line too long), unit 50, file long.rpl");
+    }
+    fs::remove_all(dir);
+}
+
+// A file name longer than the 40 characters a name has is cut, as ever,
+// and the run warns of it.
+TEST(PromptedInput, ACutFileNameIsWarnedOf) {
+    TextLines console("n\n" + std::string(41, 'x') + ".tor\n");
+    TextBuffer out, err;
+    Io io(console, out, err, {}, ".");
+    PromptedInput p(io);
+    p.beginInput();
+    EXPECT_EQ(p.askName({"name", " Name? "}), std::string(40, 'x'));
+    EXPECT_EQ(io.warnings, (std::vector<std::string>{"warning: the file name " + std::string(41, 'x') +
+                                                     ".tor is longer than 40 characters; its first 40 are "
+                                                     "used: " +
+                                                     std::string(40, 'x')}));
+}
+
+TEST(RunEnd, NoMemoryIsReportedSo) {
+    TextLines console("");
+    TextBuffer out, err;
+    Io io(console, out, err, {}, ".");
+    EXPECT_EQ(runTool("coneflare", io, [](Io&) { throw std::bad_alloc(); }), 1);
+    EXPECT_EQ(err.text(), "coneflare: out of memory: the run needs more memory than the machine gives it\n");
 }
 
 }  // namespace
