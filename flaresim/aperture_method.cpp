@@ -3,6 +3,7 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
 
 #include "numform.hpp"
 #include "run.hpp"
@@ -13,7 +14,7 @@ namespace {
 
 using cplx = std::complex<double>;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180;
 
 // The first zeros of J1' and J1, and of J0: the TE11 and TM11 cut-offs
@@ -319,11 +320,11 @@ std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Samplin
     // and the electric field along x.
     const WaveguideMode& m = setup.mode;
     if (setup.isCircular() && (!m.te || m.m != 1 || m.n != 1))
-        view::refuse(setup.file, "the port mode " + m.name + " is not TE11, the mode the " +
+        view::refuse(setup.file, "the port mode " + m.name() + " is not TE11, the mode the " +
                                      hornKindText(setup.kind) + " is designed for");
     if (!setup.isCircular() && (!m.te || m.m != 0 || m.n != 1))
         view::refuse(setup.file,
-                     "the port mode " + m.name +
+                     "the port mode " + m.name() +
                          " is not TE01 (one half wave across the y width, the field along x), the mode "
                          "the pyramidal horn is designed for");
     std::vector<FrequencyField> out;

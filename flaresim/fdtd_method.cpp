@@ -19,7 +19,7 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
     fdtd::HornSetup s;
     s.circular = setup.isCircular();
     s.portZ = *setup.portZ * unit;
-    s.mode = {setup.mode.te, setup.mode.m, setup.mode.n};
+    s.mode = setup.mode;
     for (double f : setup.frequenciesGHz) s.frequencies.push_back(f * 1e9);
     std::sort(s.frequencies.begin(), s.frequencies.end());
     s.frequencies.erase(std::unique(s.frequencies.begin(), s.frequencies.end()), s.frequencies.end());

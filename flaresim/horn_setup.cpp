@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
+#include "constants.hpp"
 #include "numform.hpp"
 #include "run.hpp"
 #include "tor_reader.hpp"
@@ -13,23 +15,6 @@ namespace horn::sim {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The speed of light in metres per nanosecond: a wavelength is this over
-// the frequency in GHz.
-constexpr double kLightSpeed = 0.299792458;
-constexpr double kPi = 3.14159265358979323846;
-
-struct KindName {
-    const char* object;
-    HornKind kind;
-};
-
-// The geometry objects of the five tools.
-constexpr KindName kKinds[] = {
-    {"smooth_cir_horn", HornKind::SmoothConical}, {"potter_cir_horn", HornKind::Potter},
-    {"corrug_cir_horn", HornKind::Corrugated},    {"Axially_corr_horn", HornKind::AxiallyCorrugated},
-    {"rect_horn", HornKind::Pyramidal},
-};
 
 std::string at(int line) { return "line " + std::to_string(line) + ": "; }
 
@@ -116,7 +101,6 @@ WaveguideMode mode(const tor::Document& doc, const std::string& file) {
             if (o.type == "circular_waveguide_mode" || o.type == "rectangular_waveguide_mode") m = &o;
     if (!m) view::refuse(file, "holds no waveguide mode object");
     WaveguideMode w;
-    w.name = m->name;
     // A feed horn's port modes have small indices; a larger one would only
     // send the search for its Bessel zero on for ever.
     auto index = [&](const char* what) {
@@ -205,7 +189,7 @@ void circularAperture(HornSetup& s) {
     s.circular.radius = a;
     if (slope > 1e-9) {
         const double halfAngle = std::atan(slope);
-        s.circular.flareHalfAngleDeg = halfAngle * 180 / kPi;
+        s.circular.flareHalfAngleDeg = halfAngle * 180 / std::numbers::pi;
         s.circular.slantLength = a / std::sin(halfAngle);
     } else {
         s.circular.slantLength = std::numeric_limits<double>::infinity();
@@ -260,23 +244,9 @@ void pyramidalAperture(HornSetup& s) {
 
 }  // namespace
 
-const char* hornKindText(HornKind kind) {
-    switch (kind) {
-        case HornKind::SmoothConical:
-            return "smooth conical horn";
-        case HornKind::Potter:
-            return "Potter (dual-mode) horn";
-        case HornKind::Corrugated:
-            return "corrugated horn";
-        case HornKind::AxiallyCorrugated:
-            return "axially corrugated horn";
-        case HornKind::Pyramidal:
-            return "pyramidal horn";
-    }
-    return "horn";
+double HornSetup::wavelength(double frequencyGHz) const {
+    return kSpeedOfLightPerNanosecond / frequencyGHz / unitMetres;
 }
-
-double HornSetup::wavelength(double frequencyGHz) const { return kLightSpeed / frequencyGHz / unitMetres; }
 
 HornSetup readHornSetup(const fs::path& dir, const std::string& name) {
     const fs::path path = dir / name;
@@ -293,12 +263,9 @@ HornSetup readHornSetup(const fs::path& dir, const std::string& name) {
     const tor::Document doc = tor::readTor(text);  // read without fault by readHornText
 
     s.geometryName = s.figure.name;
-    bool known = false;
-    for (const KindName& k : kKinds)
-        if (s.geometryName == k.object) {
-            s.kind = k.kind;
-            known = true;
-        }
+    const std::optional<HornKind> kind = hornKindOfObject(s.geometryName);
+    const bool known = kind.has_value();
+    if (known) s.kind = *kind;
     const bool mesh = s.figure.kind == view::FigureKind::Mesh;
     if (!known || mesh != (s.kind == HornKind::Pyramidal))
         view::refuse(name,

@@ -22,17 +22,6 @@
 
 namespace horn::sim {
 
-enum class HornKind { SmoothConical, Potter, Corrugated, AxiallyCorrugated, Pyramidal };
-
-// "smooth conical horn", ...
-const char* hornKindText(HornKind kind);
-
-struct WaveguideMode {
-    std::string name;  // the mode object's name, e.g. TE11
-    bool te = true;    // TE (else TM)
-    int m = 0, n = 0;  // m_index, n_index
-};
-
 // The aperture of a circular horn: its inner radius at the aperture plane
 // and the slant length from the apex of its flare to the rim (infinite for
 // a horn without flare).

@@ -93,7 +93,7 @@ std::string apertureText(const HornSetup& s) {
 
 std::string consoleTable(const SimRun& r) {
     std::string out = " " + r.setup.file + ": " + r.setup.geometryName + ", " + hornKindText(r.setup.kind) +
-                      " in " + r.setup.mode.name + ", " + apertureText(r.setup) + "\n";
+                      " in " + r.setup.mode.name() + ", " + apertureText(r.setup) + "\n";
     out += " " + r.methodAbout;
     if (r.edgeAngleDeg) out += "; edge taper at " + fixed(*r.edgeAngleDeg, 2, "edge angle") + " deg";
     out += "\n";
