@@ -135,7 +135,7 @@ std::vector<std::string> cutFileLines(const SimRun& r) {
     for (const FrequencyField& f : r.fields) {
         for (const Cut& c : f.cuts) {
             formats::FieldCut cut;
-            cut.text = r.setup.geometryName + ", " + r.methodName +
+            cut.text = "Field data in cuts, " + r.setup.geometryName + ", " + r.methodName +
                        " method, f = " + fixed(f.frequencyGHz, 6, "frequency") +
                        " GHz, phi = " + fixed(c.phiDeg, 1, "phi") + " deg, Ludwig-3 co and cx, directivity " +
                        fixed(10 * std::log10(std::max(f.directivity, 1e-300)), 4, "directivity") + " dBi";

@@ -155,6 +155,8 @@ TEST(CutFileRead, EveryCutFileFlaresimWroteReadsAndWritesBackTheSame) {
             EXPECT_TRUE(g.frequencyGHz);
             ASSERT_EQ(g.cuts.size(), 3u);
             EXPECT_EQ(g.cuts[1].constant, 45);
+            // Readers of cut files find a cut by the first words of its text.
+            for (const FieldCut& c : g.cuts) EXPECT_EQ(c.text.rfind("Field data in cuts, ", 0), 0u) << c.text;
         }
         EXPECT_EQ(crlf(cutFileLines(f)), text);
     }
