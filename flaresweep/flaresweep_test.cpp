@@ -260,13 +260,14 @@ TEST(SweepRuns, ASweepAgainReplacesTheRunsFiles) {
     EXPECT_EQ(readFile(dir / "s/1-y=10/out.txt"), "2 10\n");
     EXPECT_EQ(readFile(dir / "s/1-y=10/console.out"), " x? 2\n y? 10\n");
     EXPECT_EQ(readFile(dir / "s/2-y=20"), "not a folder\n");
-    EXPECT_FALSE(fs::exists(dir / "s/3-y=30/console.out.part"));
+    for (const auto& e : fs::directory_iterator(dir / "s/3-y=30"))
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
     const std::string table = readFile(dir / "s/sweep.csv");
     EXPECT_EQ(table.substr(0, table.find("2,2-y=20")),
               "run,folder,y,status,report,warnings,twice_x [mm],sum\r\n1,1-y=10,10,0,,,4,12\r\n");
     EXPECT_NE(table.find("\r\n2,2-y=20,20,1,flaresweep: "), std::string::npos) << table;
     EXPECT_EQ(table.substr(table.find("\r\n3,")),
-              "\r\n3,3-y=30,30,1,\"flaresweep: write failure (Is a directory), unit 62, file "
+              "\r\n3,3-y=30,30,1,\"flaresweep: open failure (is a directory), unit 62, file "
               "3-y=30/console.out\",,4,32\r\n");
     fs::remove_all(dir);
 }
@@ -286,7 +287,7 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
          "flaresweep: --plot x: the value a is not a number\n"},
         {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
         {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"},
-         "flaresweep: open failure, unit 60, file no/t.json\n"},
+         "flaresweep: open failure (No such file or directory), unit 60, file no/t.json\n"},
         {{"standin", "s.rpl", "--out", "s.rpl"},
          "flaresweep: s.rpl: is not a folder; name the folder of the runs with --out\n"},
         {{"stand", "s.rpl"},

@@ -18,6 +18,7 @@ RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
     TextBuffer out, err;
     Io io{console, out, err, {}, req.dir};
     io.inputDir = req.inputDir;
+    io.confined = true;
     PromptedInput in(io);
     for (const auto& [key, text] : req.answers) in.replaceAnswer(key, text);
     HornModel m;
@@ -35,8 +36,7 @@ RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
             o.warnings.push_back(w.substr(std::string_view("warning: ").size()));
     }
     o.figures = std::move(m.figures);
-    for (const std::string& f : {m.files.tor, m.files.mesh})
-        if (!f.empty()) o.files.push_back(f);
+    o.files = std::move(io.outputs);
     for (const Question& q : in.asked()) o.askedKeys.emplace_back(q.key);
     return o;
 }
