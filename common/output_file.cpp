@@ -102,11 +102,16 @@ void OutputFile::writeText() {
     used_ = 0;
 }
 
-void OutputFile::commit() {
-    if (done_) return;
+void OutputFile::finish() {
+    if (done_ || !file_) return;
     writeText();
     if (std::fclose(std::exchange(file_, nullptr)) != 0)
         throw RunError(fileReport("write failure", unit_, name_));
+}
+
+void OutputFile::commit() {
+    if (done_) return;
+    finish();
     std::error_code ec;
     std::filesystem::rename(temp_, target_, ec);
     if (ec) throw RunError(fileReport("write failure (" + ec.message() + ")", unit_, name_));

@@ -47,6 +47,11 @@ public:
         if (used_ >= kWriteChunk) writeText();
     }
 
+    // Writes the rest of the text and closes the temporary file, a failure
+    // reported now; a commit then only moves it into place.  The files of a
+    // set are all finished before the first is committed.
+    void finish();
+
     // Writes the complete file and moves it into place under its name.
     void commit();
 
