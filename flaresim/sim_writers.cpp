@@ -110,44 +110,46 @@ std::string consoleTable(const SimRun& r) {
     return out;
 }
 
-std::vector<std::string> csvLines(const SimRun& r) {
-    const std::vector<Column> cols = columns(r);
-    std::vector<std::string> lines;
+std::string csvHeading(const SimRun& r) {
     std::string head;
-    for (const Column& c : cols) head += (head.empty() ? "" : ",") + c.csvName;
-    lines.push_back(head);
-    for (std::size_t i = 0; i < r.figures.size(); ++i) {
-        std::string line;
-        for (std::size_t k = 0; k < cols.size(); ++k) {
-            if (k > 0) line += ',';
-            const std::optional<double> v = cols[k].value(r, i, cols[k].arg);
-            if (v) line += fixed(*v, cols[k].decimals + 2, cols[k].csvName.c_str());
-        }
-        lines.push_back(line);
-    }
-    return lines;
+    for (const Column& c : columns(r)) head += (head.empty() ? "" : ",") + c.csvName;
+    return head;
 }
 
-std::vector<std::string> cutFileLines(const SimRun& r) {
+std::string csvLine(const SimRun& r, std::size_t i) {
+    const std::vector<Column> cols = columns(r);
+    std::string line;
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        if (k > 0) line += ',';
+        const std::optional<double> v = cols[k].value(r, i, cols[k].arg);
+        if (v) line += fixed(*v, cols[k].decimals + 2, cols[k].csvName.c_str());
+    }
+    return line;
+}
+
+void dropSamples(FrequencyField& field) {
+    field.thetaDeg = {};
+    for (Cut& c : field.cuts) c.co = c.cx = {};
+}
+
+std::vector<std::string> cutFileLines(const SimRun& r, std::size_t frequency) {
     std::vector<std::string> lines;
-    const std::size_t perCut = r.fields.empty() ? 0 : r.fields[0].thetaDeg.size();
-    lines.reserve(r.fields.size() * 3 * (perCut + 2));
-    for (const FrequencyField& f : r.fields) {
-        for (const Cut& c : f.cuts) {
-            formats::FieldCut cut;
-            cut.text = "Field data in cuts, " + r.setup.geometryName + ", " + r.methodName +
-                       " method, f = " + fixed(f.frequencyGHz, 6, "frequency") +
-                       " GHz, phi = " + fixed(c.phiDeg, 1, "phi") + " deg, Ludwig-3 co and cx, directivity " +
-                       fixed(10 * std::log10(std::max(f.directivity, 1e-300)), 4, "directivity") + " dBi";
-            cut.start = f.thetaDeg.front();
-            cut.step = f.thetaDeg.size() > 1 ? f.thetaDeg[1] - f.thetaDeg[0] : 0;
-            cut.constant = c.phiDeg;
-            cut.components = formats::CutComponents::Ludwig3;
-            cut.kind = formats::CutKind::Polar;
-            cut.first = c.co;
-            cut.second = c.cx;
-            formats::appendCutLines(lines, cut);
-        }
+    const FrequencyField& f = r.fields[frequency];
+    lines.reserve(3 * (f.thetaDeg.size() + 2));
+    for (const Cut& c : f.cuts) {
+        formats::FieldCut cut;
+        cut.text = "Field data in cuts, " + r.setup.geometryName + ", " + r.methodName +
+                   " method, f = " + fixed(f.frequencyGHz, 6, "frequency") +
+                   " GHz, phi = " + fixed(c.phiDeg, 1, "phi") + " deg, Ludwig-3 co and cx, directivity " +
+                   fixed(10 * std::log10(std::max(f.directivity, 1e-300)), 4, "directivity") + " dBi";
+        cut.start = f.thetaDeg.front();
+        cut.step = f.thetaDeg.size() > 1 ? f.thetaDeg[1] - f.thetaDeg[0] : 0;
+        cut.constant = c.phiDeg;
+        cut.components = formats::CutComponents::Ludwig3;
+        cut.kind = formats::CutKind::Polar;
+        cut.first = c.co;
+        cut.second = c.cx;
+        formats::appendCutLines(lines, cut);
     }
     return lines;
 }
