@@ -7,7 +7,7 @@
 
 #include "build_info.hpp"
 #include "command_line.hpp"
-#include "horn_figure.hpp"
+#include "file_error.hpp"
 #include "horn_setup.hpp"
 #include "methods.hpp"
 #include "numform.hpp"
@@ -135,13 +135,12 @@ void flaresimFlow(Io& io) {
         output ? *output : (fs::path(o.file).parent_path() / fs::path(o.file).stem()).string() + "-sim";
     const std::string names[3] = {prefix + ".cut", prefix + ".csv", prefix + ".svg"};
     for (const std::string& n : names)
-        if (view::sameFile(io.dir / o.file, io.dir / n))
+        if (sameFile(io.dir / o.file, io.dir / n))
             throw RunError(o.file + ": " + n + " would replace the file itself; name another prefix with -o");
 
     const sim::HornSetup setup = sim::readHornSetup(io.dir, o.file);
     for (const std::string& n : names)
-        if (!setup.figure.meshFile.empty() &&
-            view::sameFile(setup.folder / setup.figure.meshFile, io.dir / n))
+        if (!setup.horn.files.mesh.empty() && sameFile(setup.folder / setup.horn.files.mesh, io.dir / n))
             throw RunError(o.file + ": " + n + " would replace the mesh file; name another prefix with -o");
 
     sim::Sampling sampling;
