@@ -26,6 +26,13 @@ std::string WaveguideMode::name() const {
     return std::string(te ? "TE" : "TM") + std::to_string(m) + std::to_string(n);
 }
 
+std::vector<MeshNode> HornModel::meshNodes() const {
+    std::vector<MeshNode> out;
+    for (const MeshRecord& r : mesh)
+        if (const MeshNode* n = std::get_if<MeshNode>(&r)) out.push_back(*n);
+    return out;
+}
+
 void HornModel::setKind(HornKind k) {
     kind = k;
     geometryName = hornObjectName(k);

@@ -155,6 +155,8 @@ struct HornModel {
     std::string otherUnit;
     bool portPlaced = false;
 
+    // The nodes of the mesh, in the order of its records.
+    std::vector<MeshNode> meshNodes() const;
     // The horn and its geometry object's name.
     void setKind(HornKind k);
     // The unit's three-character text, " mm".

@@ -5,6 +5,7 @@
 #include <limits>
 #include <numbers>
 
+#include "file_error.hpp"
 #include "numform.hpp"
 #include "run.hpp"
 
@@ -320,13 +321,13 @@ std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Samplin
     // and the electric field along x.
     const WaveguideMode& m = setup.mode;
     if (setup.isCircular() && (!m.te || m.m != 1 || m.n != 1))
-        view::refuse(setup.file, "the port mode " + m.name() + " is not TE11, the mode the " +
-                                     hornKindText(setup.kind) + " is designed for");
+        refuseFile(setup.file, "the port mode " + m.name() + " is not TE11, the mode the " +
+                                   hornKindText(setup.kind) + " is designed for");
     if (!setup.isCircular() && (!m.te || m.m != 0 || m.n != 1))
-        view::refuse(setup.file,
-                     "the port mode " + m.name() +
-                         " is not TE01 (one half wave across the y width, the field along x), the mode "
-                         "the pyramidal horn is designed for");
+        refuseFile(setup.file,
+                   "the port mode " + m.name() +
+                       " is not TE01 (one half wave across the y width, the field along x), the mode "
+                       "the pyramidal horn is designed for");
     std::vector<FrequencyField> out;
     for (double f : setup.frequenciesGHz) {
         const double lambda = setup.wavelength(f);
@@ -334,16 +335,16 @@ std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Samplin
         const double smallest = setup.isCircular() ? 2 * setup.circular.radius
                                                    : std::min(setup.pyramidal.height, setup.pyramidal.width);
         if (smallest < kSmallestAperture * lambda)
-            view::refuse(setup.file, "at " + plainReal(f) + " GHz the aperture is " +
-                                         plainReal(smallest / lambda) +
-                                         " wavelengths across, too small for the aperture method (at least " +
-                                         plainReal(kSmallestAperture) + ")");
+            refuseFile(setup.file, "at " + plainReal(f) + " GHz the aperture is " +
+                                       plainReal(smallest / lambda) +
+                                       " wavelengths across, too small for the aperture method (at least " +
+                                       plainReal(kSmallestAperture) + ")");
         FrequencyField field;
         try {
             field = setup.isCircular() ? circularApertureField(circularModel(setup), lambda, sampling)
                                        : pyramidalApertureField(pyramidalModel(setup), lambda, sampling);
         } catch (const RunError& e) {
-            view::refuse(setup.file, "at " + plainReal(f) + " GHz " + e.what());
+            refuseFile(setup.file, "at " + plainReal(f) + " GHz " + e.what());
         }
         field.frequencyGHz = f;
         out.push_back(std::move(field));

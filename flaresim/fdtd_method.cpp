@@ -28,7 +28,7 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
     s.cellsPerWavelength = cellsPerWavelength;
     if (s.circular) {
         s.circle.radius = setup.portRadius * unit;
-        for (const ProfilePoint& n : setup.figure.outline)
+        for (const ProfilePoint& n : setup.horn.outline)
             s.circle.profile.push_back({n.z * unit, n.rho * unit});
     } else {
         const PyramidalAperture& p = setup.pyramidal;
@@ -39,7 +39,7 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
         s.box.L = p.bellLength * unit;
         s.box.W = -s.portZ - s.box.L;
         // The outer skin's aperture edge (node 17) lies t beyond node 1.
-        const auto& nodes = setup.figure.meshNodes;
+        const std::vector<MeshNode> nodes = setup.horn.meshNodes();
         s.box.t = nodes.size() >= 28 ? (nodes[16].x - nodes[0].x) * unit : 0;
     }
     return s;

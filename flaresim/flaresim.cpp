@@ -8,7 +8,7 @@
 
 #include "build_info.hpp"
 #include "command_line.hpp"
-#include "horn_figure.hpp"
+#include "file_error.hpp"
 #include "horn_setup.hpp"
 #include "methods.hpp"
 #include "numform.hpp"
@@ -113,8 +113,7 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
               sim::StopSignals& stop) {
     const sim::HornSetup setup = sim::readHornSetup(io.dir, file);
     for (const std::string& n : names)
-        if (!setup.figure.meshFile.empty() &&
-            view::sameFile(setup.folder / setup.figure.meshFile, io.dir / n))
+        if (!setup.horn.files.mesh.empty() && sameFile(setup.folder / setup.horn.files.mesh, io.dir / n))
             throw RunError(file + ": " + n + " would replace the mesh file; name another prefix with -o");
 
     // Every output created before the method runs: a folder that cannot
@@ -217,7 +216,7 @@ void flaresimFlow(Io& io) {
     const std::string prefix = outputPrefix(io.dir, o.file, output);
     const std::string names[3] = {prefix + ".cut", prefix + ".csv", prefix + ".svg"};
     for (const std::string& n : names)
-        if (view::sameFile(io.dir / o.file, io.dir / n))
+        if (sameFile(io.dir / o.file, io.dir / n))
             throw RunError(o.file + ": " + n + " would replace the file itself; name another prefix with -o");
 
     sim::StopSignals stop;
