@@ -166,7 +166,9 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
 
 }  // namespace
 
-void flaresimFlow(Io& io) {
+void flaresimFlow(Io& io) { flaresimFlowAt(io, {}); }
+
+void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoint) {
     std::string methodName = "aperture";
     double step = 1;
     std::optional<double> edgeAngle;
@@ -221,6 +223,7 @@ void flaresimFlow(Io& io) {
             throw RunError(o.file + ": " + n + " would replace the file itself; name another prefix with -o");
 
     sim::StopSignals stop;
+    stop.hook = atPoint;
     sim::MethodOptions methodOptions;
     if (cellsPerWavelength) methodOptions.cellsPerWavelength = *cellsPerWavelength;
     if (threads) methodOptions.threads = *threads;
