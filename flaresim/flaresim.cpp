@@ -55,11 +55,13 @@ const char* const kUsage =
     "  --threads N           fdtd: the engine's threads (default 4, or fewer cores)\n"
     "  --keep DIR            fdtd: keep the engine's files in DIR\n"
     "  -o, --output PREFIX   name the outputs PREFIX.cut, PREFIX.csv, PREFIX.svg\n"
-    "                        (default: FILE without its extension, then -sim)\n"
+    "                        (default: FILE without its extension, then -sim; in\n"
+    "                        the folder PREFIX names when it is one, or ends in /)\n"
     "  -h, --help            show this help and end\n"
     "      --version         show the version and end\n"
     "\n"
-    "Exit status: 0 figures printed and files written, 1 error (nothing written).\n";
+    "Exit status: 0 figures printed and files written, 1 error (nothing written;\n"
+    "also after SIGINT, SIGTERM or SIGHUP).\n";
 
 double angleValue(const std::string& option, const std::string& text) {
     const std::optional<double> v = tor::number(text);
@@ -165,7 +167,9 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
 
 }  // namespace
 
-void flaresimFlow(Io& io) {
+void flaresimFlow(Io& io) { flaresimFlowAt(io, {}); }
+
+void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoint) {
     std::string methodName = "aperture";
     double step = 1;
     std::optional<double> edgeAngle;
@@ -220,6 +224,7 @@ void flaresimFlow(Io& io) {
             throw RunError(o.file + ": " + n + " would replace the file itself; name another prefix with -o");
 
     sim::StopSignals stop;
+    stop.hook = atPoint;
     sim::MethodOptions methodOptions;
     if (cellsPerWavelength) methodOptions.cellsPerWavelength = *cellsPerWavelength;
     if (threads) methodOptions.threads = *threads;

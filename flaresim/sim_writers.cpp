@@ -128,8 +128,12 @@ std::string csvLine(const SimRun& r, std::size_t i) {
 }
 
 void dropSamples(FrequencyField& field) {
-    field.thetaDeg = {};
-    for (Cut& c : field.cuts) c.co = c.cx = {};
+    // (an assignment of an empty vector would keep the memory)
+    std::vector<double>().swap(field.thetaDeg);
+    for (Cut& c : field.cuts) {
+        std::vector<std::complex<double>>().swap(c.co);
+        std::vector<std::complex<double>>().swap(c.cx);
+    }
 }
 
 std::vector<std::string> cutFileLines(const SimRun& r, std::size_t frequency) {
