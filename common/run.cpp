@@ -108,6 +108,12 @@ int runTool(std::string_view program, Io& io, const std::function<void(Io&)>& fl
         flow(io);
         for (const std::string& w : io.warnings) writeReport(io.err, program, w);
     } catch (const RunStop& stop) {
+        if (!stop.reason().empty()) {
+            // The console so far, then the reason, then the stop line.
+            io.out.flush();
+            writeReport(io.err, program, stop.reason());
+            io.err.flush();
+        }
         io.out.write(stop.what());
         io.out.write("\n");
         status = kExitStop;

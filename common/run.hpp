@@ -62,11 +62,20 @@ public:
     explicit RunError(const std::string& text) : std::runtime_error(text) {}
 };
 
+// The console line of a design stop.
+inline constexpr const char* kStopLine = "Stop - Program terminated.";
+
 // The design stop: the console shows "Stop - Program terminated." and the
-// run ends with exit status 2.
+// run ends with exit status 2.  The reason, with the values that led to it,
+// goes to the error stream just before, as "<program>: <reason>".
 class RunStop : public std::exception {
 public:
-    const char* what() const noexcept override { return "Stop - Program terminated."; }
+    explicit RunStop(std::string reason) : reason_(std::move(reason)) {}
+    const char* what() const noexcept override { return kStopLine; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 enum ExitStatus { kExitNormal = 0, kExitError = 1, kExitStop = 2 };

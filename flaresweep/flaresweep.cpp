@@ -40,8 +40,10 @@ constexpr int kTableUnit = 60;
 constexpr int kPlotUnit = 61;
 constexpr int kTranscriptUnit = 62;
 
-// The console transcript in each run's folder.
+// The console transcript in each run's folder, and beside it what the run
+// showed on its error stream (warnings, its report or the reason of a stop).
 const char* const kTranscript = "console.out";
+const char* const kErrorTranscript = "console.err";
 
 const char* const kUsage =
     "Usage: flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]\n"
@@ -216,8 +218,10 @@ SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialo
         if (::mkdir(request.dir.c_str(), 0777) != 0) fs::create_directories(request.dir);
         o = tool.run(request);
         // Unless the run named a file of its own so.
-        if (std::find(o.files.begin(), o.files.end(), kTranscript) == o.files.end())
-            writeTranscript(dir, grid.folderName(i) + "/" + kTranscript, o.console);
+        for (const auto& [name, text] :
+             {std::pair{kTranscript, &o.console}, std::pair{kErrorTranscript, &o.errors}})
+            if (std::find(o.files.begin(), o.files.end(), name) == o.files.end())
+                writeTranscript(dir, grid.folderName(i) + "/" + name, *text);
     } catch (const std::exception& e) {
         o.status = kExitError;
         o.report = std::string("flaresweep: ") + e.what();
@@ -531,9 +535,20 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
                        std::to_string(grid.size()) + " runs; the table holds the finished ones");
     const auto failed =
         std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return r.status != 0; });
+    const auto warned =
+        std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return !r.warnings.empty(); });
+    std::size_t warnings = 0;
+    for (const SweepRow& r : rows) warnings += r.warnings.size();
+    const std::string warningNote =
+        warnings == 0 ? ""
+                      : std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + " in " +
+                            std::to_string(warned) + " of " + std::to_string(rows.size()) +
+                            " runs (see the warnings column and each run's console.err)";
     if (failed > 0)
         throw RunError(std::to_string(failed) + " of " + std::to_string(rows.size()) +
-                       " runs did not end normally (see the status and report columns)");
+                       " runs did not end normally (see the status and report columns)" +
+                       (warningNote.empty() ? "" : "; " + warningNote));
+    if (!warningNote.empty()) warn(io, warningNote);
 }
 
 }  // namespace horn

@@ -25,11 +25,15 @@ RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
     RunOutcome o;
     o.status = runTool(tool.name, io, [&](Io&) { tool.run(in, m); });
     o.console = std::move(out.text());
-    if (o.status == kExitStop) {
-        o.report = RunStop().what();
-    } else if (o.status != kExitNormal) {
-        o.report = std::move(err.text());
+    o.errors = std::move(err.text());
+    if (o.status != kExitNormal) {
+        // One line: the report, or the stop's reason.
+        o.report = o.errors;
         while (!o.report.empty() && o.report.back() == '\n') o.report.pop_back();
+        if (o.status == kExitStop) o.report += (o.report.empty() ? "" : "; ") + std::string(kStopLine);
+    } else {
+        for (const std::string& w : io.warnings)
+            o.warnings.push_back(w.substr(std::string_view("warning: ").size()));
     }
     o.figures = std::move(m.figures);
     o.files = std::move(io.outputs);
