@@ -204,10 +204,10 @@ TEST(PromptedInput, ACutFileNameIsWarnedOf) {
     PromptedInput p(io);
     p.beginInput();
     EXPECT_EQ(p.askName({"name", " Name? "}), std::string(40, 'x'));
-    EXPECT_EQ(io.warnings, (std::vector<std::string>{"warning: the file name " + std::string(41, 'x') +
-                                                     ".tor is longer than 40 characters; its first 40 are "
-                                                     "used: " +
-                                                     std::string(40, 'x')}));
+    EXPECT_EQ(io.warnings,
+              (std::vector<std::string>{"warning: a file name of 45 characters is cut to its first "
+                                        "40: \"" +
+                                        std::string(40, 'x') + "\""}));
 }
 
 TEST(RunEnd, NoMemoryIsReportedSo) {

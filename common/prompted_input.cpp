@@ -283,9 +283,9 @@ std::string PromptedInput::cutName(const std::string& line) {
     const std::size_t used = line.find_last_not_of(" \t");
     if (used != std::string::npos && used >= static_cast<std::size_t>(kNameLength)) {
         const std::size_t kept = name.find_last_not_of(" \t");
-        warn("the file name " + line.substr(0, used + 1) + " is longer than " + std::to_string(kNameLength) +
-             " characters; its first " + std::to_string(kNameLength) +
-             " are used: " + name.substr(0, kept == std::string::npos ? 0 : kept + 1));
+        warn("a file name of " + std::to_string(used + 1) + " characters is cut to its first " +
+             std::to_string(kNameLength) + ": \"" + name.substr(0, kept == std::string::npos ? 0 : kept + 1) +
+             "\"");
     }
     return name;
 }

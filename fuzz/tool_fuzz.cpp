@@ -161,8 +161,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (l.rfind(warning, 0) != 0 || l.size() == warning.size())
                 fault(run, "an error report after a normal end");
         if (!e.empty() && e.back() != '\n') fault(run, "a warning without its line end");
-        if (horn::fuzz::holdsWord(e, "nan") || horn::fuzz::holdsWord(e, "inf"))
-            fault(run, "a warning shows a non-finite value");
+        // A quoted name (a file name cut short) is the user's text.
+        for (std::string l : lines(e)) {
+            const std::size_t firstQuote = l.find('"');
+            if (firstQuote != std::string::npos) l.erase(firstQuote, l.rfind('"') - firstQuote + 1);
+            if (horn::fuzz::holdsWord(l, "nan") || horn::fuzz::holdsWord(l, "inf"))
+                fault(run, "a warning shows a non-finite value");
+        }
         const Files written = horn::fuzz::writtenFiles(before, after);
         if (written.empty()) fault(run, "a normal end without an output file");
         for (const auto& [name, text] : written)
