@@ -72,7 +72,7 @@ TEST(DesignFaults, ASignalAfterTheNameLeavesTheEarlierFile) {
         run.signal(sig);
         const testing::RunResult r = run.end();
         EXPECT_EQ(r.status, 1) << name;
-        EXPECT_EQ(r.err, "coneflare: interrupted (" + name + ")\n");
+        EXPECT_EQ(r.err, "coneflare: interrupted by " + name + "; nothing written\n");
         EXPECT_EQ(entries(dir), (std::vector<std::string>{"cone-aperture.tor"})) << name;
         EXPECT_EQ(readFile(dir / "cone-aperture.tor"), "earlier\n");
         fs::remove_all(dir);

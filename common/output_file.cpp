@@ -50,6 +50,7 @@ std::atomic<char*> temporaries[kSlots];
 // waits for those under way (in other threads) to end.
 std::atomic<bool> ending{false};
 std::atomic<int> committing{0};
+std::atomic<bool> placed{false};
 
 int enter(const std::filesystem::path& path) {
     char* copy = ::strdup(path.c_str());
@@ -155,6 +156,8 @@ private:
 };
 
 }  // namespace
+
+bool outputPlaced() noexcept { return placed.load(); }
 
 void removeTemporariesOnSignal() noexcept {
     ending.store(true);
@@ -293,6 +296,7 @@ void OutputFile::finish() {
 void OutputFile::place() {
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
         throw RunError(fileReport(withReason("write failure", errno), unit_, name_));
+    placed.store(true);
     temp_.clear();
     leave(slot_);
     done_ = true;

@@ -732,11 +732,11 @@ TEST(SweepFaults, ASecondSignalLeavesNoTemporary) {
         run.signal(second);
         const testing::RunResult r = run.end();
         EXPECT_EQ(r.status, 1) << first << " " << second;
-        EXPECT_EQ(r.err, std::string("flaresweep: interrupted (") +
+        EXPECT_EQ(r.err, std::string("flaresweep: interrupted by ") +
                              (second == SIGINT   ? "SIGINT"
                               : second == SIGHUP ? "SIGHUP"
                                                  : "SIGTERM") +
-                             ")\n");
+                             "; nothing written\n");
         EXPECT_FALSE(holdsTemporary(dir)) << first << " " << second;
         EXPECT_FALSE(fs::exists(dir / "s/sweep.csv"));
         fs::remove_all(dir);
