@@ -8,7 +8,8 @@
 //           warnings ("<tool>: warning: <text>") at most;
 //   exit 1: one error report line, "<tool>: <text>", and every file of the
 //           folder exactly as before: nothing replaced, nothing left behind;
-//   exit 2: the console ends with the design stop, and the folder is as
+//   exit 2: the console ends with the design stop, the error stream holds
+//           its reason (one report line) at most, and the folder is as
 //           before.
 // Built once per tool with HORN_TOOL_HEADER, HORN_TOOL (its DesignTool)
 // and HORN_TOOL_NAME.
@@ -178,19 +179,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!faults.empty()) fault(run, "malformed output:" + faults);
         return 0;
     }
-    if (run.status == horn::kExitError) {
+    // The one report line of an error, or the reason of a stop: a value in
+    // it is a finite number (file names aside: those of file reports follow
+    // ", unit", those of rejected names are quoted; a quoted name may hold
+    // quotes of its own: all from the first quote to the last are the name).
+    auto checkReport = [&] {
         horn::fuzz::checkErrorReport(run);
-        // A value in the report is a finite number (file names aside: those
-        // of file reports follow ", unit", those of rejected names are quoted).
-        // A quoted name may hold quotes of its own: all from the first quote
-        // to the last are the name.
         std::string text = e.substr(0, e.find(", unit "));
         const std::size_t firstQuote = text.find('"');
         if (firstQuote != std::string::npos) text.erase(firstQuote, text.rfind('"') - firstQuote + 1);
         if (horn::fuzz::holdsWord(text, "nan") || horn::fuzz::holdsWord(text, "inf"))
             fault(run, "the error report shows a non-finite value");
+    };
+    if (run.status == horn::kExitError) {
+        checkReport();
     } else if (run.status == horn::kExitStop) {
-        if (!e.empty()) fault(run, "an error report after the design stop");
+        // The stop's reason, when it gives one, is one report line.
+        if (!e.empty()) checkReport();
         const std::string stop = "Stop - Program terminated.\n";
         if (o.size() < stop.size() || o.compare(o.size() - stop.size(), stop.size(), stop) != 0)
             fault(run, "the design stop is not the last console line");
