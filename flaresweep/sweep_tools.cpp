@@ -4,36 +4,24 @@
 
 #include "design_tools.hpp"
 #include "sweep_tool.hpp"
-#include "text_io.hpp"
 
 namespace horn::sweep {
 
 namespace {
 
 RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
-    // The replay file is named on the console as the user would type it,
-    // relative to the folder the sweep was started in, where the run also
-    // finds the other files it reads.
-    TextLines console("y\n" + req.replay + "\n");
-    TextBuffer out, err;
-    Io io{console, out, err, {}, req.dir};
-    io.inputDir = req.inputDir;
-    PromptedInput in(io);
-    for (const auto& [key, text] : req.answers) in.replaceAnswer(key, text);
-    HornModel m;
+    // The replay file is named as the user would type it, relative to the
+    // folder the sweep was started in, where the run also finds the other
+    // files it reads.
+    DesignOutcome d = design(tool, {req.replay, req.answers, req.dir, req.inputDir});
     RunOutcome o;
-    o.status = runTool(tool.name, io, [&](Io&) { tool.run(in, m); });
-    o.console = std::move(out.text());
-    if (o.status == kExitStop) {
-        o.report = RunStop().what();
-    } else if (o.status != kExitNormal) {
-        o.report = std::move(err.text());
-        while (!o.report.empty() && o.report.back() == '\n') o.report.pop_back();
-    }
-    o.figures = std::move(m.figures);
-    for (const std::string& f : {m.files.tor, m.files.mesh})
+    o.status = d.status;
+    o.console = std::move(d.console);
+    o.report = std::move(d.report);
+    o.figures = std::move(d.model.figures);
+    for (const std::string& f : {d.model.files.tor, d.model.files.mesh})
         if (!f.empty()) o.files.push_back(f);
-    for (const Question& q : in.asked()) o.askedKeys.emplace_back(q.key);
+    o.askedKeys = std::move(d.askedKeys);
     return o;
 }
 
