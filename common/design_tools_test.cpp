@@ -182,8 +182,8 @@ TEST(DesignEntry, AnswersByKeyGiveTheDesignOfTheReplay) {
         const DesignTool* tool = findDesignTool(c.substr(0, c.find('-')));
         if (!tool) continue;
         SCOPED_TRACE(c);
-        const fs::path replayed = testing::scratchDir("design-replayed");
-        const fs::path answered = testing::scratchDir("design-answered");
+        const testing::ScratchDir replayed("design-replayed");
+        const testing::ScratchDir answered("design-answered");
         DesignRequest req;
         req.replay = e.path().filename().string();
         req.dir = replayed;
@@ -208,8 +208,6 @@ TEST(DesignEntry, AnswersByKeyGiveTheDesignOfTheReplay) {
         ++compared;
         answers.back().second = "x";
         EXPECT_THROW(design(*tool, answers, answered), RunError);
-        fs::remove_all(replayed);
-        fs::remove_all(answered);
     }
     EXPECT_GE(compared, 3);
 }

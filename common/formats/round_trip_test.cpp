@@ -57,7 +57,7 @@ HornModel checkRoundTrip(const fs::path& dir, const std::string& name) {
         EXPECT_EQ(w.mesh, readFile(dir / m.files.mesh));
     }
     const HornModel again = [&] {
-        const fs::path scratch = testing::scratchDir("round-trip");
+        const testing::ScratchDir scratch("round-trip");
         if (kind == HornFileKind::Tor && m.rectangular()) {
             fs::create_directories((scratch / m.files.mesh).parent_path());
             testing::writeFile(scratch / m.files.mesh, w.mesh);
@@ -66,7 +66,6 @@ HornModel checkRoundTrip(const fs::path& dir, const std::string& name) {
         HornModel read = readHornFiles(scratch, fs::path(name).filename().string());
         read.files.tor = m.files.tor;
         if (kind == HornFileKind::Mesh) read.files.mesh = m.files.mesh;
-        fs::remove_all(scratch);
         return read;
     }();
     EXPECT_TRUE(again == m);
@@ -168,7 +167,7 @@ TEST(RoundTrip, GeneratedDesignsReadBackIntoTheirModel) {
             std::string trace = c;
             for (const auto& [k, v] : replaced) trace += " " + k + "=" + v;
             SCOPED_TRACE(trace);
-            const fs::path dir = testing::scratchDir("round-trip-design");
+            const testing::ScratchDir dir("round-trip-design");
             for (const auto& e : fs::directory_iterator(kSource / "examples"))
                 if (e.path().stem() == c) fs::copy_file(e.path(), dir / e.path().filename());
             const testing::DesignRunResult r =
@@ -178,7 +177,6 @@ TEST(RoundTrip, GeneratedDesignsReadBackIntoTheirModel) {
                 expectSameHorn(r.model, read);
                 ++designs;
             }
-            fs::remove_all(dir);
         }
     }
     EXPECT_GT(designs, 40);
