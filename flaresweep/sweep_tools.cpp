@@ -12,16 +12,18 @@ namespace {
 RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
     // The replay file is named as the user would type it, relative to the
     // folder the sweep was started in, where the run also finds the other
-    // files it reads.
-    DesignOutcome d = design(tool, {req.replay, req.answers, req.dir, req.inputDir});
+    // files it reads; every file the run writes stays in its folder.
+    DesignRequest d{req.replay, req.answers, req.dir, req.inputDir, true};
+    DesignOutcome r = design(tool, d);
     RunOutcome o;
-    o.status = d.status;
-    o.console = std::move(d.console);
-    o.report = std::move(d.report);
-    o.figures = std::move(d.model.figures);
-    for (const std::string& f : {d.model.files.tor, d.model.files.mesh})
-        if (!f.empty()) o.files.push_back(f);
-    o.askedKeys = std::move(d.askedKeys);
+    o.status = r.status;
+    o.console = std::move(r.console);
+    o.errors = std::move(r.errors);
+    o.report = std::move(r.report);
+    o.warnings = std::move(r.warnings);
+    o.figures = std::move(r.model.figures);
+    o.files = std::move(r.files);
+    o.askedKeys = std::move(r.askedKeys);
     return o;
 }
 

@@ -27,8 +27,8 @@ const char* const kUsage =
     "\n"
     "(a TOR file, a mesh file or a CHAMP exterior file) as an SVG picture of the horn.\n"
     "\n"
-    "  -o, --output OUT.svg  write the picture to OUT.svg (default: FILE with the\n"
-    "                        extension .svg)\n"
+    "  -o, --output OUT.svg  write the picture to OUT.svg, a name ending in .svg\n"
+    "                        (default: FILE with the extension .svg)\n"
     "  -h, --help            show this help and end\n"
     "      --version         show the version and end\n"
     "\n"
@@ -48,6 +48,11 @@ void flareviewFlow(Io& io) {
     if (answerHelpOrVersion(io, o, kFlareview, kUsage, HORN_VERSION)) return;
     if (o.file.empty()) usageError(kFlareview, "no FILE to draw");
     if (output && output->empty()) usageError(kFlareview, "an empty output file name");
+    // The picture is SVG text: a name that says another kind (x.png) is
+    // refused rather than given SVG under it.
+    if (output && fs::path(*output).extension() != ".svg")
+        usageError(kFlareview,
+                   "-o " + *output + ": the picture is an SVG file; name it with the extension .svg");
 
     const std::string out = output ? *output : fs::path(o.file).replace_extension(".svg").string();
     if (sameFile(io.dir / o.file, io.dir / out))
