@@ -168,6 +168,21 @@ double huygens(double thetaDeg) { return (1 + std::cos(thetaDeg * kDeg)) / 2; }
 
 }  // namespace
 
+const Cut* threeCutsAt(const FrequencyField& field, double phiDeg) {
+    for (const Cut& c : field.cuts)
+        if (c.phiDeg == phiDeg) return &c;
+    return nullptr;
+}
+
+std::pair<double, double> cosSinDeg(double deg) {
+    const double quarters = deg / 90;
+    if (quarters == std::floor(quarters)) {
+        static constexpr std::pair<double, double> kQuarter[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        return kQuarter[static_cast<int>(std::fmod(std::fmod(quarters, 4) + 4, 4))];
+    }
+    return {std::cos(deg * kDeg), std::sin(deg * kDeg)};
+}
+
 std::vector<double> Sampling::thetas() const {
     const int half = static_cast<int>(std::lround(180 / thetaStepDeg));
     std::vector<double> t;
@@ -203,6 +218,7 @@ FrequencyField circularApertureField(const CircularModel& model, double waveleng
         f.cuts[cut].co.reserve(f.thetaDeg.size());
         f.cuts[cut].cx.reserve(f.thetaDeg.size());
     }
+    std::vector<cplx> ha0, ha2;  // h A0 and h A2 at every theta, for the further cuts
     for (double t : f.thetaDeg) {
         cplx a0, a2;
         c.at(t, a0, a2);
@@ -214,6 +230,23 @@ FrequencyField circularApertureField(const CircularModel& model, double waveleng
         f.cuts[kCut45].cx.push_back(-h * a2);
         f.cuts[kCutH].co.push_back(h * (a0 + a2));
         f.cuts[kCutH].cx.push_back(0.0);
+        if (!sampling.phiDeg.empty()) {
+            ha0.push_back(h * a0);
+            ha2.push_back(h * a2);
+        }
+    }
+    for (double phi : sampling.phiDeg) {
+        if (const Cut* three = threeCutsAt(f, phi)) {
+            f.phiCuts.push_back(*three);
+            continue;
+        }
+        Cut& cut = f.phiCuts.emplace_back();
+        cut.phiDeg = phi;
+        const auto [cos2, sin2] = cosSinDeg(2 * phi);
+        for (std::size_t i = 0; i < ha0.size(); ++i) {
+            cut.co.push_back(ha0[i] - ha2[i] * cos2);
+            cut.cx.push_back(-ha2[i] * sin2);
+        }
     }
     cplx a0, a2;
     c.at(0, a0, a2);
@@ -289,6 +322,20 @@ FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavele
         f.cuts[kCut45].co.push_back(h * p.ix(u / root2) * p.iy(u / root2));
         f.cuts[kCutH].co.push_back(h * ix0 * p.iy(u));
         for (Cut& c : f.cuts) c.cx.push_back(0.0);
+    }
+    for (double phi : sampling.phiDeg) {
+        if (const Cut* three = threeCutsAt(f, phi)) {
+            f.phiCuts.push_back(*three);
+            continue;
+        }
+        Cut& cut = f.phiCuts.emplace_back();
+        cut.phiDeg = phi;
+        const auto [cosPhi, sinPhi] = cosSinDeg(phi);
+        for (double t : f.thetaDeg) {
+            const double u = k * std::sin(t * kDeg);
+            cut.co.push_back(huygens(t) * scale * p.ix(u * cosPhi) * p.iy(u * sinPhi));
+            cut.cx.push_back(0.0);
+        }
     }
     f.directivity = std::norm(scale * ix0 * iy0);
     return f;

@@ -28,9 +28,12 @@ constexpr int kCutUnit = 31;
 constexpr int kCsvUnit = 32;
 constexpr int kPictureUnit = 33;
 
+// The most planes --phi-cuts takes (half a degree apart).
+constexpr int kMostPhiCuts = 360;
+
 const char* const kUsage =
-    "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--edge-angle DEG] [-o PREFIX]\n"
-    "                [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
+    "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--phi-cuts N] [--edge-angle DEG]\n"
+    "                [-o PREFIX] [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
     "Predicts the radiation of a horn designed by\n"
     "  " HORN_TOOL_NAMES
     "\n"
@@ -46,6 +49,8 @@ const char* const kUsage =
     "                        openems), adding the gain from the port power and S11\n"
     "  --step DEG            theta step of the cuts in degrees (default 1; 180 must be a\n"
     "                        whole multiple of it)\n"
+    "  --phi-cuts N          write the cut file on N planes phi = 0, 180/N, ... (each\n"
+    "                        theta -180 to 180: the whole sphere), not phi = 0, 45, 90\n"
     "  --edge-angle DEG      the reflector's half-angle seen from the feed: the edge\n"
     "                        taper there\n"
     "  --cells-per-wavelength N  fdtd: mesh cells a wavelength at the highest\n"
@@ -88,7 +93,7 @@ void flaresimFlow(Io& io) {
     double step = 1;
     std::optional<double> edgeAngle;
     std::optional<std::string> output;
-    std::optional<int> cellsPerWavelength, threads;
+    std::optional<int> cellsPerWavelength, threads, phiCuts;
     std::optional<std::string> keep;
     const OptionSpec options[] = {
         {{"--method"},
@@ -99,6 +104,10 @@ void flaresimFlow(Io& io) {
          "a number of degrees",
          "more than one theta step",
          [&](const std::string& v) { step = angleValue("--step", v); }},
+        {{"--phi-cuts"},
+         "a whole number",
+         "more than one --phi-cuts",
+         [&](const std::string& v) { phiCuts = countValue("--phi-cuts", v, 1, kMostPhiCuts); }},
         {{"--edge-angle"},
          "a number of degrees",
          "more than one edge angle",
@@ -146,6 +155,8 @@ void flaresimFlow(Io& io) {
 
     sim::Sampling sampling;
     sampling.thetaStepDeg = step;
+    if (phiCuts)
+        for (int k = 0; k < *phiCuts; ++k) sampling.phiDeg.push_back(180.0 * k / *phiCuts);
     sim::MethodOptions methodOptions;
     if (cellsPerWavelength) methodOptions.cellsPerWavelength = *cellsPerWavelength;
     if (threads) methodOptions.threads = *threads;
@@ -155,6 +166,10 @@ void flaresimFlow(Io& io) {
         io.err.flush();
     };
     const std::vector<sim::FrequencyField> fields = method->run(setup, sampling, methodOptions);
+    for (const sim::FrequencyField& f : fields)
+        if (f.phiCuts.size() != sampling.phiDeg.size())
+            throw RunError(o.file + ": the " + methodName +
+                           " method gives the cuts phi = 0, 45 and 90 only, not those of --phi-cuts");
     std::vector<sim::PatternFigures> figures;
     for (const sim::FrequencyField& f : fields)
         figures.push_back(sim::patternFigures(f, setup.wavelength(f.frequencyGHz), edgeAngle));

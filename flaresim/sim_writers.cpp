@@ -131,9 +131,10 @@ std::vector<std::string> csvLines(const SimRun& r) {
 std::vector<std::string> cutFileLines(const SimRun& r) {
     std::vector<std::string> lines;
     const std::size_t perCut = r.fields.empty() ? 0 : r.fields[0].thetaDeg.size();
-    lines.reserve(r.fields.size() * 3 * (perCut + 2));
+    const std::size_t cutCount = r.sampling.phiDeg.empty() ? 3 : r.sampling.phiDeg.size();
+    lines.reserve(r.fields.size() * cutCount * (perCut + 2));
     for (const FrequencyField& f : r.fields) {
-        for (const Cut& c : f.cuts) {
+        const auto write = [&](const Cut& c) {
             formats::FieldCut cut;
             cut.text = "Field data in cuts, " + r.setup.geometryName + ", " + r.methodName +
                        " method, f = " + fixed(f.frequencyGHz, 6, "frequency") +
@@ -147,7 +148,11 @@ std::vector<std::string> cutFileLines(const SimRun& r) {
             cut.first = c.co;
             cut.second = c.cx;
             formats::appendCutLines(lines, cut);
-        }
+        };
+        if (r.sampling.phiDeg.empty())
+            for (const Cut& c : f.cuts) write(c);
+        else
+            for (const Cut& c : f.phiCuts) write(c);
     }
     return lines;
 }
