@@ -1,5 +1,6 @@
 #include "aperture_method.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <limits>
@@ -168,10 +169,19 @@ double huygens(double thetaDeg) { return (1 + std::cos(thetaDeg * kDeg)) / 2; }
 
 }  // namespace
 
-const Cut* threeCutsAt(const FrequencyField& field, double phiDeg) {
-    for (const Cut& c : field.cuts)
-        if (c.phiDeg == phiDeg) return &c;
-    return nullptr;
+void addPhiCuts(FrequencyField& field, const Sampling& sampling,
+                const std::function<void(double phiDeg, Cut& cut)>& fill) {
+    for (double phi : sampling.phiDeg) {
+        const auto three =
+            std::find_if(field.cuts.begin(), field.cuts.end(), [&](const Cut& c) { return c.phiDeg == phi; });
+        if (three != field.cuts.end()) {
+            field.phiCuts.push_back(*three);
+            continue;
+        }
+        Cut& cut = field.phiCuts.emplace_back();
+        cut.phiDeg = phi;
+        fill(phi, cut);
+    }
 }
 
 std::pair<double, double> cosSinDeg(double deg) {
@@ -235,19 +245,13 @@ FrequencyField circularApertureField(const CircularModel& model, double waveleng
             ha2.push_back(h * a2);
         }
     }
-    for (double phi : sampling.phiDeg) {
-        if (const Cut* three = threeCutsAt(f, phi)) {
-            f.phiCuts.push_back(*three);
-            continue;
-        }
-        Cut& cut = f.phiCuts.emplace_back();
-        cut.phiDeg = phi;
+    addPhiCuts(f, sampling, [&](double phi, Cut& cut) {
         const auto [cos2, sin2] = cosSinDeg(2 * phi);
         for (std::size_t i = 0; i < ha0.size(); ++i) {
             cut.co.push_back(ha0[i] - ha2[i] * cos2);
             cut.cx.push_back(-ha2[i] * sin2);
         }
-    }
+    });
     cplx a0, a2;
     c.at(0, a0, a2);
     f.directivity = std::norm(scale * kPi * (a0 - a2));
@@ -323,20 +327,14 @@ FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavele
         f.cuts[kCutH].co.push_back(h * ix0 * p.iy(u));
         for (Cut& c : f.cuts) c.cx.push_back(0.0);
     }
-    for (double phi : sampling.phiDeg) {
-        if (const Cut* three = threeCutsAt(f, phi)) {
-            f.phiCuts.push_back(*three);
-            continue;
-        }
-        Cut& cut = f.phiCuts.emplace_back();
-        cut.phiDeg = phi;
+    addPhiCuts(f, sampling, [&](double phi, Cut& cut) {
         const auto [cosPhi, sinPhi] = cosSinDeg(phi);
         for (double t : f.thetaDeg) {
             const double u = k * std::sin(t * kDeg);
             cut.co.push_back(huygens(t) * scale * p.ix(u * cosPhi) * p.iy(u * sinPhi));
             cut.cx.push_back(0.0);
         }
-    }
+    });
     f.directivity = std::norm(scale * ix0 * iy0);
     return f;
 }

@@ -67,8 +67,11 @@ struct Sampling {
     std::vector<double> thetas() const;
 };
 
-// The cut of the three at that phi, or null.
-const Cut* threeCutsAt(const FrequencyField& field, double phiDeg);
+// The further cuts of a field (FrequencyField::phiCuts) on the planes of
+// the sampling: a plane of the three cuts copied from it, any other filled
+// by `fill` (its co and cx at every theta of the field).
+void addPhiCuts(FrequencyField& field, const Sampling& sampling,
+                const std::function<void(double phiDeg, Cut& cut)>& fill);
 
 // cos and sin of an angle in degrees, exact at the multiples of 90.
 std::pair<double, double> cosSinDeg(double deg);

@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "numform.hpp"
+#include "pattern_panel.hpp"
 #include "run.hpp"
 #include "svg_writer.hpp"
 
@@ -19,14 +20,9 @@ using formats::CutKind;
 using formats::FieldCut;
 using svg::px;
 
-constexpr double kHeader = 92;     // three label lines
-constexpr double kPlotLeft = 110;  // room for the level labels
-constexpr double kPlotWidth = 720;
-constexpr double kPlotHeight = 300;
+using namespace svg::panel;
+
 constexpr double kLegendWidth = 250;
-constexpr double kPanelTop = 40;     // the panel's title above its plot
-constexpr double kPanelBottom = 46;  // the angle labels below it
-constexpr double kPanelGap = 24;
 constexpr double kWidth = kPlotLeft + kPlotWidth + 24 + kLegendWidth + svg::kMargin;
 constexpr double kLargestAngle = 3600;
 constexpr std::size_t kLegendMost = 12;  // cuts named in a legend
@@ -34,7 +30,6 @@ constexpr std::size_t kLegendMost = 12;  // cuts named in a legend
 // The level of the largest finite field, for a sum that overflows.
 const double kHighestLevel = 20 * std::log10(DBL_MAX);
 
-const char* const kGrid = "#d5dbe1";
 const char* const kColours[] = {svg::kApertureColour, "#2e8b57", svg::kPortColour, "#8e44ad",
                                 svg::kNodeColour,     "#b8860b", svg::kEdge,       "#17a2b8"};
 
