@@ -230,7 +230,14 @@ TEST(CutFileRead, AFileThatCannotBeReadIsNamedWithTheReason) {
               "bad.cut: line 4: the file ends after 1 of the cut's 2 samples (V_NUM)");
     EXPECT_EQ(error(dir, "dir"), "dir: is a folder, not a file");
     EXPECT_EQ(error("/dev/null", "/dev/null"), "/dev/null: is not a regular file");
-    EXPECT_EQ(error(dir / "none.cut", "none\x01.cut").substr(0, 22), "none?.cut: cannot be r");
+    EXPECT_EQ(error(dir / "none.cut", "none\x01.cut"),
+              "none?.cut: cannot be read (No such file or directory)");
+    // A file beyond the bound is refused before it is read (a sparse file:
+    // no room taken on the disk).
+    testing::writeFile(dir / "large.cut", "");
+    fs::resize_file(dir / "large.cut", kMaxCutFileBytes + 1);
+    EXPECT_EQ(error(dir / "large.cut", "large.cut"),
+              "large.cut: is larger than the 512 MiB a cut file may be");
     fs::remove_all(dir);
 }
 
