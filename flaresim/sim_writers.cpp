@@ -1,6 +1,7 @@
 #include "sim_writers.hpp"
 
 #include <cmath>
+#include <span>
 
 #include "cut_file.hpp"
 #include "numform.hpp"
@@ -87,7 +88,7 @@ std::string apertureText(const HornSetup& s) {
 
 std::string consoleTable(const SimRun& r) {
     std::string out = " " + r.setup.file + ": " + r.setup.geometryName + ", " + hornKindText(r.setup.kind) +
-                      " in " + r.setup.mode.name + ", " + apertureText(r.setup) + "\n";
+                      " in " + r.setup.mode.name() + ", " + apertureText(r.setup) + "\n";
     out += " " + r.methodAbout;
     if (r.edgeAngleDeg) out += "; edge taper at " + fixed(*r.edgeAngleDeg, 2, "edge angle") + " deg";
     out += "\n";
@@ -110,49 +111,52 @@ std::string consoleTable(const SimRun& r) {
     return out;
 }
 
-std::vector<std::string> csvLines(const SimRun& r) {
-    const std::vector<Column> cols = columns(r);
-    std::vector<std::string> lines;
+std::string csvHeading(const SimRun& r) {
     std::string head;
-    for (const Column& c : cols) head += (head.empty() ? "" : ",") + c.csvName;
-    lines.push_back(head);
-    for (std::size_t i = 0; i < r.figures.size(); ++i) {
-        std::string line;
-        for (std::size_t k = 0; k < cols.size(); ++k) {
-            if (k > 0) line += ',';
-            const std::optional<double> v = cols[k].value(r, i, cols[k].arg);
-            if (v) line += fixed(*v, cols[k].decimals + 2, cols[k].csvName.c_str());
-        }
-        lines.push_back(line);
-    }
-    return lines;
+    for (const Column& c : columns(r)) head += (head.empty() ? "" : ",") + c.csvName;
+    return head;
 }
 
-std::vector<std::string> cutFileLines(const SimRun& r) {
+std::string csvLine(const SimRun& r, std::size_t i) {
+    const std::vector<Column> cols = columns(r);
+    std::string line;
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        if (k > 0) line += ',';
+        const std::optional<double> v = cols[k].value(r, i, cols[k].arg);
+        if (v) line += fixed(*v, cols[k].decimals + 2, cols[k].csvName.c_str());
+    }
+    return line;
+}
+
+void dropSamples(FrequencyField& field) {
+    // (an assignment of an empty vector would keep the memory)
+    std::vector<double>().swap(field.thetaDeg);
+    for (Cut& c : field.cuts) {
+        std::vector<std::complex<double>>().swap(c.co);
+        std::vector<std::complex<double>>().swap(c.cx);
+    }
+    std::vector<Cut>().swap(field.phiCuts);
+}
+
+std::vector<std::string> cutFileLines(const SimRun& r, std::size_t frequency) {
     std::vector<std::string> lines;
-    const std::size_t perCut = r.fields.empty() ? 0 : r.fields[0].thetaDeg.size();
-    const std::size_t cutCount = r.sampling.phiDeg.empty() ? 3 : r.sampling.phiDeg.size();
-    lines.reserve(r.fields.size() * cutCount * (perCut + 2));
-    for (const FrequencyField& f : r.fields) {
-        const auto write = [&](const Cut& c) {
-            formats::FieldCut cut;
-            cut.text = "Field data in cuts, " + r.setup.geometryName + ", " + r.methodName +
-                       " method, f = " + fixed(f.frequencyGHz, 6, "frequency") +
-                       " GHz, phi = " + fixed(c.phiDeg, 1, "phi") + " deg, Ludwig-3 co and cx, directivity " +
-                       fixed(10 * std::log10(std::max(f.directivity, 1e-300)), 4, "directivity") + " dBi";
-            cut.start = f.thetaDeg.front();
-            cut.step = f.thetaDeg.size() > 1 ? f.thetaDeg[1] - f.thetaDeg[0] : 0;
-            cut.constant = c.phiDeg;
-            cut.components = formats::CutComponents::Ludwig3;
-            cut.kind = formats::CutKind::Polar;
-            cut.first = c.co;
-            cut.second = c.cx;
-            formats::appendCutLines(lines, cut);
-        };
-        if (r.sampling.phiDeg.empty())
-            for (const Cut& c : f.cuts) write(c);
-        else
-            for (const Cut& c : f.phiCuts) write(c);
+    const FrequencyField& f = r.fields[frequency];
+    const bool planes = !r.sampling.phiDeg.empty();
+    lines.reserve((planes ? f.phiCuts.size() : 3) * (f.thetaDeg.size() + 2));
+    for (const Cut& c : planes ? std::span<const Cut>(f.phiCuts) : std::span<const Cut>(f.cuts)) {
+        formats::FieldCut cut;
+        cut.text = "Field data in cuts, " + r.setup.geometryName + ", " + r.methodName +
+                   " method, f = " + fixed(f.frequencyGHz, 6, "frequency") +
+                   " GHz, phi = " + fixed(c.phiDeg, 1, "phi") + " deg, Ludwig-3 co and cx, directivity " +
+                   fixed(10 * std::log10(std::max(f.directivity, 1e-300)), 4, "directivity") + " dBi";
+        cut.start = f.thetaDeg.front();
+        cut.step = f.thetaDeg.size() > 1 ? f.thetaDeg[1] - f.thetaDeg[0] : 0;
+        cut.constant = c.phiDeg;
+        cut.components = formats::CutComponents::Ludwig3;
+        cut.kind = formats::CutKind::Polar;
+        cut.first = c.co;
+        cut.second = c.cx;
+        formats::appendCutLines(lines, cut);
     }
     return lines;
 }

@@ -14,7 +14,11 @@
 //                  of the table (an absent figure is an empty field);
 //   SVG picture    pattern_picture.hpp.
 // Every file is a list of lines without line ends (an OutputFile ends each
-// with CR LF).
+// with CR LF).  The cut file and the CSV file are written a frequency at a
+// time, as each is computed; the table and the CSV file need only the
+// figures and the method's further figures of a frequency, the picture the
+// samples of the frequencies it draws (pattern_picture.hpp), so that the
+// samples of every other frequency can be dropped once written.
 #pragma once
 
 #include <optional>
@@ -39,8 +43,16 @@ struct SimRun {
 
 // The console table, lines ending in LF.
 std::string consoleTable(const SimRun& run);
-std::vector<std::string> cutFileLines(const SimRun& run);
-std::vector<std::string> csvLines(const SimRun& run);
+// The cuts of frequency i.
+std::vector<std::string> cutFileLines(const SimRun& run, std::size_t i);
+// The CSV file's heading (the columns of the first frequency's field) and
+// its line of frequency i.
+std::string csvHeading(const SimRun& run);
+std::string csvLine(const SimRun& run, std::size_t i);
+
+// Drops a field's samples once its cuts are written, keeping its frequency,
+// directivity and further figures.
+void dropSamples(FrequencyField& field);
 
 // The aperture of the horn in words, with the file's unit ("aperture radius
 // 55.442 mm, flare half-angle 12.49 deg").

@@ -10,7 +10,8 @@
 #include "command_line.hpp"
 #include "cut_file.hpp"
 #include "cut_picture.hpp"
-#include "horn_figure.hpp"
+#include "file_error.hpp"
+#include "horn_reader.hpp"
 #include "output_file.hpp"
 #include "svg_picture.hpp"
 
@@ -31,8 +32,8 @@ const char* const kUsage =
     "or a TICRA cut file (FILE.cut, or a file that reads as one) as its co- and\n"
     "cross-polar levels in dB against theta, one panel per frequency.\n"
     "\n"
-    "  -o, --output OUT.svg  write the picture to OUT.svg (default: FILE with the\n"
-    "                        extension .svg)\n"
+    "  -o, --output OUT.svg  write the picture to OUT.svg, a name ending in .svg\n"
+    "                        (default: FILE with the extension .svg)\n"
     "  -h, --help            show this help and end\n"
     "      --version         show the version and end\n"
     "\n"
@@ -65,18 +66,23 @@ void flareviewFlow(Io& io) {
     if (answerHelpOrVersion(io, o, kFlareview, kUsage, HORN_VERSION)) return;
     if (o.file.empty()) usageError(kFlareview, "no FILE to draw");
     if (output && output->empty()) usageError(kFlareview, "an empty output file name");
+    // The picture is SVG text: a name that says another kind (x.png) is
+    // refused rather than given SVG under it.
+    if (output && fs::path(*output).extension() != ".svg")
+        usageError(kFlareview,
+                   "-o " + *output + ": the picture is an SVG file; name it with the extension .svg");
 
     const std::string out = output ? *output : fs::path(o.file).replace_extension(".svg").string();
-    if (view::sameFile(io.dir / o.file, io.dir / out))
+    if (sameFile(io.dir / o.file, io.dir / out))
         throw RunError(o.file + ": the picture would replace the file itself; name another with -o");
 
     std::vector<std::string> lines;
     if (isCutFile(io.dir / o.file)) {
         lines = view::drawCutFile(formats::readCutFile(io.dir / o.file, o.file), o.file);
     } else {
-        const view::HornFigure figure = view::readHornFile(io.dir, o.file);
+        const HornModel horn = readHornFiles(io.dir, o.file);
         try {
-            lines = view::drawHorn(figure);
+            lines = view::drawHorn(horn, o.file);
         } catch (const RunError& e) {
             // A length too large for any picture.
             throw RunError(o.file + ": cannot be drawn: " + e.what());
