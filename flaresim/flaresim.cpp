@@ -116,8 +116,8 @@ void commitTogether(std::initializer_list<OutputFile*> files) {
 // written as it comes, the table printed, the files committed.  A signal
 // ends it at the next check (StopSignals).
 void simulate(Io& io, const std::string& file, const std::string (&names)[3], const sim::MethodEntry& method,
-              const sim::Sampling& sampling, std::optional<double> edgeAngle, const sim::MethodOptions& options,
-              sim::StopSignals& stop) {
+              const sim::Sampling& sampling, std::optional<double> edgeAngle,
+              const sim::MethodOptions& options, sim::StopSignals& stop) {
     const sim::HornSetup setup = sim::readHornSetup(io.dir, file);
     for (const std::string& n : names)
         if (!setup.horn.files.mesh.empty() && sameFile(setup.folder / setup.horn.files.mesh, io.dir / n))

@@ -48,7 +48,6 @@ std::string shown(std::string_view s, std::size_t longest) {
 
 std::string quoted(std::string_view s) { return "\"" + shown(s, 40) + "\""; }
 
-
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
 // The values of a record line: runs of characters between blanks, tabs
