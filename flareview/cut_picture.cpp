@@ -118,7 +118,7 @@ void panel(svg::Picture& pic, const formats::CutFrequency& g, std::size_t index,
                                                    std::to_string(g.cuts.front().line) + ")";
     pic.text(kPlotLeft, top + 24, "start", svg::kEdge,
              title + svg::kBetween + std::to_string(g.cuts.size()) +
-                 (kind == CutKind::Polar ? " polar cuts" : " conical cuts"),
+                 (kind == CutKind::Polar ? " polar cut" : " conical cut") + (g.cuts.size() == 1 ? "" : "s"),
              " font-size=\"14\" font-weight=\"bold\"");
     for (double t = fr.lo; t <= fr.hi + 1e-9; t += fr.tick) {
         pic.line(X(t), Y(fr.top), X(t), Y(floor), "grid",
