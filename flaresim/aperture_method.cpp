@@ -313,17 +313,28 @@ PyramidalModel pyramidalModel(const HornSetup& s) {
     return m;
 }
 
+namespace {
+
+// The mode as its type and indices make it ("TM01"), with the object's name
+// when that names another ("TE00 (the object TE11)").
+std::string modeText(const WaveguideMode& m) {
+    const std::string made = std::string(m.te ? "TE" : "TM") + std::to_string(m.m) + std::to_string(m.n);
+    return made == m.name ? made : made + " (the object " + m.name + ")";
+}
+
+}  // namespace
+
 std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Sampling& sampling) {
     // The mode each kind's aperture field is: TE11 in a circular port; in
     // the rectangular port the mode with one half wave across the width (y)
     // and the electric field along x.
     const WaveguideMode& m = setup.mode;
     if (setup.isCircular() && (!m.te || m.m != 1 || m.n != 1))
-        view::refuse(setup.file, "the port mode " + m.name + " is not TE11, the mode the " +
+        view::refuse(setup.file, "the port mode " + modeText(m) + " is not TE11, the mode the " +
                                      hornKindText(setup.kind) + " is designed for");
     if (!setup.isCircular() && (!m.te || m.m != 0 || m.n != 1))
         view::refuse(setup.file,
-                     "the port mode " + m.name +
+                     "the port mode " + modeText(m) +
                          " is not TE01 (one half wave across the y width, the field along x), the mode "
                          "the pyramidal horn is designed for");
     std::vector<FrequencyField> out;
