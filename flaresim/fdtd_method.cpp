@@ -21,14 +21,14 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
     fdtd::HornSetup s;
     s.circular = setup.isCircular();
     s.portZ = *setup.portZ * unit;
-    s.mode = {setup.mode.te, setup.mode.m, setup.mode.n};
+    s.mode = setup.mode;
     for (double f : setup.frequenciesGHz) s.frequencies.push_back(f * 1e9);
     std::sort(s.frequencies.begin(), s.frequencies.end());
     s.frequencies.erase(std::unique(s.frequencies.begin(), s.frequencies.end()), s.frequencies.end());
     s.cellsPerWavelength = cellsPerWavelength;
     if (s.circular) {
         s.circle.radius = setup.portRadius * unit;
-        for (const ProfilePoint& n : setup.figure.outline)
+        for (const ProfilePoint& n : setup.horn.outline)
             s.circle.profile.push_back({n.z * unit, n.rho * unit});
     } else {
         const PyramidalAperture& p = setup.pyramidal;
@@ -39,7 +39,7 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
         s.box.L = p.bellLength * unit;
         s.box.W = -s.portZ - s.box.L;
         // The outer skin's aperture edge (node 17) lies t beyond node 1.
-        const auto& nodes = setup.figure.meshNodes;
+        const std::vector<MeshNode> nodes = setup.horn.meshNodes();
         s.box.t = nodes.size() >= 28 ? (nodes[16].x - nodes[0].x) * unit : 0;
     }
     return s;

@@ -8,7 +8,7 @@
 
 #include "build_info.hpp"
 #include "command_line.hpp"
-#include "horn_figure.hpp"
+#include "file_error.hpp"
 #include "horn_setup.hpp"
 #include "methods.hpp"
 #include "numform.hpp"
@@ -98,12 +98,12 @@ std::string outputPrefix(const fs::path& dir, const std::string& file,
     return *output;
 }
 
-// The files of a run replaced together: every temporary completed, then
-// each moved into place; a failure before the first move leaves every file
-// as it was and (as the files are destroyed) no temporary behind.
+// The files of a run replaced together (OutputSet): a failure before the
+// first move leaves every file as it was and no temporary behind.
 void commitTogether(std::initializer_list<OutputFile*> files) {
-    for (OutputFile* f : files) f->finish();
-    for (OutputFile* f : files) f->commit();
+    OutputSet set;
+    for (OutputFile* f : files) set.add(*f);
+    set.commit();
 }
 
 // The run after its options: the set-up read, every output created, the
@@ -115,8 +115,7 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
               sim::StopSignals& stop) {
     const sim::HornSetup setup = sim::readHornSetup(io.dir, file);
     for (const std::string& n : names)
-        if (!setup.figure.meshFile.empty() &&
-            view::sameFile(setup.folder / setup.figure.meshFile, io.dir / n))
+        if (!setup.horn.files.mesh.empty() && sameFile(setup.folder / setup.horn.files.mesh, io.dir / n))
             throw RunError(file + ": " + n + " would replace the mesh file; name another prefix with -o");
 
     // Every output created before the method runs: a folder that cannot
@@ -221,7 +220,7 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     const std::string prefix = outputPrefix(io.dir, o.file, output);
     const std::string names[3] = {prefix + ".cut", prefix + ".csv", prefix + ".svg"};
     for (const std::string& n : names)
-        if (view::sameFile(io.dir / o.file, io.dir / n))
+        if (sameFile(io.dir / o.file, io.dir / n))
             throw RunError(o.file + ": " + n + " would replace the file itself; name another prefix with -o");
 
     sim::StopSignals stop;

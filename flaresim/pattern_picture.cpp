@@ -199,7 +199,7 @@ std::vector<std::string> patternPicture(const SimRun& r) {
     if (drawn.size() < r.fields.size())
         about += "; " + std::to_string(drawn.size()) + " of " + std::to_string(r.fields.size()) +
                  " frequencies drawn";
-    pic.header(r.setup.geometryName + " \u2014 " + hornKindText(r.setup.kind) + ", " + r.setup.mode.name,
+    pic.header(r.setup.geometryName + " \u2014 " + hornKindText(r.setup.kind) + ", " + r.setup.mode.name(),
                apertureText(r.setup), about);
     double top = kHeader;
     for (std::size_t i : drawn) {

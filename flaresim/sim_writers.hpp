@@ -4,12 +4,11 @@
 //   console table  one line per frequency: directivity, beamwidths, peak
 //                  cross-polar level, phase centres, edge tapers, then the
 //                  method's further figures (FrequencyField::extra);
-//   cut file       TICRA's cut format: per frequency the cuts phi = 0, 45
-//                  and 90, each a text line, the line V_INI V_INC V_NUM C
-//                  ICOMP ICUT NCOMP (ICOMP 3: linear co- and cross-polar
-//                  components, Ludwig's third definition; ICUT 1: theta
-//                  varies at constant phi; NCOMP 2), and one line per theta
-//                  with the real and imaginary parts of co and cx;
+//   cut file       TICRA's cut format (common/formats/cut_file.hpp): per
+//                  frequency the cuts phi = 0, 45 and 90, each ICOMP 3
+//                  (linear co- and cross-polar components, Ludwig's third
+//                  definition), ICUT 1 (theta varies at constant phi),
+//                  NCOMP 2;
 //   CSV file       a heading line and one line per frequency, the figures
 //                  of the table (an absent figure is an empty field);
 //   SVG picture    pattern_picture.hpp.

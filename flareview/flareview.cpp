@@ -7,7 +7,8 @@
 
 #include "build_info.hpp"
 #include "command_line.hpp"
-#include "horn_figure.hpp"
+#include "file_error.hpp"
+#include "horn_reader.hpp"
 #include "output_file.hpp"
 #include "svg_picture.hpp"
 
@@ -54,13 +55,13 @@ void flareviewFlow(Io& io) {
                    "-o " + *output + ": the picture is an SVG file; name it with the extension .svg");
 
     const std::string out = output ? *output : fs::path(o.file).replace_extension(".svg").string();
-    if (view::sameFile(io.dir / o.file, io.dir / out))
+    if (sameFile(io.dir / o.file, io.dir / out))
         throw RunError(o.file + ": the picture would replace the file itself; name another with -o");
 
-    const view::HornFigure figure = view::readHornFile(io.dir, o.file);
+    const HornModel horn = readHornFiles(io.dir, o.file);
     std::vector<std::string> lines;
     try {
-        lines = view::drawHorn(figure);
+        lines = view::drawHorn(horn, o.file);
     } catch (const RunError& e) {
         // A length too large for any picture.
         throw RunError(o.file + ": cannot be drawn: " + e.what());
