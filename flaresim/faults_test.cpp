@@ -227,9 +227,7 @@ const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // outputs untouched, no work folder, the engine and its children ended.
 void expectInterrupted(const RunResult& r, int sig, const fs::path& dir, const StandInEngine* engine) {
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(endsWith(
-        r.err, "flaresim: cone14.tor: interrupted by " + sim::signalName(sig) + "; nothing written\n"))
-        << r.err;
+    EXPECT_TRUE(endsWith(r.err, "flaresim: interrupted (" + sim::signalName(sig) + ")\n")) << r.err;
     expectOlderSetOnly(dir);
     if (!engine) return;
     EXPECT_EQ(engine->workFolders(), std::set<std::string>{});
@@ -412,10 +410,9 @@ TEST(FlaresimReasons, EachFailureNamesTheFileAndTheReason) {
     tor.replace(tor.find("1", n), 1, "0");
     writeFile(dir / "zero.tor", tor);
     const RunResult r = sim(dir, {"zero.tor"});
-    EXPECT_EQ(
-        r.err,
-        "flaresim: zero.tor: the port mode TE00 (the object TE11) is not TE11, the mode the smooth conical "
-        "horn is designed for\n");
+    EXPECT_EQ(r.err,
+              "flaresim: zero.tor: the port mode TE00 is not TE11, the mode the smooth conical "
+              "horn is designed for\n");
     fs::remove(dir / "zero.tor");
     if (fullWaveBuilt()) {
         StandInEngine engine(quickEngine());
