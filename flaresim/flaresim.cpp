@@ -250,7 +250,8 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     try {
         simulate(io, o.file, names, *method, sampling, edgeAngle, methodOptions, stop);
     } catch (const sim::Interrupted& i) {
-        throw RunError(o.file + ": interrupted by " + sim::signalName(i.signal) + "; nothing written");
+        // The report every program gives for an interrupt.
+        throw RunError("interrupted (" + sim::signalName(i.signal) + ")");
     }
 }
 
