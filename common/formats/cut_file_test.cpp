@@ -156,7 +156,9 @@ TEST(CutFileRead, EveryCutFileFlaresimWroteReadsAndWritesBackTheSame) {
                 EXPECT_TRUE(g.frequencyGHz);
                 ASSERT_GE(g.cuts.size(), 1u);
                 EXPECT_EQ(g.cuts[0].constant, 0);
-                if (g.cuts.size() == 3) EXPECT_EQ(g.cuts[1].constant, 45);
+                if (g.cuts.size() == 3) {
+                    EXPECT_EQ(g.cuts[1].constant, 45);
+                }
                 // Readers of cut files find a cut by the first words of its text.
                 for (const FieldCut& k : g.cuts)
                     EXPECT_EQ(k.text.rfind("Field data in cuts, ", 0), 0u) << k.text;
