@@ -30,9 +30,12 @@ constexpr int kCutUnit = 31;
 constexpr int kCsvUnit = 32;
 constexpr int kPictureUnit = 33;
 
+// The most planes --phi-cuts takes (half a degree apart).
+constexpr int kMostPhiCuts = 360;
+
 const char* const kUsage =
-    "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--edge-angle DEG] [-o PREFIX]\n"
-    "                [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
+    "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--phi-cuts N] [--edge-angle DEG]\n"
+    "                [-o PREFIX] [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
     "Predicts the radiation of a horn designed by\n"
     "  " HORN_TOOL_NAMES
     "\n"
@@ -48,6 +51,8 @@ const char* const kUsage =
     "                        openems), adding the gain from the port power and S11\n"
     "  --step DEG            theta step of the cuts in degrees (default 1; 180 must be a\n"
     "                        whole multiple of it)\n"
+    "  --phi-cuts N          write the cut file on N planes phi = 0, 180/N, ... (each\n"
+    "                        theta -180 to 180: the whole sphere), not phi = 0, 45, 90\n"
     "  --edge-angle DEG      the reflector's half-angle seen from the feed: the edge\n"
     "                        taper there\n"
     "  --cells-per-wavelength N  fdtd: mesh cells a wavelength at the highest\n"
@@ -116,8 +121,8 @@ void commitTogether(std::initializer_list<OutputFile*> files) {
 // written as it comes, the table printed, the files committed.  A signal
 // ends it at the next check (StopSignals).
 void simulate(Io& io, const std::string& file, const std::string (&names)[3], const sim::MethodEntry& method,
-              double step, std::optional<double> edgeAngle, const sim::MethodOptions& options,
-              sim::StopSignals& stop) {
+              const sim::Sampling& sampling, std::optional<double> edgeAngle,
+              const sim::MethodOptions& options, sim::StopSignals& stop) {
     const sim::HornSetup setup = sim::readHornSetup(io.dir, file);
     for (const std::string& n : names)
         if (!setup.horn.files.mesh.empty() && sameFile(setup.folder / setup.horn.files.mesh, io.dir / n))
@@ -129,8 +134,6 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
         svg(io.dir, names[2], kPictureUnit);
     stop.check("outputs created");
 
-    sim::Sampling sampling;
-    sampling.thetaStepDeg = step;
     std::vector<sim::FrequencyField> fields;
     std::vector<sim::PatternFigures> figures;
     const sim::SimRun run{setup, method.name, method.about, sampling, edgeAngle, fields, figures};
@@ -139,6 +142,9 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
     std::optional<RunError> fileFailure;
     auto take = [&](sim::FrequencyField&& f) {
         stop.check("frequency computed");
+        if (f.phiCuts.size() != sampling.phiDeg.size())
+            throw RunError(file + ": the " + method.name +
+                           " method gives the cuts phi = 0, 45 and 90 only, not those of --phi-cuts");
         figures.push_back(sim::patternFigures(f, setup.wavelength(f.frequencyGHz), edgeAngle));
         fields.push_back(std::move(f));
         const std::size_t i = fields.size() - 1;
@@ -186,7 +192,7 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     double step = 1;
     std::optional<double> edgeAngle;
     std::optional<std::string> output;
-    std::optional<int> cellsPerWavelength, threads;
+    std::optional<int> cellsPerWavelength, threads, phiCuts;
     std::optional<std::string> keep;
     const OptionSpec options[] = {
         {{"--method"},
@@ -197,6 +203,10 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
          "a number of degrees",
          "more than one theta step",
          [&](const std::string& v) { step = angleValue("--step", v); }},
+        {{"--phi-cuts"},
+         "a whole number",
+         "more than one --phi-cuts",
+         [&](const std::string& v) { phiCuts = countValue("--phi-cuts", v, 1, kMostPhiCuts); }},
         {{"--edge-angle"},
          "a number of degrees",
          "more than one edge angle",
@@ -235,6 +245,9 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
         if (sameFile(io.dir / o.file, io.dir / n))
             throw RunError(o.file + ": " + n + " would replace the file itself; name another prefix with -o");
 
+    sim::Sampling sampling(step);
+    if (phiCuts)
+        for (int k = 0; k < *phiCuts; ++k) sampling.phiDeg.push_back(180.0 * k / *phiCuts);
     sim::StopSignals stop;
     stop.hook = atPoint;
     sim::MethodOptions methodOptions;
@@ -247,7 +260,7 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
         io.err.flush();
     };
     try {
-        simulate(io, o.file, names, *method, step, edgeAngle, methodOptions, stop);
+        simulate(io, o.file, names, *method, sampling, edgeAngle, methodOptions, stop);
     } catch (const sim::Interrupted& i) {
         // The report every program gives for an interrupt.
         throw RunError("interrupted (" + sim::signalName(i.signal) + ")");

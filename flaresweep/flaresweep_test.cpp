@@ -9,6 +9,7 @@
 
 #include "boxflare.hpp"
 #include "coneflare.hpp"
+#include "fixture_run.hpp"
 #include "ringflare.hpp"
 #include "stream_io.hpp"
 #include "structure_check.hpp"
@@ -366,14 +367,6 @@ const fs::path kSource = HORN_SOURCE_DIR;
 
 void sweepFlow(Io& io) { flaresweepFlow(io, SweepEnvironment{}); }
 
-// Every file below `dir`, by its path relative to it.
-std::map<std::string, std::string> treeOf(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[fs::relative(e.path(), dir).generic_string()] = readFile(e.path());
-    return files;
-}
-
 // The files each run wrote must be well formed (the structural check of
 // the tools' formats, per run folder), and every picture well-formed XML.
 void checkWrittenFiles(const std::map<std::string, std::string>& written) {
@@ -398,47 +391,13 @@ void checkWrittenFiles(const std::map<std::string, std::string>& written) {
 // sweep's console.out, stderr and status and every file of the tree it
 // leaves, compared byte for byte.  HORN_REBASELINE=1 rewrites expected/.
 void checkSweepCase(const fs::path& caseDir) {
-    const fs::path work = scratchDir("sweep-" + caseDir.filename().string());
-    std::map<std::string, std::string> inputs;
-    for (const auto& e : fs::directory_iterator(caseDir)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_regular_file() || name == "args" || name == "about") continue;
-        inputs[name] = readFile(e.path());
-        writeFile(work / name, inputs[name]);
-    }
-    std::vector<std::string> args;
-    std::istringstream a(readFile(caseDir / "args"));
-    for (std::string l; std::getline(a, l);) args.push_back(l);
-
-    const testing::RunResult r = testing::runInProcess(kFlaresweep, sweepFlow, "", args, work);
-    std::map<std::string, std::string> after = treeOf(work);
-    for (const auto& [name, text] : inputs)
-        if (after.count(name) && after[name] == text) after.erase(name);
-    checkWrittenFiles(after);
-    after["console.out"] = r.out;
-    if (!r.err.empty()) after["stderr"] = r.err;
-    after["status"] = std::to_string(r.status) + "\n";
-
-    const fs::path expectedDir = caseDir / "expected";
-    if (std::getenv("HORN_REBASELINE")) {
-        fs::remove_all(expectedDir);
-        for (const auto& [name, text] : after) {
-            fs::create_directories((expectedDir / name).parent_path());
-            writeFile(expectedDir / name, text);
-        }
-    } else {
-        const std::map<std::string, std::string> expected = treeOf(expectedDir);
-        for (const auto& [name, text] : expected) {
-            auto it = after.find(name);
-            if (it == after.end())
-                ADD_FAILURE() << "missing file " << name;
-            else
-                EXPECT_EQ(it->second, text) << "file " << name;
-        }
-        for (const auto& [name, text] : after)
-            if (!expected.count(name)) ADD_FAILURE() << "unexpected file " << name;
-    }
-    fs::remove_all(work);
+    testing::FixtureProgram sweep;
+    sweep.run = [](const fs::path& dir, const std::vector<std::string>& args) {
+        return testing::runInProcess(kFlaresweep, sweepFlow, "", args, dir);
+    };
+    sweep.notInputs = {"args", "about"};
+    sweep.checkWritten = checkWrittenFiles;
+    testing::checkFixtureCase(caseDir, sweep);
 }
 
 class SweepCase : public ::testing::TestWithParam<std::string> {};
@@ -458,8 +417,8 @@ TEST(SweepAgreement, TheRunOnAFixturesAnswersWritesTheFixturesFiles) {
     };
     for (const auto& c : cases) {
         const fs::path run = kSource / "flaresweep/testdata" / c.sweepCase / "expected" / c.runFolder;
-        const std::map<std::string, std::string> mine = treeOf(run);
-        std::map<std::string, std::string> fixture = treeOf(kSource / c.toolCase / "expected");
+        const std::map<std::string, std::string> mine = testing::filesBelow(run);
+        std::map<std::string, std::string> fixture = testing::filesBelow(kSource / c.toolCase / "expected");
         fixture.erase("status");
         // The fixture's error stream, empty when it has none.
         fixture["console.err"] = fixture.count("stderr") ? fixture["stderr"] : "";
@@ -577,12 +536,12 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             writeFile(alone / "s.rpl", edited);
             if (!t.extra.empty()) writeFile(alone / t.extra, readFile(kSource / "examples" / t.extra));
             const auto single = testing::runInProcess(name, designFlow(t.tool), "y\ns.rpl\n", {}, alone);
-            std::map<std::string, std::string> files = treeOf(alone);
+            std::map<std::string, std::string> files = testing::filesBelow(alone);
             files.erase("s.rpl");
             files.erase(t.extra);
             files["console.out"] = single.out;
             files["console.err"] = single.err;
-            EXPECT_EQ(treeOf(dir / "s" / row[1]), files) << row[1];
+            EXPECT_EQ(testing::filesBelow(dir / "s" / row[1]), files) << row[1];
 
             // The model of the same run, figure by figure.
             std::istringstream in("y\ns.rpl\n");
