@@ -25,18 +25,26 @@ namespace {
 
 using box::PyramidalHornDesign;
 
-constexpr Question kBoxWaveguideQuestion{"waveguide", " Enter input waveguide X-axis, Y-axis, length "};
-constexpr Question kBoxDesignInputQuestion{"design_input", " Enter input: 1 Bell dimensions, 2 Gain dB "};
-constexpr Question kBoxApertureQuestion{"aperture", " Enter aperture X-axis height, Y-axis width "};
-constexpr Question kBellLengthQuestion{"bell_length", " Enter horn bell length "};
-constexpr Question kBoxSQuestion{"S", " Enter S for E Plane, H Plane (0 Terminates) (0.26,0.4 opt) "};
-constexpr Question kLengthFixerQuestion{"length_fixer", " Enter Type Length Fixer: 1 E Plane, 2 H Plane "};
-constexpr Question kBackwallQuestion{"backwall", " Enter backwall distance of waveguide port (~3 mm) "};
-constexpr Question kBoxWallQuestion{"wall", " Enter wall thickness (0 none) "};
-constexpr Question kMeshFileQuestion{"mesh_file", " Enter bell mesh file (*.msh) "};
-constexpr Question kRectangularModeQuestion{"mode", " Enter waveguide mode: (1 TE, 2 TM), X-axis, Y-axis "};
+constexpr Question kBoxWaveguideQuestion{"waveguide", " Enter input waveguide X-axis, Y-axis, length ",
+                                         "the input waveguide X-axis, Y-axis and length"};
+constexpr Question kBoxDesignInputQuestion{"design_input", " Enter input: 1 Bell dimensions, 2 Gain dB ",
+                                           "the design input"};
+constexpr Question kBoxApertureQuestion{"aperture", " Enter aperture X-axis height, Y-axis width ",
+                                        "the aperture height and width"};
+constexpr Question kBellLengthQuestion{"bell_length", " Enter horn bell length ", "the horn bell length"};
+constexpr Question kBoxSQuestion{"S", " Enter S for E Plane, H Plane (0 Terminates) (0.26,0.4 opt) ",
+                                 "the E-plane and H-plane S"};
+constexpr Question kLengthFixerQuestion{"length_fixer", " Enter Type Length Fixer: 1 E Plane, 2 H Plane ",
+                                        "the length fixer"};
+constexpr Question kBackwallQuestion{"backwall", " Enter backwall distance of waveguide port (~3 mm) ",
+                                     "the backwall distance of the port"};
+constexpr Question kBoxWallQuestion{"wall", " Enter wall thickness (0 none) ", "the wall thickness"};
+constexpr Question kMeshFileQuestion{"mesh_file", " Enter bell mesh file (*.msh) ", "the mesh file name"};
+constexpr Question kRectangularModeQuestion{"mode", " Enter waveguide mode: (1 TE, 2 TM), X-axis, Y-axis ",
+                                            "the waveguide mode"};
 constexpr Question kRectangularExpansionQuestion{
-    "expansion", " Enter Rectangular waveguiude modal expansion settings\n X-axis max, Y-axis max "};
+    "expansion", " Enter Rectangular waveguiude modal expansion settings\n X-axis max, Y-axis max ",
+    "the modal expansion settings"};
 
 constexpr std::array kQuestions = {
     kBoxWaveguideQuestion,

@@ -14,6 +14,9 @@ namespace horn {
 struct Question {
     std::string_view key;
     std::string_view prompt;
+    // The question in a few words, as reports and warnings name it ("the
+    // design frequency").
+    std::string_view label = {};
     // What to enter, shown after the reason when a typed answer cannot be
     // read ("enter 1 to 5"); empty for most questions.
     std::string_view retryHint = {};
