@@ -26,19 +26,21 @@ namespace {
 using box::PyramidalHornDesign;
 
 constexpr Question kBoxWaveguideQuestion{"waveguide", " Enter input waveguide X-axis, Y-axis, length ",
-                                         "the input waveguide X-axis, Y-axis and length"};
+                                         "the input waveguide X-axis, Y-axis and length", kLengthAnswer};
 constexpr Question kBoxDesignInputQuestion{"design_input", " Enter input: 1 Bell dimensions, 2 Gain dB ",
                                            "the design input"};
 constexpr Question kBoxApertureQuestion{"aperture", " Enter aperture X-axis height, Y-axis width ",
-                                        "the aperture height and width"};
-constexpr Question kBellLengthQuestion{"bell_length", " Enter horn bell length ", "the horn bell length"};
+                                        "the aperture height and width", kLengthAnswer};
+constexpr Question kBellLengthQuestion{"bell_length", " Enter horn bell length ", "the horn bell length",
+                                       kLengthAnswer};
 constexpr Question kBoxSQuestion{"S", " Enter S for E Plane, H Plane (0 Terminates) (0.26,0.4 opt) ",
                                  "the E-plane and H-plane S"};
 constexpr Question kLengthFixerQuestion{"length_fixer", " Enter Type Length Fixer: 1 E Plane, 2 H Plane ",
                                         "the length fixer"};
 constexpr Question kBackwallQuestion{"backwall", " Enter backwall distance of waveguide port (~3 mm) ",
-                                     "the backwall distance of the port"};
-constexpr Question kBoxWallQuestion{"wall", " Enter wall thickness (0 none) ", "the wall thickness"};
+                                     "the backwall distance of the port", kLengthAnswer};
+constexpr Question kBoxWallQuestion{"wall", " Enter wall thickness (0 none) ", "the wall thickness",
+                                    kLengthAnswer};
 constexpr Question kMeshFileQuestion{"mesh_file", " Enter bell mesh file (*.msh) ", "the mesh file name"};
 constexpr Question kRectangularModeQuestion{"mode", " Enter waveguide mode: (1 TE, 2 TM), X-axis, Y-axis ",
                                             "the waveguide mode"};
@@ -199,12 +201,12 @@ void patternReport(PromptedInput& in, double f, int unit, const PyramidalHornDes
     in.writeLine("  3 dB beamwidths: E-plane: " + beamwidth(bw.e3) + " H-plane: " + beamwidth(bw.h3));
     in.writeLine(" 10 dB beamwidths: E-plane: " + beamwidth(bw.e10) + " H-plane: " + beamwidth(bw.h10));
     in.writeLine(" Phase centers: E-plane: " + formF(pc.e, 9, 2) + " H-plane: " + formF(pc.h, 9, 2));
-    m.addFigure("e_beamwidth_3db", "3 dB beamwidth, E-plane", bw.e3, "degrees");
-    m.addFigure("h_beamwidth_3db", "3 dB beamwidth, H-plane", bw.h3, "degrees");
-    m.addFigure("e_beamwidth_10db", "10 dB beamwidth, E-plane", bw.e10, "degrees");
-    m.addFigure("h_beamwidth_10db", "10 dB beamwidth, H-plane", bw.h10, "degrees");
-    m.addFigure("e_phase_centre", "Phase centre, E-plane", pc.e, m.unitSymbol());
-    m.addFigure("h_phase_centre", "Phase centre, H-plane", pc.h, m.unitSymbol());
+    m.addFigure("e_beamwidth_3db", "3 dB E-plane beamwidth", bw.e3, "degrees");
+    m.addFigure("h_beamwidth_3db", "3 dB H-plane beamwidth", bw.h3, "degrees");
+    m.addFigure("e_beamwidth_10db", "10 dB E-plane beamwidth", bw.e10, "degrees");
+    m.addFigure("h_beamwidth_10db", "10 dB H-plane beamwidth", bw.h10, "degrees");
+    m.addFigure("e_phase_centre", "E-plane phase centre", pc.e, m.unitSymbol());
+    m.addFigure("h_phase_centre", "H-plane phase centre", pc.h, m.unitSymbol());
 }
 
 void boxflareRun(PromptedInput& in, HornModel& m) {

@@ -276,10 +276,33 @@ FreeFormAnswer readFreeForm(LineSource& source, std::span<const ValueRef> vars, 
     return {nVars + extra, std::move(cur.text())};
 }
 
+std::optional<std::string> answerFault(const AnswerShape& shape, const std::string& text,
+                                       std::string_view label) {
+    std::vector<int> ints(shape.values.size());
+    std::vector<double> reals(shape.values.size());
+    std::vector<ValueRef> vars;
+    for (std::size_t k = 0; k < shape.values.size(); ++k)
+        vars.push_back(shape.values[k].whole ? ValueRef(ints[k], shape.values[k].names) : ValueRef(reals[k]));
+    if (vars.empty()) return std::nullopt;
+    LineSource given(std::make_unique<TextLines>(text), kConsoleUnit, "");
+    try {
+        readFreeForm(given, vars);
+    } catch (const ConversionError& e) {
+        // The value and the reason, from the report's end.
+        const std::string report = e.what();
+        const std::size_t at = report.find(": \"");
+        return report.substr(at + 2) + ", in the answer to " + std::string(label);
+    } catch (const EndOfInput&) {
+        return "too few values for " + std::string(label);
+    }
+    return std::nullopt;
+}
+
 // ---------------------------------------------------------------- dialogue
 
 PromptedInput::PromptedInput(Io& io) : io_(io), console_(io.in, kConsoleUnit, "stdin") {
     asked_.reserve(kAskedRoom);
+    shapes_.reserve(kAskedRoom);
 }
 
 void PromptedInput::beginInput() {
@@ -379,6 +402,8 @@ std::optional<std::string> PromptedInput::replacement(const Question& q) {
 
 void PromptedInput::askList(const Question& q, std::span<const ValueRef> vars) {
     asked_.push_back(q);
+    AnswerShape& shape = shapes_.emplace_back();
+    for (const ValueRef& v : vars) shape.values.push_back({v.isInt(), v.names()});
     writePrompt(q.prompt);
     std::optional<std::string> text = replacement(q);
     if (!text) {
@@ -403,6 +428,7 @@ void PromptedInput::askList(const Question& q, std::span<const ValueRef> vars) {
 
 std::string PromptedInput::askName(const Question& q) {
     asked_.push_back(q);
+    shapes_.emplace_back();
     writePrompt(q.prompt);
     std::optional<std::string> text = replacement(q);
     if (!text) {

@@ -48,6 +48,7 @@ public:
     void restoreReal(double v) const;
     // The number `name` stands for; false when it is none of the names.
     bool numberOfName(std::string_view name, int& number) const;
+    std::span<const std::string_view> names() const { return names_; }
 
 private:
     enum class Kind { Int, Float, Double };
@@ -124,6 +125,22 @@ inline FreeFormAnswer readFreeForm(LineSource& source, std::initializer_list<Val
     return readFreeForm(source, std::span<const ValueRef>(vars.begin(), vars.size()), valueOf);
 }
 
+// What an answer holds: for each variable whether it is a whole number,
+// and the names a whole number may be given by.
+struct AnswerShape {
+    struct Value {
+        bool whole = false;
+        std::span<const std::string_view> names;
+    };
+    std::vector<Value> values;  // none for a file name
+};
+
+// Why `text` cannot be read as an answer of `shape` ("\"abc\" is not a
+// number, in the answer to the design gain", "too few values for the
+// design gain"); none when it can.  `label` names the question.
+std::optional<std::string> answerFault(const AnswerShape& shape, const std::string& text,
+                                       std::string_view label);
+
 class PromptedInput {
 public:
     explicit PromptedInput(Io& io);
@@ -158,8 +175,9 @@ public:
     // typed for it), and echoed as a replayed answer is.  Used once.
     void replaceAnswer(std::string_view key, std::string text);
 
-    // The questions asked so far, in order.
+    // The questions asked so far, in order, and what their answers held.
     const std::vector<Question>& asked() const { return asked_; }
+    const std::vector<AnswerShape>& askedShapes() const { return shapes_; }
 
     // A doubtful design: the run's warning (run.hpp, warn).
     void warn(std::string_view text);
@@ -199,6 +217,7 @@ private:
     // Room for the questions of a whole dialogue, taken once.
     static constexpr std::size_t kAskedRoom = 32;
     std::vector<Question> asked_;
+    std::vector<AnswerShape> shapes_;
     std::string echoLine_;  // the echo being built; its room kept from one answer to the next
 };
 

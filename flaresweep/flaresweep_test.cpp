@@ -179,7 +179,10 @@ RunOutcome standInRun(const RunRequest& req, std::atomic<int>* runs = nullptr) {
     RunOutcome o;
     for (const auto& [k, v] : req.answers)
         if (answers.count(k)) answers[k] = v;
-    for (const auto& [k, v] : answers) o.askedKeys.push_back(k);
+    for (const auto& [k, v] : answers) {
+        o.askedKeys.push_back(k);
+        o.askedShapes.push_back({{{k == "mode", {}}}});  // x and y reals, the mode a whole number
+    }
     o.console = " x? " + answers["x"] + "\n y? " + answers["y"] + "\n";
     const double x = std::stod(answers["x"]), y = std::stod(answers["y"]);
     if (x == 3) {
@@ -196,7 +199,10 @@ struct StandIn {
     std::atomic<int> runs{0};
     std::atomic<bool> interrupted{false};
     int interruptAt = -1;
-    SweepTool tool{"standin", {{"x", " x? "}, {"y", " y? "}, {"mode", " Mode (1 or 2)? "}}, {}};
+    SweepTool tool{
+        "standin",
+        {{"x", " x? ", "x", "mm"}, {"y", " y? ", "y", ""}, {"mode", " Mode (1 or 2)? ", "the mode", ""}},
+        {}};
     SweepEnvironment env;
     StandIn() {
         tool.run = [this](const RunRequest& r) {
@@ -284,6 +290,9 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
          "flaresweep: --plot y: not a key of a --set (flaresweep --help shows the usage)\n"},
         {{"standin", "s.rpl", "--set", "x=1,a", "--plot", "x"},
          "flaresweep: --plot x: the value a is not a number\n"},
+        // A value its question cannot take, before any run.
+        {{"standin", "s.rpl", "--set", "x=1,1O"},
+         "flaresweep: --set x=1O: \"1O\" is not a number, in the answer to x\n"},
         {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
         {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"},
          "flaresweep: open failure, unit 60, file no/t.json\n"},

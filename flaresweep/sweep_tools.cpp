@@ -35,9 +35,11 @@ RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
             o.warnings.push_back(w.substr(std::string_view("warning: ").size()));
     }
     o.figures = std::move(m.figures);
+    if (m.unit >= 1 && m.unit <= 5) o.lengthUnit = m.unitSymbol();
     for (const std::string& f : {m.files.tor, m.files.mesh})
         if (!f.empty()) o.files.push_back(f);
     for (const Question& q : in.asked()) o.askedKeys.emplace_back(q.key);
+    o.askedShapes = in.askedShapes();
     return o;
 }
 
@@ -47,7 +49,9 @@ SweepTool makeTool(const DesignTool& tool) {
     for (const Question& q : tool.questions) {
         bool seen = false;
         for (const QuestionKey& k : t.keys) seen = seen || k.key == q.key;
-        if (!seen) t.keys.push_back({std::string(q.key), std::string(q.prompt)});
+        if (!seen)
+            t.keys.push_back(
+                {std::string(q.key), std::string(q.prompt), std::string(q.label), std::string(q.unit)});
     }
     t.run = [&tool](const RunRequest& req) { return runDialogue(tool, req); };
     return t;

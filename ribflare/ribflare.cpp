@@ -19,7 +19,7 @@ namespace horn {
 
 namespace {
 
-constexpr Question kRidgeQuestion{"ridge", " Enter ridge thickness ", "the ridge thickness"};
+constexpr Question kRidgeQuestion{"ridge", " Enter ridge thickness ", "the ridge thickness", kLengthAnswer};
 constexpr Question kCorrugationDensityQuestion{"corrugations_per_wavelength",
                                                " Enter number of corrugations per wavelength ",
                                                "the number of corrugations per wavelength"};

@@ -19,9 +19,9 @@ namespace horn {
 namespace {
 
 constexpr Question kBackwallQuestion{"backwall", " Enter backwall distance of waveguide port (~3 mm) ",
-                                     "the backwall distance of the port"};
+                                     "the backwall distance of the port", kLengthAnswer};
 constexpr Question kOuterWallQuestion{"wall", " Enter outer wall thickness (none) ",
-                                      "the outer wall thickness"};
+                                      "the outer wall thickness", kLengthAnswer};
 constexpr Question kOutputTypeQuestion{"output_type", " Enter output type: 1 GRASP, 2 CHAMP exterior ",
                                        "the output type"};
 constexpr Question kCorrugationTypeQuestion{
@@ -34,11 +34,11 @@ constexpr Question kDepthSourceQuestion{"depth_source",
 constexpr Question kDepthFileQuestion{"depth_file", " Enter corrugation depth list file ",
                                       "the depth list file name"};
 constexpr Question kDepthsQuestion{"depths", " Enter initial, final corrugation depths ",
-                                   "the initial and final corrugation depths"};
+                                   "the initial and final corrugation depths", kLengthAnswer};
 constexpr Question kTaperQuestion{"taper", " Enter number of corrugations in taper ",
                                   "the number of corrugations in the taper"};
 constexpr Question kFirstSlotQuestion{"first_slot", " Enter length along slant to first corrugation ",
-                                      "the length along the slant to the first corrugation"};
+                                      "the length along the slant to the first corrugation", kLengthAnswer};
 
 constexpr std::array kQuestions = {
     kWaveguideQuestion,
