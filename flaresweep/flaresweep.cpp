@@ -96,8 +96,13 @@ Options parseOptions(const std::vector<std::string>& args) {
     Options o;
     bool onlyPositional = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        // --opt=value as well as --opt value.
+        const auto inlined = onlyPositional ? std::nullopt : inlineValue(args[i]);
+        const std::string& a = inlined ? inlined->first : args[i];
+        bool valueTaken = false;
         auto value = [&]() -> const std::string& {
+            valueTaken = true;
+            if (inlined) return inlined->second;
             if (i + 1 >= args.size()) usageError("option " + a + " needs a value");
             return args[++i];
         };
@@ -132,6 +137,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else {
             usageError("unknown option " + a);
         }
+        if (inlined && !valueTaken) usageError("option " + a + " takes no value");
     }
     return o;
 }
@@ -451,7 +457,7 @@ bool isNumber(const std::string& s) {
 
 void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     const Options o = parseOptions(io.args);
-    if (answerHelpOrVersion(io, CommandLine{o.help, o.version, {}}, "flaresweep", kUsage, HORN_VERSION))
+    if (answerHelpOrVersion(io, CommandLine{o.help, o.version, {}, {}}, "flaresweep", kUsage, HORN_VERSION))
         return;
     if (o.positional.empty()) usageError("no TOOL");
     const SweepTool* tool = env.findTool(o.positional[0]);

@@ -316,6 +316,24 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
     fs::remove_all(dir);
 }
 
+// --opt=value is --opt value; an option without a value takes none.
+TEST(SweepRuns, OptionValuesAfterAnEqualsSign) {
+    const fs::path dir = scratchDir("sweep-equals");
+    writeFile(dir / "s.rpl", "x=1\ny=10\n");
+    StandIn s;
+    const auto r = s.sweep(dir, {"standin", "s.rpl", "--set=y=10,20", "--out=o", "--jobs=1", "--csv=t.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "t.csv"),
+              "run,folder,y,status,report,warnings,twice_x [mm],sum\r\n"
+              "1,1-y=10,10,0,,,2,11\r\n"
+              "2,2-y=20,20,0,,,2,21\r\n");
+    EXPECT_TRUE(fs::exists(dir / "o/2-y=20/out.txt"));
+    StandIn t;
+    EXPECT_EQ(t.sweep(dir, {"standin", "--keys=all"}).err,
+              "flaresweep: option --keys takes no value (flaresweep --help shows the usage)\n");
+    fs::remove_all(dir);
+}
+
 TEST(SweepRuns, AnInterruptedSweepKeepsTheFinishedRows) {
     const fs::path dir = scratchDir("sweep-interrupt");
     writeFile(dir / "s.rpl", "x=1\ny=10\n");
