@@ -67,8 +67,7 @@ constexpr std::array kQuestions = {
     kRectangularExpansionQuestion,
 };
 
-// The scatterer and the names the common objects refer to.
-constexpr const char* kScatterer = "rect_horn";
+// The names the common objects refer to.
 constexpr const char* kCutFile = "rect_horn.cut";
 constexpr const char* kParameterFile = "rect_horn.par";
 
@@ -233,7 +232,7 @@ void patternReport(PromptedInput& in, double f, int unit, const PyramidalHornDes
 void boxflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
-    m.geometryName = kScatterer;
+    m.setKind(HornKind::Pyramidal);
     m.files.cut = kCutFile;
     m.files.parameters = kParameterFile;
 

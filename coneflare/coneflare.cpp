@@ -36,7 +36,7 @@ constexpr std::array kQuestions = {
 void coneflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
-    m.geometryName = "smooth_cir_horn";
+    m.setKind(HornKind::SmoothConical);
     m.files.cut = kCircularCutFile;
     m.files.parameters = kCircularParameterFile;
 

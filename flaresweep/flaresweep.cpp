@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -63,7 +65,8 @@ const char* const kUsage =
     "  --json FILE       write the table as JSON to FILE\n"
     "  --plot KEY        draw each design figure against the set KEY as\n"
     "                    DIR/<figure>-vs-<KEY>.svg\n"
-    "  --jobs N          run N designs at once (default: the number of cores)\n"
+    "  --jobs N          run N designs at once (default: the number of cores, at\n"
+    "                    most 4)\n"
     "  -h, --help        show this help and end\n"
     "      --version     show the version and end\n"
     "\n"
@@ -180,25 +183,13 @@ void listKeys(Io& io, const SweepTool& tool) {
     io.out.write(text);
 }
 
-// A console transcript written as it is, complete or not at all; `shown`
-// names it in a failure report.
-void writeTranscript(const fs::path& path, const std::string& shown, const std::string& text) {
-    fs::path temp = path;
-    temp += ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) throw RunError(fileReport("open failure", kTranscriptUnit, shown));
-    std::setvbuf(f, nullptr, _IONBF, 0);  // written in one piece
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::remove(temp.c_str());
-        throw RunError(fileReport("write failure", kTranscriptUnit, shown));
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        throw RunError(fileReport("write failure (" + ec.message() + ")", kTranscriptUnit, shown));
-    }
+// A console transcript written as it is, complete or not at all (beside a
+// transcript of another sweep into the same folder): `name` in `dir`, as
+// a failure report names it.
+void writeTranscript(const fs::path& dir, const std::string& name, const std::string& text) {
+    OutputFile file(dir, name, kTranscriptUnit);
+    file.text(text);
+    file.commit();
 }
 
 // An output file of a run that is not inside the run's folder: every run
@@ -238,7 +229,7 @@ SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialo
         for (const auto& [name, text] :
              {std::pair{kTranscript, &o.console}, std::pair{kErrorTranscript, &o.errors}})
             if (std::find(o.files.begin(), o.files.end(), name) == o.files.end())
-                writeTranscript(request.dir / name, grid.folderName(i) + "/" + name, *text);
+                writeTranscript(dir, grid.folderName(i) + "/" + name, *text);
     } catch (const std::exception& e) {
         o.status = kExitError;
         o.report = std::string("flaresweep: ") + e.what();
@@ -502,33 +493,36 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
         for (const std::string& v : s->values)
             if (!isNumber(v)) throw RunError("--plot " + p + ": the value " + v + " is not a number");
     }
-    const unsigned jobs = o.jobs ? *o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    // Beyond four designs at once a sweep gains nothing (measured: the runs
+    // then wait on the file system).
+    const unsigned jobs = o.jobs ? *o.jobs : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 
     const std::string dirName = o.out ? *o.out : fs::path(replayName).stem().string();
     const fs::path dir = io.dir / dirName;
     if (fs::exists(dir) && !fs::is_directory(dir))
         throw RunError(dirName + ": is not a folder; name the folder of the runs with --out");
 
-    // Every key set must be one the replay's dialogue asks: the replay run
-    // as it is, in a scratch folder, tells which.
-    if (!grid.sets().empty()) {
-        fs::path scratch;
-        try {
-            scratch = fs::temp_directory_path() / ("flaresweep-probe-" + std::to_string(::getpid()));
-            fs::remove_all(scratch);
-            fs::create_directories(scratch / "run");
-        } catch (const fs::filesystem_error& e) {
+    // The replay run as it is, in a scratch folder, before any run: every
+    // file it names must stay inside a run's folder (a name that leads out
+    // is refused before it is opened, so that nothing outside is touched),
+    // and every key set must be one its dialogue asks.
+    {
+        std::string scratchName = (fs::temp_directory_path() / "flaresweep-probe-XXXXXX").string();
+        if (!::mkdtemp(scratchName.data()))
             throw RunError("no scratch folder for the trial run of " + replayName + " (" +
-                           e.code().message() + ")");
-        }
+                           std::strerror(errno) + ")");
+        const fs::path scratch(scratchName);
         RunOutcome probe;
         try {
+            fs::create_directory(scratch / "run");
             probe = tool->run({replayName, io.dir, {}, scratch / "run"});
         } catch (...) {
-            fs::remove_all(scratch);
+            std::error_code ec;
+            fs::remove_all(scratch, ec);
             throw;
         }
-        fs::remove_all(scratch);
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
         if (const auto outside = escapingFile(probe))
             throw RunError(replayName + ": " + escapeReport(*outside));
         for (const SetValues& s : grid.sets())

@@ -9,6 +9,7 @@
 
 #include "boxflare.hpp"
 #include "coneflare.hpp"
+#include "fixture_run.hpp"
 #include "ringflare.hpp"
 #include "stream_io.hpp"
 #include "structure_check.hpp"
@@ -266,13 +267,14 @@ TEST(SweepRuns, ASweepAgainReplacesTheRunsFiles) {
     EXPECT_EQ(readFile(dir / "s/1-y=10/out.txt"), "2 10\n");
     EXPECT_EQ(readFile(dir / "s/1-y=10/console.out"), " x? 2\n y? 10\n");
     EXPECT_EQ(readFile(dir / "s/2-y=20"), "not a folder\n");
-    EXPECT_FALSE(fs::exists(dir / "s/3-y=30/console.out.part"));
+    for (const auto& e : fs::directory_iterator(dir / "s/3-y=30"))
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
     const std::string table = readFile(dir / "s/sweep.csv");
     EXPECT_EQ(table.substr(0, table.find("2,2-y=20")),
               "run,folder,y,status,report,warnings,twice_x [mm],sum\r\n1,1-y=10,10,0,,,4,12\r\n");
     EXPECT_NE(table.find("\r\n2,2-y=20,20,1,flaresweep: "), std::string::npos) << table;
     EXPECT_EQ(table.substr(table.find("\r\n3,")),
-              "\r\n3,3-y=30,30,1,\"flaresweep: write failure (Is a directory), unit 62, file "
+              "\r\n3,3-y=30,30,1,\"flaresweep: open failure (is a directory), unit 62, file "
               "3-y=30/console.out\",,4,32\r\n");
     fs::remove_all(dir);
 }
@@ -295,7 +297,7 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
          "flaresweep: --set x=1O: \"1O\" is not a number, in the answer to x\n"},
         {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
         {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"},
-         "flaresweep: open failure, unit 60, file no/t.json\n"},
+         "flaresweep: open failure (No such file or directory), unit 60, file no/t.json\n"},
         {{"standin", "s.rpl", "--out", "s.rpl"},
          "flaresweep: s.rpl: is not a folder; name the folder of the runs with --out\n"},
         {{"stand", "s.rpl"},
@@ -392,14 +394,6 @@ const fs::path kSource = HORN_SOURCE_DIR;
 
 void sweepFlow(Io& io) { flaresweepFlow(io, SweepEnvironment{}); }
 
-// Every file below `dir`, by its path relative to it.
-std::map<std::string, std::string> treeOf(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[fs::relative(e.path(), dir).generic_string()] = readFile(e.path());
-    return files;
-}
-
 // The files each run wrote must be well formed (the structural check of
 // the tools' formats, per run folder), and every picture well-formed XML.
 void checkWrittenFiles(const std::map<std::string, std::string>& written) {
@@ -424,47 +418,13 @@ void checkWrittenFiles(const std::map<std::string, std::string>& written) {
 // sweep's console.out, stderr and status and every file of the tree it
 // leaves, compared byte for byte.  HORN_REBASELINE=1 rewrites expected/.
 void checkSweepCase(const fs::path& caseDir) {
-    const fs::path work = scratchDir("sweep-" + caseDir.filename().string());
-    std::map<std::string, std::string> inputs;
-    for (const auto& e : fs::directory_iterator(caseDir)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_regular_file() || name == "args" || name == "about") continue;
-        inputs[name] = readFile(e.path());
-        writeFile(work / name, inputs[name]);
-    }
-    std::vector<std::string> args;
-    std::istringstream a(readFile(caseDir / "args"));
-    for (std::string l; std::getline(a, l);) args.push_back(l);
-
-    const testing::RunResult r = testing::runInProcess(kFlaresweep, sweepFlow, "", args, work);
-    std::map<std::string, std::string> after = treeOf(work);
-    for (const auto& [name, text] : inputs)
-        if (after.count(name) && after[name] == text) after.erase(name);
-    checkWrittenFiles(after);
-    after["console.out"] = r.out;
-    if (!r.err.empty()) after["stderr"] = r.err;
-    after["status"] = std::to_string(r.status) + "\n";
-
-    const fs::path expectedDir = caseDir / "expected";
-    if (std::getenv("HORN_REBASELINE")) {
-        fs::remove_all(expectedDir);
-        for (const auto& [name, text] : after) {
-            fs::create_directories((expectedDir / name).parent_path());
-            writeFile(expectedDir / name, text);
-        }
-    } else {
-        const std::map<std::string, std::string> expected = treeOf(expectedDir);
-        for (const auto& [name, text] : expected) {
-            auto it = after.find(name);
-            if (it == after.end())
-                ADD_FAILURE() << "missing file " << name;
-            else
-                EXPECT_EQ(it->second, text) << "file " << name;
-        }
-        for (const auto& [name, text] : after)
-            if (!expected.count(name)) ADD_FAILURE() << "unexpected file " << name;
-    }
-    fs::remove_all(work);
+    testing::FixtureProgram sweep;
+    sweep.run = [](const fs::path& dir, const std::vector<std::string>& args) {
+        return testing::runInProcess(kFlaresweep, sweepFlow, "", args, dir);
+    };
+    sweep.notInputs = {"args", "about"};
+    sweep.checkWritten = checkWrittenFiles;
+    testing::checkFixtureCase(caseDir, sweep);
 }
 
 class SweepCase : public ::testing::TestWithParam<std::string> {};
@@ -484,8 +444,8 @@ TEST(SweepAgreement, TheRunOnAFixturesAnswersWritesTheFixturesFiles) {
     };
     for (const auto& c : cases) {
         const fs::path run = kSource / "flaresweep/testdata" / c.sweepCase / "expected" / c.runFolder;
-        const std::map<std::string, std::string> mine = treeOf(run);
-        std::map<std::string, std::string> fixture = treeOf(kSource / c.toolCase / "expected");
+        const std::map<std::string, std::string> mine = testing::filesBelow(run);
+        std::map<std::string, std::string> fixture = testing::filesBelow(kSource / c.toolCase / "expected");
         fixture.erase("status");
         // The fixture's error stream, empty when it has none.
         fixture["console.err"] = fixture.count("stderr") ? fixture["stderr"] : "";
@@ -603,12 +563,12 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             writeFile(alone / "s.rpl", edited);
             if (!t.extra.empty()) writeFile(alone / t.extra, readFile(kSource / "examples" / t.extra));
             const auto single = testing::runInProcess(name, designFlow(t.tool), "y\ns.rpl\n", {}, alone);
-            std::map<std::string, std::string> files = treeOf(alone);
+            std::map<std::string, std::string> files = testing::filesBelow(alone);
             files.erase("s.rpl");
             files.erase(t.extra);
             files["console.out"] = single.out;
             files["console.err"] = single.err;
-            EXPECT_EQ(treeOf(dir / "s" / row[1]), files) << row[1];
+            EXPECT_EQ(testing::filesBelow(dir / "s" / row[1]), files) << row[1];
 
             // The model of the same run, figure by figure.
             std::istringstream in("y\ns.rpl\n");

@@ -31,8 +31,6 @@ constexpr std::array kQuestions = {
     kCircularExpansionQuestion,
 };
 
-const char* const kProfileName = "Axially_corr_horn";
-
 // The flare angle must give a cone: below 90 degrees for either input, and
 // above 0 for the aperture input (with the gain input an angle of 0 or less
 // gives no aperture and the run stops).
@@ -114,7 +112,7 @@ void checkRidgeThickness(const rib::AxialCorrugationDesign& d, double t) {
 void ribflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
-    m.geometryName = kProfileName;
+    m.setKind(HornKind::AxiallyCorrugated);
     m.files.cut = "axial_corr.cut";
     m.files.parameters = "axial_horn.par";
 
