@@ -162,7 +162,7 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
     } else {
         // As many frequencies a call as hold about kThetasAtOnce samples of
         // a cut (at 1 degree, 45 frequencies; at 0.01 degree, one).
-        const std::size_t thetas = static_cast<std::size_t>(std::lround(360 / step)) + 1;
+        const std::size_t thetas = static_cast<std::size_t>(std::lround(360 / sampling.thetaStepDeg)) + 1;
         const std::size_t perCall = std::max<std::size_t>(1, kThetasAtOnce / thetas);
         const std::vector<double>& all = setup.frequenciesGHz;
         sim::HornSetup part = setup;
