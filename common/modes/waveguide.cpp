@@ -28,8 +28,8 @@ Mode makeMode(int m, bool te, int n) {
     md.n = n;
     md.x = besselZero(m, n, te);
     // The integral of (m / rho)^2 J^2 + p^2 J'^2 over the guide: Lommel.
-    const double j = te ? besselJ(m, md.x) : besselJPrime(m, md.x);
-    md.norm = angular(m) / 2 * (te ? md.x * md.x - m * m : md.x * md.x) * j * j;
+    md.edge = te ? besselJ(m, md.x) : besselJPrime(m, md.x);
+    md.norm = angular(m) / 2 * (te ? md.x * md.x - m * m : md.x * md.x) * md.edge * md.edge;
     return md;
 }
 
@@ -87,23 +87,30 @@ GuideModes guideModes(double radius, std::vector<Mode> modes, double k) {
     return g;
 }
 
-double coupling(int m, const Mode& s, double a, const Mode& l, double b) {
+namespace {
+
+// The coupling integral with the large guide's J_m(q a), J'_m(q a) given.
+double couplingWith(int m, const Mode& s, double a, const Mode& l, double b, double jq, double jqd) {
     const double p = s.x / a, q = l.x / b;
     const bool same = std::abs(p - q) <= kSameWavenumber * p;
     double integral = 0;
     if (s.te && l.te) {
         // p^2 a q J_m(pa) J'_m(qa) / (p^2 - q^2); at q = p the norm.
-        integral = same ? s.norm / angular(m)
-                        : p * p * a * q * besselJ(m, p * a) * besselJPrime(m, q * a) / (p * p - q * q);
+        integral = same ? s.norm / angular(m) : p * p * a * q * s.edge * jqd / (p * p - q * q);
     } else if (!s.te && !l.te) {
-        integral = same ? s.norm / angular(m)
-                        : a * p * besselJPrime(m, p * a) * besselJ(m, q * a) * q * q / (q * q - p * p);
+        // a p J'_m(pa) J_m(qa) q^2 / (q^2 - p^2)
+        integral = same ? s.norm / angular(m) : a * p * s.edge * jq * q * q / (q * q - p * p);
     } else if (s.te && !l.te) {
-        integral = m * besselJ(m, p * a) * besselJ(m, q * a);
-    } else {
-        integral = 0;  // TM of the small guide has no TE part in the large one
-    }
+        integral = m * s.edge * jq;  // m J_m(pa) J_m(qa)
+    }                                // TM of the small guide has no TE part in the large one
     return angular(m) * integral / std::sqrt(s.norm * l.norm);
+}
+
+}  // namespace
+
+double coupling(int m, const Mode& s, double a, const Mode& l, double b) {
+    const double qa = l.x / b * a;
+    return couplingWith(m, s, a, l, b, besselJ(m, qa), besselJPrime(m, qa));
 }
 
 namespace {
@@ -112,11 +119,15 @@ namespace {
 Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
     const int n1 = small.size(), n2 = large.size();
     Matrix mm(n1, n2);
-    for (int k = 0; k < n2; ++k)
+    for (int k = 0; k < n2; ++k) {
+        const Mode& l = large.modes[k];
+        const double qa = l.x / large.radius * small.radius;
+        const double jq = besselJ(m, qa), jqd = besselJPrime(m, qa);
         for (int i = 0; i < n1; ++i)
             mm(i, k) = small.rootZ[i] *
-                       coupling(m, small.modes[i], small.radius, large.modes[k], large.radius) /
+                       couplingWith(m, small.modes[i], small.radius, l, large.radius, jq, jqd) /
                        large.rootZ[k];
+    }
     const Matrix mt = mm.transposed();
     Matrix a = Matrix::identity(n1);
     multiply(mm, mt, a, 1.0, 1.0);  // I + M M^T

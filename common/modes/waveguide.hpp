@@ -35,6 +35,7 @@ struct Mode {
     int n = 1;        // radial index
     double x = 0;     // the zero of J'_m (TE) or J_m (TM)
     double norm = 0;  // integral of |E|^2 of the unscaled field above over the guide
+    double edge = 0;  // J_m(x) (TE) or J'_m(x) (TM): the field's Bessel factor at the wall
 };
 
 // The modes of order m in cut-off order, computed once and extended as
