@@ -57,7 +57,7 @@ const char* const kUsage =
     "  --threads N           fdtd: the engine's threads; modes: frequencies computed at\n"
     "                        once (default 4, or fewer cores)\n"
     "  --keep DIR            fdtd: keep the engine's files in DIR\n"
-    "  --modes N             modes: modes in the widest section (default 40, 2 to 400)\n"
+    "  --modes N             modes: modes in the widest section (default 90, 2 to 400)\n"
     "  --section-length L    modes: longest section of a sloped wall, in the file's unit\n"
     "                        (default a fortieth of the shortest wavelength)\n"
     "  --frequencies START:STOP:COUNT  the frequencies in GHz instead of the file's\n"

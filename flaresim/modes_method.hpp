@@ -22,7 +22,7 @@ namespace horn::sim {
 
 // The modes in the widest section by default: directivity and S11 move by
 // less than 0.01 dB and 0.1 dB when it grows by half on every example.
-inline constexpr int kDefaultModes = 40;
+inline constexpr int kDefaultModes = 90;
 inline constexpr int kMostModes = 400;
 // The most sections a horn may have.
 inline constexpr int kMostSections = 20000;
