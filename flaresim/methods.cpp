@@ -14,8 +14,9 @@ const std::vector<MethodEntry>& methods() {
          [](const HornSetup& setup, const Sampling& sampling, const MethodOptions&) {
              return apertureMethod(setup, sampling);
          }},
-        {"fdtd", "full-wave FDTD on the openEMS engine", fdtdMethod},
-        {"modes", "mode matching of the inner wall, Huygens source of the aperture modes", modesMethod},
+        {"fdtd", "full-wave FDTD on the openEMS engine", fdtdMethod, true},
+        // The band at once: its frequencies run on threads.
+        {"modes", "mode matching of the inner wall, Huygens source of the aperture modes", modesMethod, true},
     };
     return all;
 }

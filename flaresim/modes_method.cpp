@@ -5,10 +5,12 @@
 #include <cmath>
 #include <exception>
 #include <limits>
+#include <numbers>
 #include <stdexcept>
 #include <thread>
 
 #include "cascade.hpp"
+#include "file_error.hpp"
 #include "horn_limits.hpp"
 #include "numform.hpp"
 #include "radiation.hpp"
@@ -19,13 +21,13 @@ namespace horn::sim {
 namespace {
 
 using cplx = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // The inner wall: the outline from its first node off the axis to the
 // aperture node (the innermost node of the foremost plane), cut at the port
 // plane.
 std::vector<modes::WallPoint> innerWall(const HornSetup& s) {
-    const std::vector<ProfilePoint>& nodes = s.figure.outline;
+    const std::vector<ProfilePoint>& nodes = s.horn.outline;
     double zAperture = -std::numeric_limits<double>::infinity(), size = 0;
     for (const ProfilePoint& n : nodes) {
         zAperture = std::max(zAperture, n.z);
@@ -69,40 +71,40 @@ struct Prepared {
 
 Prepared prepare(const HornSetup& s, const MethodOptions& o) {
     if (!s.isCircular())
-        view::refuse(s.file, "the modes method analyses circular horns; the pyramidal horn is not one");
+        refuseFile(s.file, "the modes method analyses circular horns; the pyramidal horn is not one");
     if (s.kind == HornKind::AxiallyCorrugated)
-        view::refuse(s.file,
-                     "the modes method does not build the coaxial grooves of an axially corrugated horn "
-                     "(use --method aperture or fdtd)");
+        refuseFile(s.file,
+                   "the modes method does not build the coaxial grooves of an axially corrugated horn "
+                   "(use --method aperture or fdtd)");
     if (s.mode.m != 1)
-        view::refuse(s.file, "the port mode " + s.mode.name +
-                                 " is not of azimuthal order 1, the only order the modes method radiates");
-    if (s.frequenciesGHz.empty()) view::refuse(s.file, "no frequencies");
+        refuseFile(s.file, "the port mode " + s.mode.name() +
+                               " is not of azimuthal order 1, the only order the modes method radiates");
+    if (s.frequenciesGHz.empty()) refuseFile(s.file, "no frequencies");
     const std::vector<modes::WallPoint> wall = innerWall(s);
-    if (wall.size() < 2) view::refuse(s.file, "profile " + s.geometryName + " has no inner wall");
+    if (wall.size() < 2) refuseFile(s.file, "profile " + s.geometryName + " has no inner wall");
     for (const modes::WallPoint& w : wall)
         if (!(w.rho > 0))
-            view::refuse(s.file, "profile " + s.geometryName + " has a radius of 0 on its inner wall");
+            refuseFile(s.file, "profile " + s.geometryName + " has a radius of 0 on its inner wall");
     const double fMax = *std::max_element(s.frequenciesGHz.begin(), s.frequenciesGHz.end());
     const double length =
         o.sectionLength > 0 ? o.sectionLength : s.wavelength(fMax) / kDefaultSectionsPerWavelength;
     // The wall's extent bounds the section count before any is made.
     const double extent = wall.back().z - wall.front().z;
-    if (!(extent > 0)) view::refuse(s.file, "profile " + s.geometryName + ": the inner wall has no length");
+    if (!(extent > 0)) refuseFile(s.file, "profile " + s.geometryName + ": the inner wall has no length");
     if (extent / length > kMostSections + wall.size())
-        view::refuse(s.file, "the inner wall would need more than " + std::to_string(kMostSections) +
-                                 " sections of length " + plainReal(length) + " " + s.unit +
-                                 " (give a longer --section-length)");
+        refuseFile(s.file, "the inner wall would need more than " + std::to_string(kMostSections) +
+                               " sections of length " + plainReal(length) + " " + s.unit +
+                               " (give a longer --section-length)");
     Prepared p;
     try {
         p.sections = modes::staircase(wall, length, length);
     } catch (const std::invalid_argument& e) {
-        view::refuse(s.file,
-                     "profile " + s.geometryName + ": " + e.what() + ", " + plainReal(length) + " " + s.unit);
+        refuseFile(s.file,
+                   "profile " + s.geometryName + ": " + e.what() + ", " + plainReal(length) + " " + s.unit);
     }
     if (static_cast<int>(p.sections.size()) > kMostSections)
-        view::refuse(s.file, "the inner wall has " + std::to_string(p.sections.size()) +
-                                 " sections, more than " + std::to_string(kMostSections));
+        refuseFile(s.file, "the inner wall has " + std::to_string(p.sections.size()) +
+                               " sections, more than " + std::to_string(kMostSections));
     p.modes = o.modes > 0 ? o.modes : kDefaultModes;
     p.excitation = {s.mode.te, s.mode.n};
     p.corrugated = s.kind == HornKind::Corrugated;
@@ -111,9 +113,9 @@ Prepared prepare(const HornSetup& s, const MethodOptions& o) {
     for (double f : s.frequenciesGHz) {
         const double k = 2 * kPi / s.wavelength(f);
         if (k * p.sections.front().radius <= xPort)
-            view::refuse(s.file, "at " + plainReal(f) + " GHz the port mode " + s.mode.name +
-                                     " does not propagate in the port (radius " +
-                                     plainReal(p.sections.front().radius) + " " + s.unit + ")");
+            refuseFile(s.file, "at " + plainReal(f) + " GHz the port mode " + s.mode.name() +
+                                   " does not propagate in the port (radius " +
+                                   plainReal(p.sections.front().radius) + " " + s.unit + ")");
     }
     return p;
 }
@@ -141,6 +143,15 @@ FrequencyField solveOne(const HornSetup& s, const Prepared& p, modes::ModeTable&
         out.cuts[kCutH].co.push_back(x.b);
         out.cuts[kCutH].cx.push_back(0.0);
     }
+    // Any other plane: co = a cos^2 phi + b sin^2 phi, cx = (a - b) sin phi cos phi.
+    addPhiCuts(out, sampling, [&](double phi, Cut& cut) {
+        const auto [c, s] = cosSinDeg(phi);
+        for (double t : out.thetaDeg) {
+            const modes::PatternSample x = rad.at(t * kPi / 180);
+            cut.co.push_back(x.a * (c * c) + x.b * (s * s));
+            cut.cx.push_back((x.a - x.b) * (s * c));
+        }
+    });
     out.directivity = rad.directivity();
 
     // S11 of the exciting mode; the power shares and phases of the first
@@ -204,8 +215,8 @@ std::vector<FrequencyField> modesMethod(const HornSetup& s, const Sampling& samp
             try {
                 std::rethrow_exception(faults[i]);
             } catch (const std::exception& e) {
-                view::refuse(s.file, "at " + plainReal(s.frequenciesGHz[i]) +
-                                         " GHz the mode matching failed: " + e.what());
+                refuseFile(s.file, "at " + plainReal(s.frequenciesGHz[i]) +
+                                       " GHz the mode matching failed: " + e.what());
             }
         }
     return out;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 #include "example_runs.hpp"
@@ -19,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kTe11Root = 1.8411837813406593;  // first zero of J1'
 
 double J(int n, double x) { return std::cyl_bessel_j(static_cast<double>(n), x); }
@@ -33,10 +34,10 @@ HornSetup cone(double a, double halfAngleDeg, double frequencyGHz) {
     s.geometryName = "smooth_cir_horn";
     s.unit = "mm";
     s.unitMetres = 1e-3;
-    s.mode = {"TE11", true, 1, 1};
+    s.mode = {true, 1, 1};
     s.portRadius = 11.5;
     const double length = (a - 11.5) / std::tan(halfAngleDeg * kPi / 180);
-    s.figure.outline = {{-length - 30, 11.5}, {-length, 11.5}, {0, a}, {0, a + 1}, {-length - 31, 12.5}};
+    s.horn.outline = {{-length - 30, 11.5}, {-length, 11.5}, {0, a}, {0, a + 1}, {-length - 31, 12.5}};
     s.frequenciesGHz = {frequencyGHz};
     s.circular.radius = a;
     return s;
@@ -134,9 +135,9 @@ TEST(ModesMethod, QuarterWaveSlotsGiveEqualBeamsAndShallowSlotsACone) {
     HornSetup shallow = deep;
     const double a = deep.circular.radius, slope = std::tan(deep.circular.flareHalfAngleDeg * kPi / 180);
     double zAperture = -1e300;
-    for (const ProfilePoint& n : deep.figure.outline) zAperture = std::max(zAperture, n.z);
+    for (const ProfilePoint& n : deep.horn.outline) zAperture = std::max(zAperture, n.z);
     int cut = 0;
-    for (ProfilePoint& n : shallow.figure.outline) {
+    for (ProfilePoint& n : shallow.horn.outline) {
         const double tip = a - (zAperture - n.z) * slope;
         if (n.z < zAperture && n.rho > tip + 1 && n.rho > deep.portRadius + 1.5 && n.rho < a + 10) {
             n.rho = tip + 1;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "horn_limits.hpp"
 
@@ -9,7 +10,7 @@ namespace horn::modes {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 double besselJ(int m, double x) { return std::cyl_bessel_j(static_cast<double>(m), x); }
 
