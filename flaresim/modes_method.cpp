@@ -24,28 +24,17 @@ using cplx = std::complex<double>;
 constexpr double kPi = std::numbers::pi;
 
 // The inner wall: the outline from its first node off the axis to the
-// aperture node (the innermost node of the foremost plane), cut at the port
-// plane.
+// aperture node (the set-up's: the innermost node of the foremost plane),
+// cut at the port plane.
 std::vector<modes::WallPoint> innerWall(const HornSetup& s) {
     const std::vector<ProfilePoint>& nodes = s.horn.outline;
-    double zAperture = -std::numeric_limits<double>::infinity(), size = 0;
-    for (const ProfilePoint& n : nodes) {
-        zAperture = std::max(zAperture, n.z);
-        size = std::max({size, std::abs(n.z), std::abs(n.rho)});
-    }
-    const double near = 1e-6 * size;
-    std::size_t ap = nodes.size();
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        if (nodes[i].z >= zAperture - near && nodes[i].rho > near &&
-            (ap == nodes.size() || nodes[i].rho < nodes[ap].rho))
-            ap = i;
+    const std::size_t ap = s.circular.node;
+    const double zAperture = nodes.at(ap).z, near = 1e-9 * s.circular.radius;
     std::vector<modes::WallPoint> wall;
-    if (ap == nodes.size()) return wall;
     std::size_t first = 0;
     while (first < ap && nodes[first].rho <= near) ++first;  // the back wall on the axis
     for (std::size_t i = first; i <= ap; ++i) wall.push_back({nodes[i].z, nodes[i].rho});
     if (wall.empty()) return wall;
-    wall.back().z = zAperture;
     // Cut at the port plane: the part behind it is the back wall's.
     if (s.portZ && *s.portZ > wall.front().z + near && *s.portZ < zAperture - near) {
         std::vector<modes::WallPoint> cut;

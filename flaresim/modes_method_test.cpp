@@ -40,6 +40,7 @@ HornSetup cone(double a, double halfAngleDeg, double frequencyGHz) {
     s.horn.outline = {{-length - 30, 11.5}, {-length, 11.5}, {0, a}, {0, a + 1}, {-length - 31, 12.5}};
     s.frequenciesGHz = {frequencyGHz};
     s.circular.radius = a;
+    s.circular.node = 2;
     return s;
 }
 
