@@ -145,10 +145,8 @@ Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
         for (int i = 0; i < n1; ++i) g.s11(i, j) = rhs(i, j) - (i == j ? 1.0 : 0.0);
     for (int k = 0; k < n2; ++k)
         for (int i = 0; i < n1; ++i) g.s12(i, k) = rhs(i, n1 + k);
-    // S21 = M^T (I + S11) = M^T Y.
-    Matrix y(n1, n1);
-    std::copy(rhs.v.begin(), rhs.v.begin() + static_cast<std::ptrdiff_t>(n1) * n1, y.v.begin());
-    g.s21 = product(mt, y);
+    // S21 = M^T (I + S11) = 2 M^T (I + M M^T)^-1 = S12^T (reciprocity).
+    g.s21 = g.s12.transposed();
     g.s22 = Matrix::identity(n2);
     multiply(mt, g.s12, g.s22, 1.0, -1.0);
     return g;
@@ -184,21 +182,19 @@ Gsm star(const Gsm& a, const Gsm& b) {
     Matrix a22b12 = product(a.s22, b.s12);
     std::copy(a22b12.v.begin(), a22b12.v.end(), rhs.v.begin() + static_cast<std::ptrdiff_t>(n) * p);
     solveInPlace(qm, rhs);
-    // B21 [T1 | T2] = [S21 | S22 - B22];  B11 [T1 | T2] = [U | V].
+    // B21 [T1 | T2] = [S21 | S22 - B22].
     const Matrix bt = product(b.s21, rhs);
-    const Matrix uv = product(b.s11, rhs);
     Gsm s;
     s.s21 = Matrix(q, p);
     std::copy(bt.v.begin(), bt.v.begin() + static_cast<std::ptrdiff_t>(q) * p, s.s21.v.begin());
     s.s22 = b.s22;
     for (std::size_t i = 0; i < s.s22.v.size(); ++i) s.s22.v[i] += bt.v[static_cast<std::size_t>(q) * p + i];
-    // S11 = A11 + A12 U;  S12 = A12 (B12 + V).
-    Matrix u(n, p), w = b.s12;
-    std::copy(uv.v.begin(), uv.v.begin() + static_cast<std::ptrdiff_t>(n) * p, u.v.begin());
-    for (std::size_t i = 0; i < w.v.size(); ++i) w.v[i] += uv.v[static_cast<std::size_t>(n) * p + i];
+    // S11 = A11 + A12 B11 T1;  S12 = S21^T (both parts reciprocal).
+    Matrix t1(n, p);
+    std::copy(rhs.v.begin(), rhs.v.begin() + static_cast<std::ptrdiff_t>(n) * p, t1.v.begin());
     s.s11 = a.s11;
-    multiply(a.s12, u, s.s11, 1.0, 1.0);
-    s.s12 = product(a.s12, w);
+    multiply(a.s12, product(b.s11, t1), s.s11, 1.0, 1.0);
+    s.s12 = s.s21.transposed();
     return s;
 }
 

@@ -19,7 +19,7 @@
 // M = D1 X D2^-1 (X the coupling integrals of the unit modes, in closed form
 // from Lommel's integrals, D = diag sqrt(Z)),
 //   S11 = (I + M M^T)^-1 (I - M M^T),  S12 = 2 (I + M M^T)^-1 M,
-//   S21 = M^T (I + S11),               S22 = M^T S12 - I,
+//   S21 = M^T (I + S11) = S12^T,       S22 = M^T S12 - I,
 // solved by one LU factorisation.  Cascades use the Redheffer star product
 // (never transfer matrices, which overflow on evanescent modes).
 #pragma once
@@ -85,7 +85,8 @@ Gsm junction(int m, const GuideModes& from, const GuideModes& to);
 // A uniform section of length L of guide g.
 Gsm uniform(const GuideModes& g, double length);
 
-// The star product: a on the left of b (a's right port is b's left port).
+// The star product: a on the left of b (a's right port is b's left port),
+// both reciprocal (S12 of the product is taken as its S21 transposed).
 Gsm star(const Gsm& a, const Gsm& b);
 
 // a followed by a uniform length of its right-hand guide g (cheap: scales
