@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "horn_limits.hpp"
 
@@ -137,7 +138,7 @@ Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
     for (int i = 0; i < n1; ++i) rhs(i, i) = 2;
     for (int k = 0; k < n2; ++k)
         for (int i = 0; i < n1; ++i) rhs(i, n1 + k) = 2.0 * mm(i, k);
-    solveInPlace(a, rhs);
+    if (!solveInPlace(a, rhs)) throw std::runtime_error("a step's matching equations are singular");
     Gsm g;
     g.s11 = Matrix(n1, n1);
     g.s12 = Matrix(n1, n2);
@@ -181,7 +182,7 @@ Gsm star(const Gsm& a, const Gsm& b) {
     std::copy(a.s21.v.begin(), a.s21.v.end(), rhs.v.begin());
     Matrix a22b12 = product(a.s22, b.s12);
     std::copy(a22b12.v.begin(), a22b12.v.end(), rhs.v.begin() + static_cast<std::ptrdiff_t>(n) * p);
-    solveInPlace(qm, rhs);
+    if (!solveInPlace(qm, rhs)) throw std::runtime_error("the cascade's interaction matrix is singular");
     // B21 [T1 | T2] = [S21 | S22 - B22].
     const Matrix bt = product(b.s21, rhs);
     Gsm s;

@@ -79,7 +79,9 @@ struct Gsm {
     int right() const { return s22.rows; }
 };
 
-// A step from the guide `from` (left) to `to` (right), up or down.
+// A step from the guide `from` (left) to `to` (right), up or down.  A
+// singular system (it does not happen with the modes of two real radii)
+// throws std::runtime_error, as does star().
 Gsm junction(int m, const GuideModes& from, const GuideModes& to);
 
 // A uniform section of length L of guide g.
