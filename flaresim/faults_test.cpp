@@ -127,7 +127,7 @@ TEST(FlaresimOutputs, AFullDiskLeavesTheOlderSetOrTheNewOne) {
         } else {
             failed = true;
             EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.err.find("write failure"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("write failure (No space left on device)"), std::string::npos) << r.err;
             EXPECT_NE(r.out.find("    f GHz"), std::string::npos) << "the table is printed: " << r.out;
             expectOlderSetOnly(mountPoint);
         }
@@ -311,7 +311,9 @@ TEST(FlaresimFullWave, AFolderThatCannotTakeTheOutputsIsRefusedBeforeTheEngine) 
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(engine.started());
     EXPECT_EQ(r.err.rfind("flaresim: open failure"), r.err.rfind("flaresim: ")) << r.err;
-    EXPECT_NE(r.err.find("missing/cone.cut"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("open failure (No such file or directory), unit 31, file missing/cone.cut"),
+              std::string::npos)
+        << r.err;
     expectOlderSetOnly(dir);
     EXPECT_EQ(engine.workFolders(), std::set<std::string>{});
     fs::remove_all(dir);
