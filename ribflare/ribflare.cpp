@@ -19,9 +19,10 @@ namespace horn {
 
 namespace {
 
-constexpr Question kRidgeQuestion{"ridge", " Enter ridge thickness "};
+constexpr Question kRidgeQuestion{"ridge", " Enter ridge thickness ", "the ridge thickness", kLengthAnswer};
 constexpr Question kCorrugationDensityQuestion{"corrugations_per_wavelength",
-                                               " Enter number of corrugations per wavelength "};
+                                               " Enter number of corrugations per wavelength ",
+                                               "the number of corrugations per wavelength"};
 
 constexpr std::array kQuestions = {
     kWaveguideQuestion,          kUnitQuestion,        kFrequencyQuestion,      kRidgeQuestion,
@@ -142,7 +143,9 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
 
     HornFiles files;
     files.main.emplace(askTorFile(in, m));
-    m.outline = rib::axialProfile(design, a, Lw, t);
+    std::vector<OutlinePart> parts;
+    m.outline = rib::axialProfile(design, a, Lw, t, &parts);
+    requireSimpleOutline(m.outline, parts);
     checkOutline(m.outline);
     m.port = circularPort(a, -design.L);
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", ar, "wavelengths");

@@ -82,7 +82,9 @@ TEST(LinearTaper, DepthsOfTheTaper) {
         {1, 2, {0.25}},                        // one slot: the final depth
         {2, 7, {0.5, 0.25}},                   // both as entered, NT has no effect
         {5, 5, {0.5, 0.45, 0.4, 0.35, 0.25}},  // NT >= NC: the last slot keeps the final depth
-        {4, 0, {0.5, 0.25, 0.25, 0.25}},       // NT = 0: every later slot gets the final depth
+        {5, 8, {0.5, 0.46875, 0.4375, 0.40625, 0.25}},
+        {5, 4, {0.5, 0.4375, 0.375, 0.3125, 0.25}},  // NT = NC - 1: equal steps to the last slot
+        {4, 0, {0.5, 0.25, 0.25, 0.25}},             // NT = 0: every later slot gets the final depth
     };
     for (const Case& c : cases) {
         DepthTable D{};
@@ -185,6 +187,36 @@ TEST(CorrugatedProfile, ConditionalRows) {
                 EXPECT_EQ(rows[i].rho, champRows[i].rho) << c.what << " " << i;
             }
         }
+    }
+}
+
+// The parts of the worked slant outline, by the node their segments start
+// at: back wall, waveguide, the wall before slot 1, each slot and ridge,
+// the aperture face and the outer wall.
+TEST(CorrugatedProfile, PartsNameTheNodesOfEachPieceOfTheHorn) {
+    std::vector<OutlinePart> parts;
+    const std::vector<ProfilePoint> rows =
+        ring::corrugatedProfile(workedHorn(ring::kSlantSlots), workedDepths(), ProfileRows::Analysis, &parts);
+    ASSERT_EQ(rows.size(), 18u);
+    const std::vector<std::pair<int, std::string>> want = {
+        {1, "the back wall (backwall distance 0.1)"},
+        {2, "the bore behind the port (backwall distance 0.1)"},
+        {3, "the input waveguide (radius 0.5, length 1)"},
+        {4, "the flared wall before slot 1 (length along slant to first corrugation 0.5)"},
+        {5, "slot 1 (depth 0.3)"},
+        {8, "the ridge after slot 1"},
+        {9, "slot 2 (depth 0.2)"},
+        {12, "the ridge after slot 2"},
+        {13, "the aperture face (outer wall thickness 0.2)"},
+        {14, "the outer wall (outer wall thickness 0.2)"},
+        {15, "the back face of the outer wall (outer wall thickness 0.2)"},
+        {16, "the outside of the input waveguide (outer wall thickness 0.2)"},
+        {17, "the outer wall's end at the port plane (outer wall thickness 0.2)"},
+    };
+    ASSERT_EQ(parts.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(parts[k].from, want[k].first) << want[k].second;
+        EXPECT_EQ(parts[k].name, want[k].second);
     }
 }
 

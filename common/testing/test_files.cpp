@@ -30,6 +30,11 @@ std::filesystem::path scratchDir(const std::string& name) {
     return dir;
 }
 
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
 SmallFileSystem::SmallFileSystem(const std::string& name, std::size_t kib) : dir_(scratchDir(name)) {
     const std::string options = "size=" + std::to_string(kib) + "k,mode=0755";
     if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0)
