@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "constants.hpp"
 #include "fdtd_engine.hpp"
 #include "fdtd_run.hpp"
 #include "run.hpp"
@@ -96,7 +97,7 @@ std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& s
             });
         const fdtd::FrequencyResult& r = *it;
         // |co|^2 + |cx|^2 the directivity: 4 pi U / P_rad with U = |E|^2 / (2 Z0) at 1 m.
-        const double scale = std::sqrt(4 * std::numbers::pi / (2 * 376.730313668 * r.radiatedPower));
+        const double scale = std::sqrt(4 * std::numbers::pi / (2 * kFreeSpaceImpedance * r.radiatedPower));
         FrequencyField f;
         f.frequencyGHz = fGHz;
         f.thetaDeg = thetas;

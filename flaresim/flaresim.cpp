@@ -90,6 +90,11 @@ void checkStep(double step) {
                                   ": 180 degrees is not a whole number of such steps (0.01 to 90)");
 }
 
+// The samples of a cut a method computes at once, over the frequencies of
+// one call (some 1.5 MB of fields for the three cuts): the memory of a run is
+// bounded by it, whatever its frequencies and step.
+constexpr std::size_t kThetasAtOnce = std::size_t{1} << 14;
+
 // The outputs' prefix: -o PREFIX, or FILE without its extension and -sim in
 // the folder -o names (an existing folder, or a name ending in /), else
 // beside FILE.
@@ -155,10 +160,18 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
     if (method.wholeBand) {
         for (sim::FrequencyField& f : method.run(setup, sampling, options)) take(std::move(f));
     } else {
-        sim::HornSetup one = setup;
-        for (double f : setup.frequenciesGHz) {
-            one.frequenciesGHz = {f};
-            for (sim::FrequencyField& field : method.run(one, sampling, options)) take(std::move(field));
+        // As many frequencies a call as hold about kThetasAtOnce samples of
+        // a cut (at 1 degree, 45 frequencies; at 0.01 degree, one), the
+        // further cuts of --phi-cuts counted as that many thirds of it.
+        const std::size_t thetas = sampling.thetas().size() * (3 + sampling.phiDeg.size()) / 3;
+        const std::size_t perCall = std::max<std::size_t>(1, kThetasAtOnce / thetas);
+        const std::vector<double>& all = setup.frequenciesGHz;
+        sim::HornSetup part = setup;
+        for (std::size_t k = 0; k < all.size(); k += perCall) {
+            part.frequenciesGHz.assign(
+                all.begin() + static_cast<std::ptrdiff_t>(k),
+                all.begin() + static_cast<std::ptrdiff_t>(std::min(k + perCall, all.size())));
+            for (sim::FrequencyField& field : method.run(part, sampling, options)) take(std::move(field));
         }
     }
     stop.check("far field computed");
@@ -250,7 +263,8 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     try {
         simulate(io, o.file, names, *method, sampling, edgeAngle, methodOptions, stop);
     } catch (const sim::Interrupted& i) {
-        throw RunError(o.file + ": interrupted by " + sim::signalName(i.signal) + "; nothing written");
+        // The report every program gives for an interrupt.
+        throw RunError("interrupted (" + sim::signalName(i.signal) + ")");
     }
 }
 

@@ -16,6 +16,7 @@
 #include "aperture_method.hpp"
 #include "cut_file.hpp"
 #include "example_runs.hpp"
+#include "fixture_run.hpp"
 #include "program_checks.hpp"
 #include "whole_run.hpp"
 #include "xml_reader.hpp"
@@ -221,13 +222,6 @@ TEST(FlaresimRun, EveryFixtureTorFileIsAnalysedOrItsModeRefused) {
 
 // ------------------------------------------------------------ fixtures
 
-std::map<std::string, std::string> filesWithText(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path());
-    return files;
-}
-
 // The numbers of a file as written (sign, digits, point, exponent), or
 // npos when none starts at `at`.
 std::size_t numberEnd(const std::string& s, std::size_t at) {
@@ -313,35 +307,10 @@ std::string numericDifference(const std::string& expected, const std::string& ac
 class FixtureRun : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FixtureRun, MatchesFixture) {
-    const fs::path caseDir = kSource / "flaresim" / "testdata" / GetParam();
-    const fs::path work = scratchDir("flaresim-case-" + GetParam());
-    std::map<std::string, std::string> inputs = filesWithText(caseDir);
-    inputs.erase("args");
-    for (const auto& [name, text] : inputs) writeFile(work / name, text);
-    std::vector<std::string> args = split(readFile(caseDir / "args"), '\n');
-    if (!args.empty() && args.back().empty()) args.pop_back();
-    const testing::RunResult r = sim(work, args);
-    std::map<std::string, std::string> written = filesWithText(work);
-    for (const auto& [name, text] : inputs) {
-        EXPECT_EQ(written[name], text) << "input " << name << " changed";
-        written.erase(name);
-    }
-    written["console.out"] = r.out;
-    written["status"] = std::to_string(r.status) + "\n";
-    if (!r.err.empty()) written["stderr"] = r.err;
-    const fs::path expectedDir = caseDir / "expected";
-    if (std::getenv("HORN_REBASELINE")) {
-        fs::remove_all(expectedDir);
-        fs::create_directories(expectedDir);
-        for (const auto& [name, text] : written) writeFile(expectedDir / name, text);
-    } else {
-        const std::map<std::string, std::string> expected = filesWithText(expectedDir);
-        for (const auto& [name, text] : expected)
-            EXPECT_EQ(numericDifference(text, written[name]), "") << "file " << name;
-        for (const auto& [name, text] : written)
-            EXPECT_TRUE(expected.count(name)) << "unexpected file " << name;
-    }
-    fs::remove_all(work);
+    testing::FixtureProgram flaresim;
+    flaresim.run = [](const fs::path& dir, const std::vector<std::string>& args) { return sim(dir, args); };
+    flaresim.difference = numericDifference;
+    testing::checkFixtureCase(kSource / "flaresim" / "testdata" / GetParam(), flaresim);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixtureRun,
@@ -376,7 +345,7 @@ TEST(FlaresimRun, StepPrefixAndTheCutFileReadBack) {
     const fs::path dir = scratchDir("flaresim-step");
     writeFile(dir / "cone.tor", coneTor());
     fs::create_directories(dir / "out");
-    const testing::RunResult r = sim(dir, {"cone.tor", "--step", "2.5", "-o", "out/cone"});
+    const testing::RunResult r = sim(dir, {"cone.tor", "--step=2.5", "-o", "out/cone"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fileNames(dir / "out"), (std::set<std::string>{"cone.cut", "cone.csv", "cone.svg"}));
     std::vector<std::string> heading;
