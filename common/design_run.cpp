@@ -35,6 +35,7 @@ DesignOutcome design(const DesignTool& tool, const DesignRequest& req) {
     }
     o.files = std::move(io.outputs);
     for (const Question& q : in.asked()) o.askedKeys.emplace_back(q.key);
+    o.askedShapes = in.askedShapes();
     return o;
 }
 

@@ -56,10 +56,11 @@ struct DesignOutcome {
     std::string console;  // the console transcript
     std::string errors;   // the error stream as the tool shows it: warnings, report or stop
     std::string report;   // one line: the report or the stop's reason and line; empty after a normal end
-    std::vector<std::string> warnings;   // the warnings of a normal end, without "<tool>: warning: "
-    HornModel model;                     // as far as the run designed the horn
-    std::vector<std::string> askedKeys;  // the keys of the questions asked, in order
-    std::vector<std::string> files;      // the output files named, as opened (relative to `dir`)
+    std::vector<std::string> warnings;     // the warnings of a normal end, without "<tool>: warning: "
+    HornModel model;                       // as far as the run designed the horn
+    std::vector<std::string> askedKeys;    // the keys of the questions asked, in order
+    std::vector<AnswerShape> askedShapes;  // what each of their answers held
+    std::vector<std::string> files;        // the output files named, as opened (relative to `dir`)
 };
 
 DesignOutcome design(const DesignTool& tool, const DesignRequest& request);

@@ -38,6 +38,26 @@ TEST(DesignTools, OneKeyPerQuestion) {
             EXPECT_EQ(q.prompt.back(), ' ') << q.key;
             const auto [it, added] = keyOfPrompt.emplace(q.prompt, q.key);
             EXPECT_EQ(it->second, q.key) << "prompt \"" << q.prompt << "\"";
+            // Named in words in warnings and reports: "the design frequency".
+            EXPECT_EQ(q.label.rfind("the ", 0), 0u) << q.key;
+        }
+    }
+}
+
+// Each tool's usage and manual page point to the programs that take its
+// files further: flareview draws them, flaresim computes the far field,
+// flaresweep runs the dialogue over many answers.
+TEST(DesignTools, UsageAndManualPageNameTheAnalysisPrograms) {
+    for (const DesignTool* tool : designTools()) {
+        SCOPED_TRACE(tool->name);
+        const testing::RunResult help =
+            testing::runInProcess(std::string(tool->name), designFlow(*tool), "", {"--help"}, ".");
+        const std::string page =
+            testing::readFile(fs::path(HORN_SOURCE_DIR) / "man" / (std::string(tool->name) + ".1"));
+        const std::string seeAlso = page.substr(page.find(".SH SEE ALSO"));
+        for (const char* program : {"flareview", "flaresim", "flaresweep"}) {
+            EXPECT_NE(help.out.find(std::string(program) + "(1)"), std::string::npos) << program;
+            EXPECT_NE(seeAlso.find(".BR " + std::string(program) + " (1)"), std::string::npos) << program;
         }
     }
 }

@@ -345,7 +345,7 @@ TEST(FlaresimRun, StepPrefixAndTheCutFileReadBack) {
     const fs::path dir = scratchDir("flaresim-step");
     writeFile(dir / "cone.tor", coneTor());
     fs::create_directories(dir / "out");
-    const testing::RunResult r = sim(dir, {"cone.tor", "--step", "2.5", "-o", "out/cone"});
+    const testing::RunResult r = sim(dir, {"cone.tor", "--step=2.5", "-o", "out/cone"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fileNames(dir / "out"), (std::set<std::string>{"cone.cut", "cone.csv", "cone.svg"}));
     std::vector<std::string> heading;

@@ -180,7 +180,10 @@ RunOutcome standInRun(const RunRequest& req, std::atomic<int>* runs = nullptr) {
     RunOutcome o;
     for (const auto& [k, v] : req.answers)
         if (answers.count(k)) answers[k] = v;
-    for (const auto& [k, v] : answers) o.askedKeys.push_back(k);
+    for (const auto& [k, v] : answers) {
+        o.askedKeys.push_back(k);
+        o.askedShapes.push_back({{{k == "mode", {}}}});  // x and y reals, the mode a whole number
+    }
     o.console = " x? " + answers["x"] + "\n y? " + answers["y"] + "\n";
     const double x = std::stod(answers["x"]), y = std::stod(answers["y"]);
     if (x == 3) {
@@ -197,7 +200,10 @@ struct StandIn {
     std::atomic<int> runs{0};
     std::atomic<bool> interrupted{false};
     int interruptAt = -1;
-    SweepTool tool{"standin", {{"x", " x? "}, {"y", " y? "}, {"mode", " Mode (1 or 2)? "}}, {}};
+    SweepTool tool{
+        "standin",
+        {{"x", " x? ", "x", "mm"}, {"y", " y? ", "y", ""}, {"mode", " Mode (1 or 2)? ", "the mode", ""}},
+        {}};
     SweepEnvironment env;
     StandIn() {
         tool.run = [this](const RunRequest& r) {
@@ -286,6 +292,9 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
          "flaresweep: --plot y: not a key of a --set (flaresweep --help shows the usage)\n"},
         {{"standin", "s.rpl", "--set", "x=1,a", "--plot", "x"},
          "flaresweep: --plot x: the value a is not a number\n"},
+        // A value its question cannot take, before any run.
+        {{"standin", "s.rpl", "--set", "x=1,1O"},
+         "flaresweep: --set x=1O: \"1O\" is not a number, in the answer to x\n"},
         {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
         {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"},
          "flaresweep: open failure (No such file or directory), unit 60, file no/t.json\n"},
@@ -306,6 +315,24 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
         EXPECT_LE(s.runs, 1);  // at most the probe
         EXPECT_FALSE(fs::exists(dir / "s" / "sweep.csv"));
     }
+    fs::remove_all(dir);
+}
+
+// --opt=value is --opt value; an option without a value takes none.
+TEST(SweepRuns, OptionValuesAfterAnEqualsSign) {
+    const fs::path dir = scratchDir("sweep-equals");
+    writeFile(dir / "s.rpl", "x=1\ny=10\n");
+    StandIn s;
+    const auto r = s.sweep(dir, {"standin", "s.rpl", "--set=y=10,20", "--out=o", "--jobs=1", "--csv=t.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "t.csv"),
+              "run,folder,y,status,report,warnings,twice_x [mm],sum\r\n"
+              "1,1-y=10,10,0,,,2,11\r\n"
+              "2,2-y=20,20,0,,,2,21\r\n");
+    EXPECT_TRUE(fs::exists(dir / "o/2-y=20/out.txt"));
+    StandIn t;
+    EXPECT_EQ(t.sweep(dir, {"standin", "--keys=all"}).err,
+              "flaresweep: option --keys takes no value (flaresweep --help shows the usage)\n");
     fs::remove_all(dir);
 }
 

@@ -22,8 +22,10 @@ RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
     o.report = std::move(r.report);
     o.warnings = std::move(r.warnings);
     o.figures = std::move(r.model.figures);
+    if (r.model.unit >= 1 && r.model.unit <= 5) o.lengthUnit = r.model.unitSymbol();
     o.files = std::move(r.files);
     o.askedKeys = std::move(r.askedKeys);
+    o.askedShapes = std::move(r.askedShapes);
     return o;
 }
 
@@ -33,7 +35,9 @@ SweepTool makeTool(const DesignTool& tool) {
     for (const Question& q : tool.questions) {
         bool seen = false;
         for (const QuestionKey& k : t.keys) seen = seen || k.key == q.key;
-        if (!seen) t.keys.push_back({std::string(q.key), std::string(q.prompt)});
+        if (!seen)
+            t.keys.push_back(
+                {std::string(q.key), std::string(q.prompt), std::string(q.label), std::string(q.unit)});
     }
     t.run = [&tool](const RunRequest& req) { return runDialogue(tool, req); };
     return t;

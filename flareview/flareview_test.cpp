@@ -478,10 +478,19 @@ TEST(FlareviewRefuses, EachFaultWithItsReasonAndNoFile) {
              {{"horn.tor", profile("  0.0  1.0\r\n")}},
              {"--scale", "2", "horn.tor"},
              "flareview: unknown option --scale (flareview --help shows the usage)\n"},
-            {"two files",
+            {"-o with two files",
              {},
-             {"a.tor", "b.tor"},
-             "flareview: more than one FILE: a.tor and b.tor (flareview --help shows the usage)\n"},
+             {"a.tor", "b.tor", "-o", "x.svg"},
+             "flareview: -o names the picture of one FILE, and 2 are given (flareview --help shows the "
+             "usage)\n"},
+            {"a good file and a missing one: no picture",
+             {{"horn.tor", profile("  0.0  1.0\r\n")}},
+             {"horn.tor", "none.tor"},
+             "flareview: none.tor: cannot be read (No such file or directory)\n"},
+            {"a value to --help",
+             {},
+             {"--help=all"},
+             "flareview: option --help takes no value (flareview --help shows the usage)\n"},
         },
         "x.svg");
 }
@@ -624,7 +633,22 @@ TEST(FlareviewCutFile, RefusesEachFaultWithItsLineAndNoFile) {
 }
 
 TEST(FlareviewOptions, HelpAndVersionWriteNoFile) {
-    testing::checkHelpAndVersion(kFlareview, flareviewFlow, "Usage: flareview FILE [-o OUT.svg]\n");
+    testing::checkHelpAndVersion(kFlareview, flareviewFlow, "Usage: flareview FILE... [-o OUT.svg]\n");
+}
+
+// Several files give a picture each; --output=OUT is --output OUT.
+TEST(FlareviewOptions, SeveralFilesAndTheValueAfterAnEqualsSign) {
+    const fs::path dir = scratchDir("flareview-several");
+    const std::string horn =
+        profile("     -2.50000E+00    5.00000E-01\r\n      0.00000E+00    1.00000E+00\r\n");
+    writeFile(dir / "a.tor", horn);
+    writeFile(dir / "b.tor", horn);
+    ASSERT_EQ(view(dir, {"a.tor", "b.tor"}).status, 0);
+    checkPicture(dir / "a.svg", dir / "a.tor");
+    checkPicture(dir / "b.svg", dir / "b.tor");
+    ASSERT_EQ(view(dir, {"--output=c.svg", "a.tor"}).status, 0);
+    EXPECT_EQ(readFile(dir / "c.svg"), readFile(dir / "a.svg"));
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // a HornModel and written again, is the same file byte for byte, and the
 // model read back is the model the tool wrote, as far as the files hold it
 // (numbers to the digits they are written with).
+#include "round_trip.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,65 +13,22 @@
 #include <variant>
 #include <vector>
 
-#include "champ_writer.hpp"
 #include "design_tools.hpp"
 #include "example_runs.hpp"
-#include "horn_reader.hpp"
-#include "mesh_writer.hpp"
 #include "test_files.hpp"
-#include "tor_writer.hpp"
 #include "whole_run.hpp"
 
 namespace horn {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::readFile;
-using testing::writtenText;
 
 const fs::path kSource = HORN_SOURCE_DIR;
 
-// The files of a model, as its writers give them: the main file (TOR or
-// CHAMP, absent for a mesh file alone) and the mesh file.
-struct Written {
-    std::string main, mesh;
-};
-
-Written write(const HornModel& m, HornFileKind kind) {
-    Written w;
-    if (kind == HornFileKind::Champ) w.main = writtenText([&](OutputFile& f) { writeChampFile(m, f); });
-    if (kind == HornFileKind::Tor) w.main = writtenText([&](OutputFile& f) { writeTorFile(m, f); });
-    if (m.rectangular() && kind != HornFileKind::Champ)
-        w.mesh = writtenText([&](OutputFile& f) { writeMeshFile(m, f); });
-    return w;
-}
-
-// Reads `name` in `dir` back, writes the model again and checks that each
-// file comes out as it was; then that reading the written files again
-// gives the same model.  Returns the model read.
 HornModel checkRoundTrip(const fs::path& dir, const std::string& name) {
-    SCOPED_TRACE(name);
-    const HornModel m = readHornFiles(dir, name);
-    const HornFileKind kind = fileKind(m);
-    const Written w = write(m, kind);
-    EXPECT_EQ(kind == HornFileKind::Mesh ? w.mesh : w.main, readFile(dir / name));
-    if (kind == HornFileKind::Tor && m.rectangular()) {
-        EXPECT_EQ(w.mesh, readFile(dir / m.files.mesh));
-    }
-    const HornModel again = [&] {
-        const testing::ScratchDir scratch("round-trip");
-        if (kind == HornFileKind::Tor && m.rectangular()) {
-            fs::create_directories((scratch / m.files.mesh).parent_path());
-            testing::writeFile(scratch / m.files.mesh, w.mesh);
-        }
-        testing::writeFile(scratch / fs::path(name).filename(), kind == HornFileKind::Mesh ? w.mesh : w.main);
-        HornModel read = readHornFiles(scratch, fs::path(name).filename().string());
-        read.files.tor = m.files.tor;
-        if (kind == HornFileKind::Mesh) read.files.mesh = m.files.mesh;
-        return read;
-    }();
-    EXPECT_TRUE(again == m);
-    return m;
+    const testing::RoundTrip t = testing::roundTrip(dir, name);
+    EXPECT_EQ(t.fault, "") << name;
+    return t.model;
 }
 
 // The same number, to the digits a file holds it with.
