@@ -68,6 +68,7 @@ const char* const kUsage =
     "  --section-length L    modes: longest section of a sloped wall, in the file's unit\n"
     "                        (default a fortieth of the shortest wavelength)\n"
     "  --frequencies START:STOP:COUNT  the frequencies in GHz instead of the file's\n"
+    "                        range, COUNT equal steps (any method)\n"
     "  -o, --output PREFIX   name the outputs PREFIX.cut, PREFIX.csv, PREFIX.svg\n"
     "                        (default: FILE without its extension, then -sim; in\n"
     "                        the folder PREFIX names when it is one, or ends in /)\n"
