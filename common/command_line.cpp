@@ -21,9 +21,11 @@ CommandLine parseCommandLine(std::string_view program, const std::vector<std::st
                 for (const std::string& n : o.names)
                     if (a == n) option = &o;
         if (option) {
-            if (i + 1 >= args.size()) usageError(program, "option " + a + " needs " + option->valueName);
+            const bool takesValue = !option->valueName.empty();
+            if (takesValue && i + 1 >= args.size())
+                usageError(program, "option " + a + " needs " + option->valueName);
             if (!given.insert(option).second) usageError(program, option->twice);
-            option->set(args[++i]);
+            option->set(takesValue ? args[++i] : std::string());
         } else if (!positional && (a == "-h" || a == "--help")) {
             c.help = true;
         } else if (!positional && a == "--version") {

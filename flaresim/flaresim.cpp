@@ -14,6 +14,7 @@
 #include "output_file.hpp"
 #include "pattern_figures.hpp"
 #include "pattern_picture.hpp"
+#include "reflector_options.hpp"
 #include "sim_writers.hpp"
 #include "tor_reader.hpp"
 
@@ -31,6 +32,8 @@ constexpr int kPictureUnit = 33;
 const char* const kUsage =
     "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--edge-angle DEG] [-o PREFIX]\n"
     "                [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
+    "                [--reflector F/D | --reflector F,D,CLEARANCE] [--focus-shift DZ]\n"
+    "                [--copolar x|y|rhcp|lhcp|max] [--gaussian]\n"
     "Predicts the radiation of a horn designed by\n"
     "  " HORN_TOOL_NAMES
     "\n"
@@ -48,6 +51,17 @@ const char* const kUsage =
     "                        whole multiple of it)\n"
     "  --edge-angle DEG      the reflector's half-angle seen from the feed: the edge\n"
     "                        taper there\n"
+    "  --reflector F/D       a centre-fed paraboloid of that f/D; or F,D,CLEARANCE: an\n"
+    "                        offset paraboloid (focal length, projected diameter, the\n"
+    "                        lower rim's distance from the axis; file's unit), the feed\n"
+    "                        along the bisector of the rim rays: the rim angles, edge\n"
+    "                        taper and illumination, spillover, illumination, phase,\n"
+    "                        polarisation and aperture efficiencies, the best focus\n"
+    "  --focus-shift DZ      the feed moved DZ along its axis towards the reflector\n"
+    "  --copolar P           the secondary beam's co-polar: x (default), y, rhcp, lhcp\n"
+    "                        or max (its own polarisation on the axis)\n"
+    "  --gaussian            the coupling to the fundamental Gaussian beam, its waist\n"
+    "                        and the waist's distance behind the aperture\n"
     "  --cells-per-wavelength N  fdtd: mesh cells a wavelength at the highest\n"
     "                        frequency (default 30, from 8 to 200)\n"
     "  --threads N           fdtd: the engine's threads (default 4, or fewer cores)\n"
@@ -90,6 +104,7 @@ void flaresimFlow(Io& io) {
     std::optional<std::string> output;
     std::optional<int> cellsPerWavelength, threads;
     std::optional<std::string> keep;
+    sim::ReflectorOptions reflectorOptions;
     const OptionSpec options[] = {
         {{"--method"},
          "a method name",
@@ -116,6 +131,22 @@ void flaresimFlow(Io& io) {
          "more than one --threads",
          [&](const std::string& v) { threads = countValue("--threads", v, 1, 1024); }},
         {{"--keep"}, "a folder", "more than one --keep", [&](const std::string& v) { keep = v; }},
+        {{"--reflector"},
+         "F/D or F,D,CLEARANCE",
+         "more than one --reflector",
+         [&](const std::string& v) { reflectorOptions.dish = sim::reflectorValue(v); }},
+        {{"--focus-shift"},
+         "a length",
+         "more than one --focus-shift",
+         [&](const std::string& v) { reflectorOptions.focusShift = sim::focusShiftValue(v); }},
+        {{"--copolar"},
+         "x, y, rhcp, lhcp or max",
+         "more than one --copolar",
+         [&](const std::string& v) { reflectorOptions.copolar = sim::copolarValue(v); }},
+        {{"--gaussian"},
+         "",
+         "more than one --gaussian",
+         [&](const std::string&) { reflectorOptions.gaussian = true; }},
     };
     const CommandLine o = parseCommandLine(kFlaresim, io.args, options);
     if (answerHelpOrVersion(io, o, kFlaresim, kUsage, HORN_VERSION)) return;
@@ -126,6 +157,8 @@ void flaresimFlow(Io& io) {
     checkStep(step);
     if (edgeAngle && !(*edgeAngle > 0 && *edgeAngle < 180))
         usageError(kFlaresim, "--edge-angle " + plainReal(*edgeAngle) + " is not between 0 and 180 degrees");
+    sim::checkReflectorOptions(reflectorOptions, edgeAngle.has_value());
+    if (reflectorOptions.dish) edgeAngle = sim::rimHalfAngleDeg(reflectorOptions);
     if (output && output->empty()) usageError(kFlaresim, "an empty output prefix");
     if (keep && keep->empty()) usageError(kFlaresim, "an empty --keep folder");
     if ((cellsPerWavelength || threads || keep) && methodName != "fdtd")
@@ -154,12 +187,24 @@ void flaresimFlow(Io& io) {
         io.err.write("flaresim: " + line + "\n");
         io.err.flush();
     };
-    const std::vector<sim::FrequencyField> fields = method->run(setup, sampling, methodOptions);
+    std::vector<sim::FrequencyField> fields = method->run(setup, sampling, methodOptions);
     std::vector<sim::PatternFigures> figures;
     for (const sim::FrequencyField& f : fields)
         figures.push_back(sim::patternFigures(f, setup.wavelength(f.frequencyGHz), edgeAngle));
+    std::string about = method->about;
+    {
+        std::vector<reflector::FeedPattern> patterns;
+        for (const sim::FrequencyField& f : fields)
+            patterns.push_back(sim::feedPattern(f, setup.wavelength(f.frequencyGHz)));
+        std::vector<std::vector<sim::ExtraFigure>> extra;
+        const std::string words =
+            sim::addReflectorFigures(reflectorOptions, o.file, setup.unit, patterns, extra);
+        if (!words.empty()) about += "; " + words;
+        for (std::size_t i = 0; i < extra.size(); ++i)
+            fields[i].extra.insert(fields[i].extra.end(), extra[i].begin(), extra[i].end());
+    }
 
-    const sim::SimRun run{setup, method->name, method->about, sampling, edgeAngle, fields, figures};
+    const sim::SimRun run{setup, method->name, about, sampling, edgeAngle, fields, figures};
     const std::string table = sim::consoleTable(run);
     const std::vector<std::string> texts[3] = {sim::cutFileLines(run), sim::csvLines(run),
                                                sim::patternPicture(run)};
