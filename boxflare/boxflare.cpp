@@ -57,8 +57,7 @@ constexpr std::array kQuestions = {
     kRectangularExpansionQuestion,
 };
 
-// The scatterer and the names the common objects refer to.
-constexpr const char* kScatterer = "rect_horn";
+// The names the common objects refer to.
 constexpr const char* kCutFile = "rect_horn.cut";
 constexpr const char* kParameterFile = "rect_horn.par";
 
@@ -134,7 +133,9 @@ void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, Hor
     double sE = 0, sH = 0;
     int fixer = 0;
     in.ask(kBoxSQuestion, sE, sH);
-    if (sE == 0 && sH == 0) throw RunStop();
+    if (sE == 0 && sH == 0)
+        throw RunStop(
+            "E-plane S and H-plane S are both 0: the design needs a phase error in at least one plane");
     if (sE < 0) rejectAnswer("E-plane S", plainReal(sE), "is negative");
     if (sH < 0) rejectAnswer("H-plane S", plainReal(sH), "is negative");
     in.ask(kLengthFixerQuestion, fixer);
@@ -200,7 +201,7 @@ void patternReport(PromptedInput& in, double f, int unit, const PyramidalHornDes
 void boxflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
-    m.geometryName = kScatterer;
+    m.setKind(HornKind::Pyramidal);
     m.files.cut = kCutFile;
     m.files.parameters = kParameterFile;
 

@@ -1,5 +1,6 @@
 #include "prompted_input.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -370,7 +371,14 @@ std::string PromptedInput::fileName(const std::string& name40, int unit) {
 }
 
 OutputFile PromptedInput::openOutput(const std::string& name40, int unit) {
-    return OutputFile(io_.dir, fileName(name40, unit), unit);
+    const std::string name = fileName(name40, unit);
+    io_.outputs.push_back(name);
+    if (io_.confined) {
+        const std::filesystem::path p(name);
+        if (p.is_absolute() || std::find(p.begin(), p.end(), std::filesystem::path("..")) != p.end())
+            throw RunError(fileReport("open failure (outside the run's folder)", unit, name));
+    }
+    return OutputFile(io_.dir, name, unit);
 }
 
 LineSource PromptedInput::openInput(const std::string& name40, int unit) {

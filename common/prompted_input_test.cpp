@@ -325,18 +325,21 @@ TEST(OutputFile, CompleteFileReplacesTheOldOneOnlyWhenCommitted) {
     // A file of the user's that happens to have the temporary file's name
     // is neither replaced nor removed.
     testing::writeFile(dir / "h.tor.part", "the user's\n");
+    testing::writeFile(dir / "h.tor.part-AAAAAA", "the user's\n");
     OutputFile f(dir, "h.tor", kTorUnit);
     f.line("new");
     f.line("");
     f.commit();
     EXPECT_EQ(testing::readFile(dir / "h.tor"), "new\r\n\r\n");
     EXPECT_EQ(testing::readFile(dir / "h.tor.part"), "the user's\n");
+    EXPECT_EQ(testing::readFile(dir / "h.tor.part-AAAAAA"), "the user's\n");
     std::filesystem::remove(dir / "h.tor.part");
+    std::filesystem::remove(dir / "h.tor.part-AAAAAA");
     try {
         OutputFile g(dir, "no/such/folder.tor", kTorUnit);
         FAIL();
     } catch (const RunError& e) {
-        EXPECT_STREQ(e.what(), "open failure, unit 25, file no/such/folder.tor");
+        EXPECT_STREQ(e.what(), "open failure (No such file or directory), unit 25, file no/such/folder.tor");
     }
 }
 

@@ -1,9 +1,14 @@
 #include "aperture_method.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <numbers>
+#include <string>
 
+#include "file_error.hpp"
 #include "numform.hpp"
 #include "run.hpp"
 
@@ -13,7 +18,7 @@ namespace {
 
 using cplx = std::complex<double>;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180;
 
 // The first zeros of J1' and J1, and of J0: the TE11 and TM11 cut-offs
@@ -22,14 +27,85 @@ constexpr double kTe11Root = 1.8411837813406593;
 constexpr double kTm11Root = 3.8317059702075123;
 constexpr double kJ0Root = 2.4048255576957728;
 
-// Points of the quadratures: from kFirstPoints, doubled while the field
-// still changes, at most kMostPoints.
-constexpr int kFirstPoints = 16;
+// The radial quadrature's order: from the phase range of the integrand,
+// raised until the next order changes the check field by less than the
+// tolerance; at most kMostPoints.
 constexpr int kMostPoints = 8192;
 
 // The smallest aperture (diameter, or the smaller side) the method takes, in
 // wavelengths.
 constexpr double kSmallestAperture = 0.2;
+
+// Chebyshev coefficients (sum c_k T_k(2 t - 1), t in [0, 1]) of J0(x) and
+// J1(x) / x in t = x^2 / 64 for x < 8, and of the modulus parts P0, P1 and
+// Q0 / w, Q1 / w of Hankel's form J_n(x) = sqrt(2 / (pi x)) (P_n cos chi_n
+// - Q_n sin chi_n), chi_n = x - (2n + 1) pi / 4, in t = w^2, w = 8 / x,
+// for x >= 8: interpolants at 40 Chebyshev points (the power series in long
+// double for x < 8; the standard library's J and Y for 8 <= x <= 25 and
+// Hankel's asymptotic series beyond), cut where the terms fall below the
+// reference's own noise.  bench/bessel_fit.cpp computes them.
+constexpr std::array<double, 17> kJ0Small = {
+    0.15772797147489012,    -0.0087234423528522214,  0.26517861320333681,    -0.37009499387264978,
+    0.15806710233209726,    -0.034893769411408886,   0.0048191800694676043,  -0.0004606261662062752,
+    3.2460328821005095e-05, -1.7619469077621088e-06, 7.6081635924819943e-08, -2.6792535301115158e-09,
+    7.8486963673088384e-11, -1.9438344813979547e-12, 4.1253364114514357e-14, -7.5860270756095138e-16,
+    1.2834243216797159e-17};
+constexpr std::array<double, 16> kJ1Small = {
+    0.081044846325658115,   -0.14897514506765211,    0.1609992623572097,     -0.082680491766817907,
+    0.022213639654966035,   -0.0036469406007692759,  0.0004050337728354823,  -3.255554866857247e-05,
+    1.9858774049915905e-06, -9.5219847567591751e-08, 3.6871337591473066e-09, -1.1780266231356702e-10,
+    3.1601545788821281e-12, -7.2217663164668433e-14, 1.4232498101070246e-15, -2.4451469494979339e-17};
+constexpr std::array<double, 12> kP0 = {
+    0.99946034934751872,    -0.00053652204681322484, 3.0751847874448579e-06, -5.1705945383316858e-08,
+    1.6306464881230952e-09, -7.8640848442056675e-11, 5.1682359618072243e-12, -4.3054108997582496e-13,
+    4.3293970838909068e-14, -5.0393229086148628e-15, 6.9854332821611687e-16, -7.8835050466852241e-17};
+constexpr std::array<double, 10> kQ0 = {
+    -0.01555585460533756,    6.8385199426352528e-05, -7.4144984069768982e-07, 1.7972456694142854e-08,
+    -7.2719136632022231e-10, 4.2201459330893943e-11, -3.2073648972275444e-12, 3.0039426561785502e-13,
+    -3.261729947447872e-14,  3.9390080518902134e-15};
+constexpr std::array<double, 12> kP1 = {
+    1.0009030408600137,      0.00089898983308590171, -3.9872843004719999e-06, 6.1776339661760563e-08,
+    -1.8718907753435387e-09, 8.8168959289027134e-11, -5.7048803831991068e-12, 4.6988824777775134e-13,
+    -4.6873209523859427e-14, 5.4311237581913807e-15, -7.0860743488221356e-16, 1.2680286508304217e-16};
+constexpr std::array<double, 10> kQ1 = {
+    0.046777787069534881,   -9.6277235491334939e-05, 9.138615262196325e-07,  -2.0959781800497293e-08,
+    8.2291957287010744e-10, -4.6863357819005777e-11, 3.5145403860130982e-12, -3.2664866871209754e-13,
+    3.687880469077252e-14,  -4.8560229459499588e-15};
+
+// sum c_k T_k(2 t - 1) by Clenshaw's recurrence.
+template <std::size_t N>
+double chebyshev(const std::array<double, N>& c, double t) {
+    const double y = 2 * t - 1, y2 = 2 * y;
+    double b1 = 0, b2 = 0;
+    for (std::size_t k = N - 1; k > 0; --k) {
+        const double b0 = c[k] + y2 * b1 - b2;
+        b2 = b1;
+        b1 = b0;
+    }
+    return c[0] + y * b1 - b2;
+}
+
+// J0(x), J1(x) and 2 J1(x) / x (the recurrence's term for J2), x >= 0.
+struct Bessel01 {
+    double j0, j1, twoJ1OverX;
+};
+
+Bessel01 bessel01(double x) {
+    if (x < 8) {
+        const double t = x * x / 64;
+        const double j1x = chebyshev(kJ1Small, t);
+        return {chebyshev(kJ0Small, t), x * j1x, 2 * j1x};
+    }
+    const double w = 8 / x, t = w * w;
+    const double p0 = chebyshev(kP0, t), q0 = w * chebyshev(kQ0, t);
+    const double p1 = chebyshev(kP1, t), q1 = w * chebyshev(kQ1, t);
+    // cos chi_0 = (cos x + sin x) / sqrt 2, sin chi_0 = (sin x - cos x) / sqrt 2;
+    // chi_1 = chi_0 - pi / 2.
+    const double c = std::cos(x), s = std::sin(x);
+    const double a = 1 / std::sqrt(kPi * x);
+    const double j1 = a * (p1 * (s - c) + q1 * (c + s));
+    return {a * (p0 * (c + s) - q0 * (s - c)), j1, j1 * w / 4};
+}
 
 // Gauss-Legendre points and weights on [0, 1].
 struct Quadrature {
@@ -68,33 +144,58 @@ double phaseOf(double k, double r, double slant) {
     return std::isfinite(slant) && slant > 0 ? k * r * r / (2 * slant) : 0;
 }
 
-// Doubles the points of `integrals(n)` until the field it gives at the
-// check directions changes by less than the tolerance of the axial field.
-// The first number of points: enough to follow the most rapid oscillation
-// of the integrand, `phaseRange` radians over the interval (the radiation
-// kernel at theta = 90 degrees plus the phase error), with Gauss-Legendre's
-// one point per radian and a margin.
-template <class F>
-int convergedPoints(double phaseRange, const F& checkField) {
+// The quadrature of the order that changes the field at the check
+// directions by less than `scale(kernel)` from the order before it: `build(n)` makes
+// the kernel of n points, `check(kernel)` gives its check field.  The first
+// order follows the most rapid oscillation of the integrand, `phaseRange`
+// radians over the interval (the radiation kernel at theta = 90 degrees
+// plus the phase error), at about two radians a point; each next order is
+// an eighth (at least two points) more.  Gauss-Legendre converges
+// geometrically beyond that, so the change from the order before bounds
+// that order's error, and the error of the one taken is smaller still.
+template <class Build, class Check, class Scale>
+auto convergedKernel(double phaseRange, const Build& build, const Check& check, const Scale& scale) {
     if (!(phaseRange < kMostPoints / 2))
         throw RunError(
             "the aperture is too large for the aperture method (its integral would need more than " +
             std::to_string(kMostPoints) + " points)");
-    int first = kFirstPoints;
-    while (first < phaseRange + kFirstPoints) first *= 2;
-    std::vector<cplx> last = checkField(first);
-    for (int n = 2 * first; n <= kMostPoints; n *= 2) {
-        const std::vector<cplx> next = checkField(n);
+    int n = std::max(4, static_cast<int>(phaseRange / 2) + 2);
+    auto kernel = build(n);
+    std::vector<cplx> field = check(kernel);
+    while (true) {
+        const int next = n + std::max(2, n / 8);
+        if (next > kMostPoints) break;
+        auto finer = build(next);
+        std::vector<cplx> finerField = check(finer);
         double change = 0;
-        for (std::size_t i = 0; i < next.size(); ++i) change = std::max(change, std::abs(next[i] - last[i]));
-        if (change <= kQuadratureTolerance * std::abs(next[0])) return n;
-        last = next;
+        for (std::size_t i = 0; i < field.size(); ++i)
+            change = std::max(change, std::abs(finerField[i] - field[i]));
+        if (change <= scale(finer)) return finer;
+        n = next;
+        kernel = std::move(finer);
+        field = std::move(finerField);
     }
     throw RunError("the aperture integral does not converge on " + std::to_string(kMostPoints) +
                    " points: the aperture is too large for the aperture method");
 }
 
 const std::array<double, 4> kCheckThetas = {0, 30, 60, 90};
+
+// The distinct values of |sin theta| of a sampling: theta and 180 - theta
+// give the same radiation integrals.  `fold(i)` is the index into them of
+// sample i of thetas().
+struct DistinctSines {
+    int half;
+    std::vector<double> sines;  // sin(180 j / half degrees), j = 0 ... half / 2
+    explicit DistinctSines(const Sampling& sampling)
+        : half(static_cast<int>(std::lround(180 / sampling.thetaStepDeg))) {
+        for (int j = 0; 2 * j <= half; ++j) sines.push_back(std::sin(180.0 * j / half * kDeg));
+    }
+    std::size_t fold(std::size_t i) const {
+        const int m = std::abs(static_cast<int>(i) - half);
+        return static_cast<std::size_t>(std::min(m, half - m));
+    }
+};
 
 // ------------------------------------------------------------ circular
 
@@ -103,23 +204,22 @@ void radial(CircularField field, double s, double& f0, double& f2) {
     switch (field) {
         case CircularField::TE11:
         case CircularField::Potter: {
-            const double x1 = kTe11Root * s;
-            f0 = std::cyl_bessel_j(0.0, x1);
-            f2 = std::cyl_bessel_j(2.0, x1);
+            const Bessel01 b1 = bessel01(kTe11Root * s);
+            f0 = b1.j0;
+            f2 = b1.twoJ1OverX - b1.j0;
             if (field == CircularField::Potter) {
                 // TM11 in phase, its amplitude such that E_rho of the sum
                 // vanishes at the rim: J1(x')/x' + alpha J1'(x) = 0 there,
                 // J1'(x) = J0(x) at a zero x of J1.
-                const double alpha =
-                    -(std::cyl_bessel_j(1.0, kTe11Root) / kTe11Root) / std::cyl_bessel_j(0.0, kTm11Root);
-                const double x2 = kTm11Root * s;
-                f0 += alpha * std::cyl_bessel_j(0.0, x2);
-                f2 -= alpha * std::cyl_bessel_j(2.0, x2);
+                const double alpha = -(bessel01(kTe11Root).j1 / kTe11Root) / bessel01(kTm11Root).j0;
+                const Bessel01 b2 = bessel01(kTm11Root * s);
+                f0 += alpha * b2.j0;
+                f2 -= alpha * (b2.twoJ1OverX - b2.j0);
             }
             return;
         }
         case CircularField::HE11:
-            f0 = 2 * std::cyl_bessel_j(0.0, kJ0Root * s);
+            f0 = 2 * bessel01(kJ0Root * s).j0;
             f2 = 0;
             return;
     }
@@ -128,37 +228,38 @@ void radial(CircularField field, double s, double& f0, double& f2) {
 // The two radial integrals A0 = int f0 J0(u) e^{i delta} rho d rho and A2
 // (f2, J2) at u = k rho sin(theta), on n points.
 struct CircularIntegrals {
-    const CircularModel& m;
-    double k;
-    int n;
-    Quadrature q;
-    std::vector<double> rho, weight, f0, f2;
-    std::vector<cplx> phase;
-    double power = 0;  // int |E|^2 dA
+    std::vector<double> krho;  // k rho at each point
+    std::vector<cplx> g0, g2;  // f0, f2 times e^{i delta} and the weight rho d rho
+    bool second = false;       // f2 is not zero
+    double power = 0;          // int |E|^2 dA
 
-    CircularIntegrals(const CircularModel& model, double k, int n)
-        : m(model), k(k), n(n), q(gaussLegendre(n)) {
+    CircularIntegrals(const CircularModel& m, double k, int n) {
+        const Quadrature q = gaussLegendre(n);
         for (int i = 0; i < n; ++i) {
             const double r = q.t[i] * m.radius;
             double a0 = 0, a2 = 0;
             radial(m.field, q.t[i], a0, a2);
-            rho.push_back(r);
-            weight.push_back(q.w[i] * m.radius * r);
-            f0.push_back(a0);
-            f2.push_back(a2);
-            phase.push_back(std::polar(1.0, phaseOf(k, r, m.slantLength)));
-            power += kPi / 2 * (a0 * a0 + a2 * a2) * weight.back();
+            const double w = q.w[i] * m.radius * r;
+            const cplx e = std::polar(w, phaseOf(k, r, m.slantLength));
+            krho.push_back(k * r);
+            g0.push_back(a0 * e);
+            g2.push_back(a2 * e);
+            second = second || a2 != 0;
+            power += kPi / 2 * (a0 * a0 + a2 * a2) * w;
         }
     }
 
-    void at(double thetaDeg, cplx& a0, cplx& a2) const {
-        const double st = std::abs(std::sin(thetaDeg * kDeg));
+    // At |sin theta| = s.
+    void at(double s, cplx& a0, cplx& a2) const {
         a0 = a2 = 0;
-        for (int i = 0; i < n; ++i) {
-            const double u = k * rho[i] * st;
-            const cplx e = phase[i] * weight[i];
-            a0 += f0[i] * std::cyl_bessel_j(0.0, u) * e;
-            if (f2[i] != 0) a2 += f2[i] * std::cyl_bessel_j(2.0, u) * e;
+        if (s == 0) {  // J0 = 1, J2 = 0
+            for (const cplx& g : g0) a0 += g;
+            return;
+        }
+        for (std::size_t i = 0; i < krho.size(); ++i) {
+            const Bessel01 b = bessel01(krho[i] * s);
+            a0 += g0[i] * b.j0;
+            if (second) a2 += g2[i] * (b.twoJ1OverX - b.j0);
         }
     }
 };
@@ -167,6 +268,9 @@ struct CircularIntegrals {
 double huygens(double thetaDeg) { return (1 + std::cos(thetaDeg * kDeg)) / 2; }
 
 }  // namespace
+
+double besselJ0(double x) { return bessel01(x).j0; }
+double besselJ1(double x) { return bessel01(x).j1; }
 
 std::vector<double> Sampling::thetas() const {
     const int half = static_cast<int>(std::lround(180 / thetaStepDeg));
@@ -178,23 +282,32 @@ std::vector<double> Sampling::thetas() const {
 FrequencyField circularApertureField(const CircularModel& model, double wavelength,
                                      const Sampling& sampling) {
     const double k = 2 * kPi / wavelength;
-    const int n =
-        convergedPoints(k * model.radius + phaseOf(k, model.radius, model.slantLength), [&](int points) {
-            const CircularIntegrals c(model, k, points);
+    const CircularIntegrals c = convergedKernel(
+        k * model.radius + phaseOf(k, model.radius, model.slantLength),
+        [&](int points) { return CircularIntegrals(model, k, points); },
+        [](const CircularIntegrals& c) {
             std::vector<cplx> out;
             for (double t : kCheckThetas) {
                 cplx a0, a2;
-                c.at(t, a0, a2);
+                c.at(std::sin(t * kDeg), a0, a2);
                 out.push_back(a0 - a2);
                 out.push_back(a0 + a2);
                 out.push_back(a2);
             }
             return out;
+        },
+        [](const CircularIntegrals& c) {
+            cplx a0, a2;
+            c.at(0, a0, a2);
+            return kQuadratureTolerance * std::abs(a0 - a2);
         });
-    const CircularIntegrals c(model, k, n);
     // |E|^2 of the far field as the directivity: (4 pi / lambda^2) |F|^2 / P
     // on the axis, F the radiation integral of E_x (or E_y).
     const double scale = std::sqrt(4 * kPi / (wavelength * wavelength * c.power));
+
+    const DistinctSines sines(sampling);
+    std::vector<cplx> a0(sines.sines.size()), a2(sines.sines.size());
+    for (std::size_t j = 0; j < sines.sines.size(); ++j) c.at(sines.sines[j], a0[j], a2[j]);
 
     FrequencyField f;
     f.thetaDeg = sampling.thetas();
@@ -203,57 +316,69 @@ FrequencyField circularApertureField(const CircularModel& model, double waveleng
         f.cuts[cut].co.reserve(f.thetaDeg.size());
         f.cuts[cut].cx.reserve(f.thetaDeg.size());
     }
-    for (double t : f.thetaDeg) {
-        cplx a0, a2;
-        c.at(t, a0, a2);
-        const double h = huygens(t) * scale * kPi;
+    for (std::size_t i = 0; i < f.thetaDeg.size(); ++i) {
+        const std::size_t j = sines.fold(i);
+        const double h = huygens(f.thetaDeg[i]) * scale * kPi;
         // F_x = pi (A0 - A2 cos 2phi), F_y = -pi A2 sin 2phi.
-        f.cuts[kCutE].co.push_back(h * (a0 - a2));
+        f.cuts[kCutE].co.push_back(h * (a0[j] - a2[j]));
         f.cuts[kCutE].cx.push_back(0.0);
-        f.cuts[kCut45].co.push_back(h * a0);
-        f.cuts[kCut45].cx.push_back(-h * a2);
-        f.cuts[kCutH].co.push_back(h * (a0 + a2));
+        f.cuts[kCut45].co.push_back(h * a0[j]);
+        f.cuts[kCut45].cx.push_back(-h * a2[j]);
+        f.cuts[kCutH].co.push_back(h * (a0[j] + a2[j]));
         f.cuts[kCutH].cx.push_back(0.0);
     }
-    cplx a0, a2;
-    c.at(0, a0, a2);
-    f.directivity = std::norm(scale * kPi * (a0 - a2));
+    f.directivity = std::norm(scale * kPi * (a0[0] - a2[0]));
     return f;
 }
 
 namespace {
 
-// The one-dimensional integrals of the pyramidal aperture:
-// Ix(p) = int_{-B/2}^{B/2} e^{i k x^2 / (2 rho_E)} e^{-i p x} dx and
-// Iy(q) = int_{-A/2}^{A/2} cos(pi y / A) e^{i k y^2 / (2 rho_H)} e^{-i q y} dy,
-// both even in their argument.
-struct PyramidalIntegrals {
-    std::vector<double> x, wx, y, wy;
-    std::vector<cplx> ex, ey;
+// A one-dimensional integral of the pyramidal aperture, I(p) = int_{-L/2}^{L/2}
+// e(x) e^{-i p x} dx for an even aperture function e (with its phase),
+// I(p) = int_0^{L/2} 2 e(x) cos(p x) dx:
+// Ix: e = e^{i k x^2 / (2 rho_E)} over the height B,
+// Iy: e = cos(pi y / A) e^{i k y^2 / (2 rho_H)} over the width A.
+struct LineIntegral {
+    std::vector<double> x;
+    std::vector<cplx> g;  // e times the weight, both halves
+    double absolute = 0;  // int |e|
 
-    PyramidalIntegrals(const PyramidalModel& m, double k, int n) {
+    LineIntegral(double length, bool cosine, double k, double slant, int n) {
         const Quadrature q = gaussLegendre(n);
         for (int i = 0; i < n; ++i) {
-            x.push_back(q.t[i] * m.height / 2);
-            wx.push_back(q.w[i] * m.height);  // both halves
-            ex.push_back(std::polar(1.0, phaseOf(k, x.back(), m.slantRadiusE)));
-            y.push_back(q.t[i] * m.width / 2);
-            wy.push_back(q.w[i] * m.width);
-            ey.push_back(std::cos(kPi * y.back() / m.width) *
-                         std::polar(1.0, phaseOf(k, y.back(), m.slantRadiusH)));
+            x.push_back(q.t[i] * length / 2);
+            const double amplitude = cosine ? std::cos(kPi * x.back() / length) : 1;
+            g.push_back(std::polar(q.w[i] * length * amplitude, phaseOf(k, x.back(), slant)));
+            absolute += q.w[i] * length * amplitude;
         }
     }
-    cplx ix(double p) const {
+    cplx at(double p) const {
         cplx s = 0;
-        for (std::size_t i = 0; i < x.size(); ++i) s += ex[i] * (wx[i] * std::cos(p * x[i]));
-        return s;
-    }
-    cplx iy(double q) const {
-        cplx s = 0;
-        for (std::size_t i = 0; i < y.size(); ++i) s += ey[i] * (wy[i] * std::cos(q * y[i]));
+        for (std::size_t i = 0; i < x.size(); ++i) s += g[i] * std::cos(p * x[i]);
         return s;
     }
 };
+
+// A line integral converged for the pyramidal field: the field is Ix Iy, so
+// an error dI of one factor changes it by at most dI int |e| of the other;
+// each factor is held to half the tolerance of the axial field through
+// `otherRatio`, |I(0)| / int |e| of the other factor.
+LineIntegral convergedLine(double length, bool cosine, double k, double slant, double otherRatio) {
+    const double root2 = std::sqrt(2.0);
+    return convergedKernel(
+        k * length / 2 + phaseOf(k, length / 2, slant),
+        [&](int points) { return LineIntegral(length, cosine, k, slant, points); },
+        [&](const LineIntegral& l) {
+            std::vector<cplx> out;
+            for (double t : kCheckThetas) {
+                const double u = k * std::sin(t * kDeg);
+                out.push_back(l.at(u));
+                out.push_back(l.at(u / root2));
+            }
+            return out;
+        },
+        [&](const LineIntegral& l) { return kQuadratureTolerance / 2 * std::abs(l.at(0)) * otherRatio; });
+}
 
 }  // namespace
 
@@ -261,33 +386,38 @@ FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavele
                                       const Sampling& sampling) {
     const double k = 2 * kPi / wavelength;
     const double root2 = std::sqrt(2.0);
-    const double range = std::max(k * model.height / 2 + phaseOf(k, model.height / 2, model.slantRadiusE),
-                                  k * model.width / 2 + phaseOf(k, model.width / 2, model.slantRadiusH));
-    const int n = convergedPoints(range, [&](int points) {
-        const PyramidalIntegrals p(model, k, points);
-        std::vector<cplx> out;
-        for (double t : kCheckThetas) {
-            const double u = k * std::sin(t * kDeg);
-            out.push_back(p.ix(u) * p.iy(0));
-            out.push_back(p.ix(0) * p.iy(u));
-            out.push_back(p.ix(u / root2) * p.iy(u / root2));
-        }
-        return out;
-    });
-    const PyramidalIntegrals p(model, k, n);
+    // The ratios |I(0)| / int |e| of both factors, from a first quadrature
+    // of each (enough for a ratio).
+    auto ratio = [&](const LineIntegral& l) { return std::abs(l.at(0)) / l.absolute; };
+    const double rangeX = k * model.height / 2 + phaseOf(k, model.height / 2, model.slantRadiusE);
+    const double rangeY = k * model.width / 2 + phaseOf(k, model.width / 2, model.slantRadiusH);
+    const double ratioX =
+        ratio(LineIntegral(model.height, false, k, model.slantRadiusE, static_cast<int>(rangeX) + 8));
+    const double ratioY =
+        ratio(LineIntegral(model.width, true, k, model.slantRadiusH, static_cast<int>(rangeY) + 8));
+    const LineIntegral ix = convergedLine(model.height, false, k, model.slantRadiusE, ratioY);
+    const LineIntegral iy = convergedLine(model.width, true, k, model.slantRadiusH, ratioX);
     const double power = model.height * model.width / 2;
     const double scale = std::sqrt(4 * kPi / (wavelength * wavelength * power));
-    const cplx ix0 = p.ix(0), iy0 = p.iy(0);
+    const cplx ix0 = ix.at(0), iy0 = iy.at(0);
+
+    const DistinctSines sines(sampling);
+    struct Values {
+        cplx x, y, x45, y45;
+    };
+    std::vector<Values> v;
+    for (double s : sines.sines)
+        v.push_back({ix.at(k * s), iy.at(k * s), ix.at(k * s / root2), iy.at(k * s / root2)});
 
     FrequencyField f;
     f.thetaDeg = sampling.thetas();
     for (int cut = 0; cut < 3; ++cut) f.cuts[cut].phiDeg = kCutPhiDeg[cut];
-    for (double t : f.thetaDeg) {
-        const double u = k * std::sin(t * kDeg);
-        const double h = huygens(t) * scale;
-        f.cuts[kCutE].co.push_back(h * p.ix(u) * iy0);
-        f.cuts[kCut45].co.push_back(h * p.ix(u / root2) * p.iy(u / root2));
-        f.cuts[kCutH].co.push_back(h * ix0 * p.iy(u));
+    for (std::size_t i = 0; i < f.thetaDeg.size(); ++i) {
+        const Values& a = v[sines.fold(i)];
+        const double h = huygens(f.thetaDeg[i]) * scale;
+        f.cuts[kCutE].co.push_back(h * a.x * iy0);
+        f.cuts[kCut45].co.push_back(h * a.x45 * a.y45);
+        f.cuts[kCutH].co.push_back(h * ix0 * a.y);
         for (Cut& c : f.cuts) c.cx.push_back(0.0);
     }
     f.directivity = std::norm(scale * ix0 * iy0);
@@ -319,13 +449,13 @@ std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Samplin
     // and the electric field along x.
     const WaveguideMode& m = setup.mode;
     if (setup.isCircular() && (!m.te || m.m != 1 || m.n != 1))
-        view::refuse(setup.file, "the port mode " + m.name + " is not TE11, the mode the " +
-                                     hornKindText(setup.kind) + " is designed for");
+        refuseFile(setup.file, "the port mode " + m.name() + " is not TE11, the mode the " +
+                                   hornKindText(setup.kind) + " is designed for");
     if (!setup.isCircular() && (!m.te || m.m != 0 || m.n != 1))
-        view::refuse(setup.file,
-                     "the port mode " + m.name +
-                         " is not TE01 (one half wave across the y width, the field along x), the mode "
-                         "the pyramidal horn is designed for");
+        refuseFile(setup.file,
+                   "the port mode " + m.name() +
+                       " is not TE01 (one half wave across the y width, the field along x), the mode "
+                       "the pyramidal horn is designed for");
     std::vector<FrequencyField> out;
     for (double f : setup.frequenciesGHz) {
         const double lambda = setup.wavelength(f);
@@ -333,16 +463,16 @@ std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Samplin
         const double smallest = setup.isCircular() ? 2 * setup.circular.radius
                                                    : std::min(setup.pyramidal.height, setup.pyramidal.width);
         if (smallest < kSmallestAperture * lambda)
-            view::refuse(setup.file, "at " + plainReal(f) + " GHz the aperture is " +
-                                         plainReal(smallest / lambda) +
-                                         " wavelengths across, too small for the aperture method (at least " +
-                                         plainReal(kSmallestAperture) + ")");
+            refuseFile(setup.file, "at " + plainReal(f) + " GHz the aperture is " +
+                                       plainReal(smallest / lambda) +
+                                       " wavelengths across, too small for the aperture method (at least " +
+                                       plainReal(kSmallestAperture) + ")");
         FrequencyField field;
         try {
             field = setup.isCircular() ? circularApertureField(circularModel(setup), lambda, sampling)
                                        : pyramidalApertureField(pyramidalModel(setup), lambda, sampling);
         } catch (const RunError& e) {
-            view::refuse(setup.file, "at " + plainReal(f) + " GHz " + e.what());
+            refuseFile(setup.file, "at " + plainReal(f) + " GHz " + e.what());
         }
         field.frequencyGHz = f;
         out.push_back(std::move(field));

@@ -21,9 +21,14 @@
 // E_y = f2 sin 2phi' / 2; the azimuthal integral of its radiation integral
 // is done exactly (J0 and J2), the radial one by Gauss-Legendre
 // quadrature.  The pyramidal aperture separates into two one-dimensional
-// integrals, each by Gauss-Legendre quadrature.  The number of points is
-// doubled until the field at theta = 0, 30, 60 and 90 degrees in every cut
+// integrals, each by Gauss-Legendre quadrature of its own order.  Each
+// distinct |sin theta| of the sampling is evaluated once (theta and
+// 180 - theta share the radiation integrals; the Huygens factor differs).
+// The order of a quadrature is the lowest whose field at theta = 0, 30, 60
+// and 90 degrees in every cut the next order (an eighth more points)
 // changes by less than kQuadratureTolerance of the field on the axis.
+// J0 and J1 come from besselJ0 / besselJ1's routine, J2 by the recurrence
+// 2 J1(x) / x - J0(x).
 // The directivity is 4 pi times the radiation intensity on the axis over
 // the power through the aperture, |E|^2 / (2 eta) integrated over it.
 #pragma once
@@ -55,6 +60,13 @@ struct PyramidalModel {
 FrequencyField circularApertureField(const CircularModel& model, double wavelength, const Sampling& sampling);
 FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavelength,
                                       const Sampling& sampling);
+
+// J0(x) and J1(x), x >= 0, as the method computes them: Chebyshev series
+// below x = 8, Hankel's form with Chebyshev series for its moduli beyond;
+// within 3e-15 of the standard library's up to x = 25 and 2e-11 / sqrt(x)
+// beyond (where that is the standard library's own error).
+double besselJ0(double x);
+double besselJ1(double x);
 
 // The models of a set-up's horn.
 CircularModel circularModel(const HornSetup& setup);

@@ -35,6 +35,24 @@ double efficiency(const FrequencyField& f, double area, double lambda) {
 
 const Sampling kHalfDegree{0.5};
 
+// The method's J0 and J1 against the standard library's over the range the
+// method uses (arguments up to k a at the largest aperture it takes, 4096):
+// within 3e-15 up to x = 25, beyond within 2e-11 / sqrt(x) (the
+// standard library's own error there: the C library's j0 and j1 differ from
+// it by as much).
+TEST(ApertureMethod, BesselFunctionsMatchTheStandardLibrary) {
+    double worstNear = 0, worstFar = 0;
+    for (double x = 0; x <= 4100; x += x < 25 ? 0.0037 : 0.37) {
+        const double e = std::max(std::abs(besselJ0(x) - J(0, x)), std::abs(besselJ1(x) - J(1, x)));
+        if (x <= 25)
+            worstNear = std::max(worstNear, e);
+        else
+            worstFar = std::max(worstFar, e * std::sqrt(x));
+    }
+    EXPECT_LT(worstNear, 3e-15);
+    EXPECT_LT(worstFar, 2e-11);
+}
+
 // The uniform-phase TE11 aperture (a cone without flare error).
 //   Aperture efficiency 0.836: Balanis, Antenna Theory, 3rd ed., chapter 12
 //   (the circular aperture with the TE11 distribution).  Closed form: F(0) = pi a^2

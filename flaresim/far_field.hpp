@@ -25,6 +25,8 @@
 
 namespace horn::sim {
 
+class StopSignals;
+
 // The three cuts: E-plane, 45 degree plane, H-plane.
 inline constexpr std::array<double, 3> kCutPhiDeg = {0.0, 45.0, 90.0};
 enum CutIndex { kCutE = 0, kCut45 = 1, kCutH = 2 };
@@ -71,6 +73,9 @@ struct MethodOptions {
     std::string keep;             // keep the engine's files in this folder
     // Progress and notes, one line each (for standard error).
     std::function<void(const std::string&)> report = [](const std::string&) {};
+    // The run's interrupt signals (stop_signals.hpp), checked where a method
+    // waits on a child process; null: held by the method for its run.
+    StopSignals* stop = nullptr;
 };
 
 // An analysis method: the far field at every frequency of the set-up.

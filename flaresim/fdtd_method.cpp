@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <optional>
+#include <string>
 
 #include "fdtd_engine.hpp"
 #include "fdtd_run.hpp"
@@ -19,14 +21,14 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
     fdtd::HornSetup s;
     s.circular = setup.isCircular();
     s.portZ = *setup.portZ * unit;
-    s.mode = {setup.mode.te, setup.mode.m, setup.mode.n};
+    s.mode = setup.mode;
     for (double f : setup.frequenciesGHz) s.frequencies.push_back(f * 1e9);
     std::sort(s.frequencies.begin(), s.frequencies.end());
     s.frequencies.erase(std::unique(s.frequencies.begin(), s.frequencies.end()), s.frequencies.end());
     s.cellsPerWavelength = cellsPerWavelength;
     if (s.circular) {
         s.circle.radius = setup.portRadius * unit;
-        for (const ProfilePoint& n : setup.figure.outline)
+        for (const ProfilePoint& n : setup.horn.outline)
             s.circle.profile.push_back({n.z * unit, n.rho * unit});
     } else {
         const PyramidalAperture& p = setup.pyramidal;
@@ -37,10 +39,22 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
         s.box.L = p.bellLength * unit;
         s.box.W = -s.portZ - s.box.L;
         // The outer skin's aperture edge (node 17) lies t beyond node 1.
-        const auto& nodes = setup.figure.meshNodes;
+        const std::vector<MeshNode> nodes = setup.horn.meshNodes();
         s.box.t = nodes.size() >= 28 ? (nodes[16].x - nodes[0].x) * unit : 0;
     }
     return s;
+}
+
+std::optional<std::string> gainBeyondDirectivity(double frequencyGHz, double directivity, double gain) {
+    const double d = 10 * std::log10(directivity), g = 10 * std::log10(gain);
+    if (!(g - d > kGainSpreadDb) && std::isfinite(d) && std::isfinite(g)) return std::nullopt;
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "at %.4g GHz the gain %.2f dBi exceeds the directivity %.2f dBi by more than the full-wave "
+                  "method's spread (%.1f dB): the mesh is too coarse for this horn; give more cells a "
+                  "wavelength",
+                  frequencyGHz, g, d, kGainSpreadDb);
+    return std::string(text);
 }
 
 std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& sampling,
@@ -54,14 +68,13 @@ std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& s
     run.threads = options.threads;
     run.keep = options.keep;
     run.report = options.report;
+    run.stop = options.stop;
     run.cutThetaStep = std::min(sampling.thetaStepDeg, 1.0);
     fdtd::RunResult result;
     try {
         result = fdtd::runFullWave(s, run);
     } catch (const fdtd::EngineError& e) {
         throw RunError(setup.file + ": " + e.what());
-    } catch (const fdtd::Interrupted&) {
-        throw RunError(setup.file + ": the full-wave run was interrupted; nothing written");
     }
     char summary[200];
     std::snprintf(
@@ -101,6 +114,8 @@ std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& s
         f.directivity = std::norm(f.cuts[kCutE].co[axis]) + std::norm(f.cuts[kCutE].cx[axis]);
         const double gain = f.directivity * r.radiatedPower / r.acceptedPower;
         f.extra.push_back({"gain_dbi", 10 * std::log10(gain)});
+        if (const std::optional<std::string> w = gainBeyondDirectivity(fGHz, f.directivity, gain))
+            options.report("warning: " + *w);
         f.extra.push_back({"s11_db", 20 * std::log10(std::max(std::abs(r.s11), 1e-15))});
         out.push_back(std::move(f));
     }

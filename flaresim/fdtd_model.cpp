@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "constants.hpp"
 #include "fdtd_mesh.hpp"
 #include "svg_writer.hpp"
 
@@ -12,7 +13,7 @@ namespace horn::fdtd {
 
 namespace {
 
-constexpr double c0 = 299792458.0;
+constexpr double c0 = kSpeedOfLight;
 constexpr int absorbing = 8;  // cells of the absorbing layer on every side
 constexpr int boxInset = 4;   // cells between the absorbing layer and the near-field box
 

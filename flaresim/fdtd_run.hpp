@@ -12,6 +12,10 @@
 #include "fdtd_model.hpp"
 #include "fdtd_results.hpp"
 
+namespace horn::sim {
+class StopSignals;
+}
+
 namespace horn::fdtd {
 
 // The engine's threads unless told otherwise.
@@ -23,6 +27,11 @@ struct RunOptions {
     double cutThetaStep = 0.5;  // degrees, of the cuts' far field
     // Progress and notes, one line each, for standard error.
     std::function<void(const std::string&)> report = [](const std::string&) {};
+    // The run's interrupt signals (null: held for the run alone).
+    sim::StopSignals* stop = nullptr;
+    // The most memory the engine may need, in bytes (0: the machine's
+    // physical memory).
+    double memoryLimit = 0;
 };
 
 struct FrequencyResult {
@@ -53,8 +62,17 @@ public:
 // The planes of the cut far field (degrees).
 inline constexpr std::array<double, 6> cutPlanes = {0, 45, 90, 180, 225, 270};
 
-// Runs the horn; throws EngineError, or Interrupted after SIGINT/SIGTERM
-// (the work folder then removed unless kept).
+// The engine's memory for a mesh of that many cells, in bytes: measured
+// with openEMS 0.0.35 at 2.2 and 6.3 million cells (its fields, material
+// coefficients and near-field dumps), about 120 MB and 140 bytes a cell.
+double engineMemory(long long cells);
+
+// Runs the horn; throws EngineError, or sim::Interrupted after SIGINT,
+// SIGTERM or SIGHUP (the engine's process group ended, the work folder
+// then removed unless kept).  Before the engine starts it reports the
+// mesh's cells and the engine's memory estimate, and refuses a mesh whose
+// estimate exceeds the memory limit.  Named points of the interrupt checks:
+// "model built", "engine ended", "far field <k> computed".
 RunResult runFullWave(const HornSetup& setup, const RunOptions& options);
 
 // The far field on a cut through the axis at plane phi (0, 45 or 90) and

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <set>
 #include <sstream>
 
+#include "aperture_method.hpp"
 #include "example_runs.hpp"
 #include "program_checks.hpp"
 #include "whole_run.hpp"
@@ -225,11 +227,87 @@ std::map<std::string, std::string> filesWithText(const fs::path& dir) {
     return files;
 }
 
+// The numbers of a file as written (sign, digits, point, exponent), or
+// npos when none starts at `at`.
+std::size_t numberEnd(const std::string& s, std::size_t at) {
+    std::size_t i = at;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    const std::size_t digits = i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    if (i < s.size() && s[i] == '.') {
+        ++i;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i;
+    }
+    if (i == digits || (i == digits + 1 && s[digits] == '.')) return std::string::npos;
+    if (i + 1 < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (s[j] == '-' || s[j] == '+')) ++j;
+        if (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j;
+            i = j;
+        }
+    }
+    return i;
+}
+
+// One unit in the last digit of a number as written.
+double lastDigit(const std::string& number) {
+    const std::size_t point = number.find('.'), e = number.find_first_of("Ee");
+    const int decimals = point == std::string::npos
+                             ? 0
+                             : static_cast<int>((e == std::string::npos ? number.size() : e) - point - 1);
+    const int exponent = e == std::string::npos ? 0 : std::stoi(number.substr(e + 1));
+    return std::pow(10.0, exponent - decimals);
+}
+
+// Whether an output matches its fixture: every byte outside the numbers
+// the same, and each number within one unit in its last written digit plus
+// kQuadratureTolerance (1e-9) of the file's largest E-form number (in a cut
+// file the co-polar field on the axis), so that a change of quadrature
+// order below that tolerance needs no re-baseline.  The first difference,
+// or empty.
+std::string numericDifference(const std::string& expected, const std::string& actual) {
+    double field = 0;
+    for (std::size_t i = 0; i < expected.size();) {
+        const std::size_t end = numberEnd(expected, i);
+        if (end == std::string::npos) {
+            ++i;
+            continue;
+        }
+        const std::string n = expected.substr(i, end - i);
+        if (n.find_first_of("Ee") != std::string::npos) field = std::max(field, std::abs(std::stod(n)));
+        i = end;
+    }
+    std::size_t i = 0, j = 0;
+    auto context = [&](std::size_t at) {
+        return "at byte " + std::to_string(at) + ": \"" + expected.substr(at > 40 ? at - 40 : 0, 80) + "\"";
+    };
+    while (i < expected.size() && j < actual.size()) {
+        const bool boundary = i == 0 || !std::isalnum(static_cast<unsigned char>(expected[i - 1]));
+        const std::size_t e = boundary ? numberEnd(expected, i) : std::string::npos;
+        const std::size_t a = boundary ? numberEnd(actual, j) : std::string::npos;
+        if (e != std::string::npos && a != std::string::npos) {
+            const std::string x = expected.substr(i, e - i), y = actual.substr(j, a - j);
+            if (std::abs(std::stod(x) - std::stod(y)) > lastDigit(x) + sim::kQuadratureTolerance * field)
+                return y + " for " + x + " " + context(i);
+            i = e;
+            j = a;
+            continue;
+        }
+        if (expected[i] != actual[j]) return context(i);
+        ++i;
+        ++j;
+    }
+    if (i != expected.size() || j != actual.size()) return "a different length, " + context(i);
+    return "";
+}
+
 // A whole-run case: flaresim/testdata/<case>/ holds the input files (with a
 // README naming the figures checked and their sources) and `args`, one
 // argument a line; expected/ the console transcript (console.out), the
 // exit status (status), any error report (stderr) and every file the run
-// writes, byte for byte.  HORN_REBASELINE=1 rewrites expected/ from the
+// writes, every byte outside the numbers the same and the numbers within
+// numericDifference's tolerance.  HORN_REBASELINE=1 rewrites expected/ from the
 // run: check its figures against the README before committing it.
 class FixtureRun : public ::testing::TestWithParam<std::string> {};
 
@@ -257,7 +335,8 @@ TEST_P(FixtureRun, MatchesFixture) {
         for (const auto& [name, text] : written) writeFile(expectedDir / name, text);
     } else {
         const std::map<std::string, std::string> expected = filesWithText(expectedDir);
-        for (const auto& [name, text] : expected) EXPECT_EQ(written[name], text) << "file " << name;
+        for (const auto& [name, text] : expected)
+            EXPECT_EQ(numericDifference(text, written[name]), "") << "file " << name;
         for (const auto& [name, text] : written)
             EXPECT_TRUE(expected.count(name)) << "unexpected file " << name;
     }

@@ -12,6 +12,10 @@ struct MethodEntry {
     const char* name;   // the --method word
     const char* about;  // a few words for the table and the picture
     Method run;
+    // Computes every frequency in one run (the full-wave engine); a method
+    // without it is run one frequency at a time, so that a run's memory does
+    // not grow with its frequencies.
+    bool wholeBand = false;
 };
 
 // The method of that name, or null.

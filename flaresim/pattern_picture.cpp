@@ -59,15 +59,6 @@ double thetaRange(const SimRun& r) {
     return r.edgeAngleDeg ? std::max(fitted, std::min(180.0, 30 * std::ceil(*r.edgeAngleDeg / 30))) : fitted;
 }
 
-std::vector<std::size_t> drawnFrequencies(std::size_t n) {
-    if (n <= 3) {
-        std::vector<std::size_t> all;
-        for (std::size_t i = 0; i < n; ++i) all.push_back(i);
-        return all;
-    }
-    return {0, (n - 1) / 2, n - 1};
-}
-
 void panel(svg::Picture& pic, const SimRun& r, std::size_t fi, double top, double range) {
     const FrequencyField& f = r.fields[fi];
     const PatternFigures& fig = r.figures[fi];
@@ -196,6 +187,15 @@ void s11Panel(svg::Picture& pic, const SimRun& r, const std::vector<double>& s11
 
 }  // namespace
 
+std::vector<std::size_t> drawnFrequencies(std::size_t n) {
+    if (n <= 3) {
+        std::vector<std::size_t> all;
+        for (std::size_t i = 0; i < n; ++i) all.push_back(i);
+        return all;
+    }
+    return {0, (n - 1) / 2, n - 1};
+}
+
 std::vector<std::string> patternPicture(const SimRun& r) {
     const std::vector<std::size_t> drawn = drawnFrequencies(r.fields.size());
     const double panelHeight = kPanelTop + kPlotHeight + kPanelBottom;
@@ -211,7 +211,7 @@ std::vector<std::string> patternPicture(const SimRun& r) {
     if (drawn.size() < r.fields.size())
         about += "; " + std::to_string(drawn.size()) + " of " + std::to_string(r.fields.size()) +
                  " frequencies drawn";
-    pic.header(r.setup.geometryName + " \u2014 " + hornKindText(r.setup.kind) + ", " + r.setup.mode.name,
+    pic.header(r.setup.geometryName + " \u2014 " + hornKindText(r.setup.kind) + ", " + r.setup.mode.name(),
                apertureText(r.setup), about);
     double top = kHeader;
     for (std::size_t i : drawn) {

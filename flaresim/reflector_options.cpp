@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 #include "command_line.hpp"
 #include "flaresim.hpp"
@@ -105,38 +106,24 @@ reflector::FeedPattern feedPattern(const FrequencyField& f, double wavelength) {
     return p;
 }
 
-std::string addReflectorFigures(const ReflectorOptions& o, const std::string& source, const std::string& unit,
-                                const std::vector<reflector::FeedPattern>& patterns,
-                                std::vector<std::vector<ExtraFigure>>& extra) {
-    if (!o.dish && !o.gaussian) return "";
-    extra.assign(patterns.size(), {});
-    std::vector<reflector::FeedField> feeds;
-    for (const reflector::FeedPattern& p : patterns) feeds.emplace_back(p);
-    auto fault = [&](std::size_t i, const std::invalid_argument& e) -> RunError {
-        return RunError(source + ": at " + fixed(patterns[i].wavelength, 6, "wavelength") + " " + unit +
-                        " wavelength: " + e.what());
-    };
-    std::string words;
-    if (o.dish) {
-        const Paraboloid& dish = *o.dish;
-        const reflector::RimAngles rim = reflector::rimAngles(dish);
-        const CoPolar copolar = o.copolar.value_or(CoPolar::x);
-        const double shift = o.focusShift.value_or(0);
-        std::vector<reflector::Illumination> band;
-        for (std::size_t i = 0; i < feeds.size(); ++i) try {
-                band.emplace_back(feeds[i], dish);
-            } catch (const std::invalid_argument& e) {
-                throw fault(i, e);
-            }
-        const bool offset = !dish.isCentreFed();
-        for (std::size_t i = 0; i < feeds.size(); ++i) {
-            const reflector::EdgeFigures edge = reflector::edgeFigures(feeds[i], dish);
-            const reflector::Efficiencies e = band[i].efficiencies(copolar, shift);
-            std::vector<ExtraFigure>& x = extra[i];
+ReflectorFigures::ReflectorFigures(const ReflectorOptions& options, std::string source, std::string unit)
+    : options_(options), source_(std::move(source)), unit_(std::move(unit)) {}
+
+void ReflectorFigures::add(const reflector::FeedPattern& pattern, double frequencyGHz,
+                           std::vector<ExtraFigure>& x) {
+    if (!options_.dish && !options_.gaussian) return;
+    try {
+        const reflector::FeedField feed(pattern);
+        if (options_.dish) {
+            const Paraboloid& dish = *options_.dish;
+            const CoPolar copolar = options_.copolar.value_or(CoPolar::x);
+            const reflector::Illumination lit(feed, dish);
+            const reflector::EdgeFigures edge = reflector::edgeFigures(feed, dish);
+            const reflector::Efficiencies e = lit.efficiencies(copolar, options_.focusShift.value_or(0));
             // A level the field never reaches (zero there) is left at the floor.
             constexpr double kFloorDb = -150;
             x.push_back({"edge_taper_db", edge.taperDb.value_or(kFloorDb), "ET dB"});
-            if (offset) {
+            if (!dish.isCentreFed()) {
                 x.push_back(
                     {"edge_illumination_upper_db", edge.illuminationUpperDb.value_or(kFloorDb), "EI up dB"});
                 x.push_back(
@@ -152,38 +139,45 @@ std::string addReflectorFigures(const ReflectorOptions& o, const std::string& so
             x.push_back({"phase_efficiency", e.phase, "eta ph"});
             x.push_back({"polarisation_efficiency", e.polarisation, "eta pol"});
             x.push_back({"aperture_efficiency", e.aperture, "eta ap"});
-            x.push_back(
-                {"best_focus_shift_" + unit, reflector::bestFocusShift({band[i]}, copolar), "dz* " + unit});
+            band_.push_back(lit.phaseProfile(copolar));
+            x.push_back({"best_focus_shift_" + unit_, reflector::bestFocusShift({band_.back()}, copolar),
+                         "dz* " + unit_});
         }
-        const std::string u = " " + unit;
-        words = offset ? "offset paraboloid F " + plainReal(dish.focalLength) + u + ", D " +
-                             plainReal(dish.diameter) + u + ", clearance " + plainReal(dish.clearance) + u +
-                             ": rim " + fixed(rim.upper / kDeg, 2, "rim angle") + " and " +
-                             fixed(rim.lower / kDeg, 2, "rim angle") + " deg, feed tilt " +
-                             fixed(rim.feedTilt / kDeg, 2, "feed tilt") + " deg, half-angle " +
-                             fixed(rim.halfAngle / kDeg, 2, "rim angle") + " deg"
-                       : "paraboloid f/D " + plainReal(dish.focalLength / dish.diameter) +
-                             ": rim half-angle " + fixed(rim.halfAngle / kDeg, 2, "rim angle") + " deg";
+        if (options_.gaussian) {
+            const reflector::GaussianFit g = reflector::farFieldGaussicity(feed);
+            x.push_back({"gaussicity", g.coupling, "Gauss"});
+            x.push_back({"waist_" + unit_, g.waist, "w0 " + unit_});
+            x.push_back({"waist_position_" + unit_, g.waistPosition, "z0 " + unit_});
+        }
+    } catch (const std::invalid_argument& e) {
+        throw RunError(source_ + ": at " + plainReal(frequencyGHz) + " GHz: " + e.what());
+    }
+}
+
+std::string ReflectorFigures::words() const {
+    std::string words;
+    if (options_.dish) {
+        const Paraboloid& dish = *options_.dish;
+        const reflector::RimAngles rim = reflector::rimAngles(dish);
+        const CoPolar copolar = options_.copolar.value_or(CoPolar::x);
+        const std::string u = " " + unit_;
+        words = !dish.isCentreFed()
+                    ? "offset paraboloid F " + plainReal(dish.focalLength) + u + ", D " +
+                          plainReal(dish.diameter) + u + ", clearance " + plainReal(dish.clearance) + u +
+                          ": rim " + fixed(rim.upper / kDeg, 2, "rim angle") + " and " +
+                          fixed(rim.lower / kDeg, 2, "rim angle") + " deg, feed tilt " +
+                          fixed(rim.feedTilt / kDeg, 2, "feed tilt") + " deg, half-angle " +
+                          fixed(rim.halfAngle / kDeg, 2, "rim angle") + " deg"
+                    : "paraboloid f/D " + plainReal(dish.focalLength / dish.diameter) + ": rim half-angle " +
+                          fixed(rim.halfAngle / kDeg, 2, "rim angle") + " deg";
         for (const CoPolarName& c : kCoPolarNames)
             if (c.copolar == copolar) words += ", co-polar " + std::string(c.name);
-        words += ", focus shift " + plainReal(shift) + u + "; best over the band " +
-                 fixed(reflector::bestFocusShift(band, copolar), 3, "focus shift") + u;
+        words += ", focus shift " + plainReal(options_.focusShift.value_or(0)) + u + "; best over the band " +
+                 fixed(reflector::bestFocusShift(band_, copolar), 3, "focus shift") + u;
     }
-    if (o.gaussian) {
-        for (std::size_t i = 0; i < feeds.size(); ++i) {
-            reflector::GaussianFit g;
-            try {
-                g = reflector::farFieldGaussicity(feeds[i]);
-            } catch (const std::invalid_argument& e) {
-                throw fault(i, e);
-            }
-            extra[i].push_back({"gaussicity", g.coupling, "Gauss"});
-            extra[i].push_back({"waist_" + unit, g.waist, "w0 " + unit});
-            extra[i].push_back({"waist_position_" + unit, g.waistPosition, "z0 " + unit});
-        }
+    if (options_.gaussian)
         words += std::string(words.empty() ? "" : "; ") +
                  "Gaussian beam of the far field (waist behind the aperture)";
-    }
     return words;
 }
 

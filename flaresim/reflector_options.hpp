@@ -1,8 +1,8 @@
 // flaresim's reflector figures: the options --reflector, --focus-shift,
 // --copolar and --gaussian read, and at every frequency the feed's far
 // field handed to the reflector numerics (common/reflector), the figures
-// added to the frequency's further figures (table, CSV) and the dish in
-// words for the headings.
+// added to the frequency's further figures (table, CSV) and the dish with
+// the best focus over the band in words for the headings.
 #pragma once
 
 #include <optional>
@@ -37,13 +37,25 @@ std::optional<double> rimHalfAngleDeg(const ReflectorOptions& options);
 // The sampled field of one frequency as the reflector numerics take it.
 reflector::FeedPattern feedPattern(const FrequencyField& field, double wavelength);
 
-// Adds the reflector and Gaussian figures to every field's further
-// figures (`unit` the length unit's text, `patterns[i]` the feed pattern
-// of fields[i]) and returns the words for the headings ("" when no option
-// asks for them).  A pattern the numerics cannot take is a RunError
-// naming `source` and the frequency.
-std::string addReflectorFigures(const ReflectorOptions& options, const std::string& source,
-                                const std::string& unit, const std::vector<reflector::FeedPattern>& patterns,
-                                std::vector<std::vector<ExtraFigure>>& extra);
+// The figures of a run, a frequency at a time.
+class ReflectorFigures {
+public:
+    // `source` names the pattern's file in a report, `unit` is the length
+    // unit's text.
+    ReflectorFigures(const ReflectorOptions& options, std::string source, std::string unit);
+
+    // Adds the figures of one frequency to `extra` (the same names in the
+    // same order at every frequency); a pattern the numerics cannot take
+    // is a RunError naming the source and the frequency.
+    void add(const reflector::FeedPattern& pattern, double frequencyGHz, std::vector<ExtraFigure>& extra);
+    // The words for the headings ("" when no option asks for figures),
+    // with the best focus over the frequencies added so far.
+    std::string words() const;
+
+private:
+    ReflectorOptions options_;
+    std::string source_, unit_;
+    std::vector<reflector::PhaseProfile> band_;
+};
 
 }  // namespace horn::sim

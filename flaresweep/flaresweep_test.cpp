@@ -106,16 +106,16 @@ TEST(SweepTable, CsvQuotesAndJsonEscapesEveryKindOfText) {
     const SweepTable t(grid, names, rows);
     EXPECT_EQ(
         linesOf(t, csvLines),
-        (std::vector<std::string>{"run,folder,aperture,note,status,report,width [mm],ratio",
+        (std::vector<std::string>{"run,folder,aperture,note,status,report,warnings,width [mm],ratio",
                                   "1,\"1-aperture=20_30-note=a,_b_\",20 30,\"a,\"\"b\"\"\",1,tool: bad \\ "
-                                  "name\t\x01 \xff\xc3\xa9,76.2,0.1"}));
+                                  "name\t\x01 \xff\xc3\xa9,,76.2,0.1"}));
     EXPECT_EQ(
         linesOf(t, jsonLines),
         (std::vector<std::string>{
             "[",
             "{\"run\": 1, \"folder\": \"1-aperture=20_30-note=a,_b_\", \"aperture\": \"20 30\", \"note\": "
             "\"a,\\\"b\\\"\", \"status\": 1, \"report\": \"tool: bad \\\\ name\\t\\u0001 \\ufffd\xc3\xa9\", "
-            "\"width [mm]\": 76.2, \"ratio\": 0.1}",
+            "\"warnings\": \"\", \"width [mm]\": 76.2, \"ratio\": 0.1}",
             "]"}));
 }
 
@@ -124,14 +124,16 @@ TEST(SweepTable, FiguresOfEveryRunInTheToolsOrderAndAUnitColumnWhenUnitsDiffer) 
     RunOutcome a, b, c;
     a.figures = {{"a", "A", 1, "mm"}, {"c", "C", 3, "dB"}};
     b.status = 2;
-    b.report = "Stop - Program terminated.";
+    b.report = "tool: no aperture; Stop - Program terminated.";
     c.figures = {{"a", "A", 1, "in"}, {"b", "B", 2, "deg"}, {"c", "C", std::nullopt, "dB"}};
+    c.warnings = {"one", "two"};
     FigureNames names;
     const std::vector<SweepRow> rows{SweepRow(0, a, names), SweepRow(1, b, names), SweepRow(2, c, names)};
     EXPECT_EQ(linesOf(SweepTable(grid, names, rows), csvLines),
-              (std::vector<std::string>{
-                  "run,folder,unit,status,report,a,a_unit,b [deg],c [dB]", "1,1-unit=1,1,0,,1,mm,,3",
-                  "2,2-unit=2,2,2,Stop - Program terminated.,,,,", "3,3-unit=3,3,0,,1,in,2,"}));
+              (std::vector<std::string>{"run,folder,unit,status,report,warnings,a,a_unit,b [deg],c [dB]",
+                                        "1,1-unit=1,1,0,,,1,mm,,3",
+                                        "2,2-unit=2,2,2,tool: no aperture; Stop - Program terminated.,,,,,",
+                                        "3,3-unit=3,3,0,,one; two,1,in,2,"}));
 }
 
 // ------------------------------------------------------------ plot
@@ -220,15 +222,15 @@ TEST(SweepRuns, EveryRunInItsFolderAndAFailingRunKeepsItsRow) {
     EXPECT_EQ(r.err, "flaresweep: 2 of 8 runs did not end normally (see the status and report columns)\n");
     EXPECT_EQ(s.runs, 9);  // the probe and eight runs
     EXPECT_EQ(readFile(dir / "s/sweep.csv"),
-              "run,folder,x,y,status,report,twice_x [mm],sum\r\n"
-              "1,1-x=1-y=10,1,10,0,,2,11\r\n"
-              "2,2-x=1-y=20,1,20,0,,2,21\r\n"
-              "3,3-x=2-y=10,2,10,0,,4,12\r\n"
-              "4,4-x=2-y=20,2,20,0,,4,22\r\n"
-              "5,5-x=3-y=10,3,10,1,standin: x = 3 is refused,,\r\n"
-              "6,6-x=3-y=20,3,20,1,standin: x = 3 is refused,,\r\n"
-              "7,7-x=4-y=10,4,10,0,,8,14\r\n"
-              "8,8-x=4-y=20,4,20,0,,8,24\r\n");
+              "run,folder,x,y,status,report,warnings,twice_x [mm],sum\r\n"
+              "1,1-x=1-y=10,1,10,0,,,2,11\r\n"
+              "2,2-x=1-y=20,1,20,0,,,2,21\r\n"
+              "3,3-x=2-y=10,2,10,0,,,4,12\r\n"
+              "4,4-x=2-y=20,2,20,0,,,4,22\r\n"
+              "5,5-x=3-y=10,3,10,1,standin: x = 3 is refused,,,\r\n"
+              "6,6-x=3-y=20,3,20,1,standin: x = 3 is refused,,,\r\n"
+              "7,7-x=4-y=10,4,10,0,,,8,14\r\n"
+              "8,8-x=4-y=20,4,20,0,,,8,24\r\n");
     EXPECT_EQ(readFile(dir / "s/4-x=2-y=20/out.txt"), "2 20\n");
     EXPECT_EQ(readFile(dir / "s/4-x=2-y=20/console.out"), " x? 2\n y? 20\n");
     EXPECT_FALSE(fs::exists(dir / "s/5-x=3-y=10/out.txt"));
@@ -258,14 +260,15 @@ TEST(SweepRuns, ASweepAgainReplacesTheRunsFiles) {
     EXPECT_EQ(readFile(dir / "s/1-y=10/out.txt"), "2 10\n");
     EXPECT_EQ(readFile(dir / "s/1-y=10/console.out"), " x? 2\n y? 10\n");
     EXPECT_EQ(readFile(dir / "s/2-y=20"), "not a folder\n");
-    EXPECT_FALSE(fs::exists(dir / "s/3-y=30/console.out.part"));
+    for (const auto& e : fs::directory_iterator(dir / "s/3-y=30"))
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
     const std::string table = readFile(dir / "s/sweep.csv");
     EXPECT_EQ(table.substr(0, table.find("2,2-y=20")),
-              "run,folder,y,status,report,twice_x [mm],sum\r\n1,1-y=10,10,0,,4,12\r\n");
+              "run,folder,y,status,report,warnings,twice_x [mm],sum\r\n1,1-y=10,10,0,,,4,12\r\n");
     EXPECT_NE(table.find("\r\n2,2-y=20,20,1,flaresweep: "), std::string::npos) << table;
     EXPECT_EQ(table.substr(table.find("\r\n3,")),
-              "\r\n3,3-y=30,30,1,\"flaresweep: write failure (Is a directory), unit 62, file "
-              "3-y=30/console.out\",4,32\r\n");
+              "\r\n3,3-y=30,30,1,\"flaresweep: open failure (is a directory), unit 62, file "
+              "3-y=30/console.out\",,4,32\r\n");
     fs::remove_all(dir);
 }
 
@@ -284,7 +287,7 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
          "flaresweep: --plot x: the value a is not a number\n"},
         {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
         {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"},
-         "flaresweep: open failure, unit 60, file no/t.json\n"},
+         "flaresweep: open failure (No such file or directory), unit 60, file no/t.json\n"},
         {{"standin", "s.rpl", "--out", "s.rpl"},
          "flaresweep: s.rpl: is not a folder; name the folder of the runs with --out\n"},
         {{"stand", "s.rpl"},
@@ -313,15 +316,16 @@ TEST(SweepRuns, AnInterruptedSweepKeepsTheFinishedRows) {
     const auto r = s.sweep(dir, {"standin", "s.rpl", "--set", "x=1:10:1", "--jobs", "1", "--json", "t.json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "flaresweep: interrupted after 2 of 10 runs; the table holds the finished ones\n");
-    EXPECT_EQ(readFile(dir / "t.json"),
-              "[\r\n"
-              "{\"run\": 1, \"folder\": \"01-x=1\", \"x\": 1, \"status\": 0, \"report\": \"\", \"twice_x "
-              "[mm]\": 2, "
-              "\"sum\": 11},\r\n"
-              "{\"run\": 2, \"folder\": \"02-x=2\", \"x\": 2, \"status\": 0, \"report\": \"\", \"twice_x "
-              "[mm]\": 4, "
-              "\"sum\": 12}\r\n"
-              "]\r\n");
+    EXPECT_EQ(
+        readFile(dir / "t.json"),
+        "[\r\n"
+        "{\"run\": 1, \"folder\": \"01-x=1\", \"x\": 1, \"status\": 0, \"report\": \"\", \"warnings\": \"\", "
+        "\"twice_x [mm]\": 2, "
+        "\"sum\": 11},\r\n"
+        "{\"run\": 2, \"folder\": \"02-x=2\", \"x\": 2, \"status\": 0, \"report\": \"\", \"warnings\": \"\", "
+        "\"twice_x [mm]\": 4, "
+        "\"sum\": 12}\r\n"
+        "]\r\n");
     EXPECT_FALSE(fs::exists(dir / "s/sweep.csv"));
     EXPECT_TRUE(fs::exists(dir / "s/02-x=2/out.txt"));
     EXPECT_FALSE(fs::exists(dir / "s/03-x=3"));
@@ -378,7 +382,8 @@ void checkWrittenFiles(const std::map<std::string, std::string>& written) {
         const fs::path p(name);
         if (p.extension() == ".svg") {
             EXPECT_NO_THROW(testing::readXml(text)) << name;
-        } else if (p.parent_path().has_parent_path() && p.filename() != "console.out") {
+        } else if (p.parent_path().has_parent_path() && p.filename() != "console.out" &&
+                   p.filename() != "console.err") {
             byFolder[p.parent_path().generic_string()][p.filename().string()] = text;
         }
     }
@@ -456,6 +461,9 @@ TEST(SweepAgreement, TheRunOnAFixturesAnswersWritesTheFixturesFiles) {
         const std::map<std::string, std::string> mine = treeOf(run);
         std::map<std::string, std::string> fixture = treeOf(kSource / c.toolCase / "expected");
         fixture.erase("status");
+        // The fixture's error stream, empty when it has none.
+        fixture["console.err"] = fixture.count("stderr") ? fixture["stderr"] : "";
+        fixture.erase("stderr");
         EXPECT_EQ(mine, fixture) << c.sweepCase;
     }
 }
@@ -487,7 +495,7 @@ TEST(SweepAgreement, ThePicturesShowTheTablesFigures) {
         byFrequency[row.at(2)] = row;
     }
     int pictures = 0;
-    for (std::size_t column = 5; column < header.size(); ++column) {
+    for (std::size_t column = 6; column < header.size(); ++column) {
         const std::string key = header[column].substr(0, header[column].find(' '));
         const auto root = testing::readXml(readFile(dir / (key + "-vs-frequency.svg")));
         std::vector<const testing::Element*> points;
@@ -573,6 +581,7 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             files.erase("s.rpl");
             files.erase(t.extra);
             files["console.out"] = single.out;
+            files["console.err"] = single.err;
             EXPECT_EQ(treeOf(dir / "s" / row[1]), files) << row[1];
 
             // The model of the same run, figure by figure.

@@ -31,9 +31,11 @@ struct RunRequest {
 };
 
 struct RunOutcome {
-    int status = 0;                      // the tool's exit status: 0, 1 or 2
-    std::string console;                 // the console transcript
-    std::string report;                  // the error report or the stop line; empty after a normal end
+    int status = 0;       // the tool's exit status: 0, 1 or 2
+    std::string console;  // the console transcript
+    std::string report;   // the error report or the stop's reason and line; empty after a normal end
+    std::string errors;   // the error stream as the tool shows it: warnings, report or stop reason
+    std::vector<std::string> warnings;   // the warnings of a normal end, without "<tool>: warning: "
     std::vector<DesignFigure> figures;   // the model's, as far as the run designed the horn
     std::vector<std::string> askedKeys;  // the keys of the questions asked, in order
     std::vector<std::string> files;      // the output files named, as opened (relative to the run's folder)

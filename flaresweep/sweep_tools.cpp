@@ -18,21 +18,25 @@ RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
     TextBuffer out, err;
     Io io{console, out, err, {}, req.dir};
     io.inputDir = req.inputDir;
+    io.confined = true;
     PromptedInput in(io);
     for (const auto& [key, text] : req.answers) in.replaceAnswer(key, text);
     HornModel m;
     RunOutcome o;
     o.status = runTool(tool.name, io, [&](Io&) { tool.run(in, m); });
     o.console = std::move(out.text());
-    if (o.status == kExitStop) {
-        o.report = RunStop().what();
-    } else if (o.status != kExitNormal) {
-        o.report = std::move(err.text());
+    o.errors = std::move(err.text());
+    if (o.status != kExitNormal) {
+        // One line: the report, or the stop's reason.
+        o.report = o.errors;
         while (!o.report.empty() && o.report.back() == '\n') o.report.pop_back();
+        if (o.status == kExitStop) o.report += (o.report.empty() ? "" : "; ") + std::string(kStopLine);
+    } else {
+        for (const std::string& w : io.warnings)
+            o.warnings.push_back(w.substr(std::string_view("warning: ").size()));
     }
     o.figures = std::move(m.figures);
-    for (const std::string& f : {m.files.tor, m.files.mesh})
-        if (!f.empty()) o.files.push_back(f);
+    o.files = std::move(io.outputs);
     for (const Question& q : in.asked()) o.askedKeys.emplace_back(q.key);
     return o;
 }

@@ -7,7 +7,8 @@
 
 #include "build_info.hpp"
 #include "command_line.hpp"
-#include "horn_figure.hpp"
+#include "file_error.hpp"
+#include "horn_reader.hpp"
 #include "output_file.hpp"
 #include "svg_picture.hpp"
 
@@ -26,8 +27,8 @@ const char* const kUsage =
     "\n"
     "(a TOR file, a mesh file or a CHAMP exterior file) as an SVG picture of the horn.\n"
     "\n"
-    "  -o, --output OUT.svg  write the picture to OUT.svg (default: FILE with the\n"
-    "                        extension .svg)\n"
+    "  -o, --output OUT.svg  write the picture to OUT.svg, a name ending in .svg\n"
+    "                        (default: FILE with the extension .svg)\n"
     "  -h, --help            show this help and end\n"
     "      --version         show the version and end\n"
     "\n"
@@ -47,15 +48,20 @@ void flareviewFlow(Io& io) {
     if (answerHelpOrVersion(io, o, kFlareview, kUsage, HORN_VERSION)) return;
     if (o.file.empty()) usageError(kFlareview, "no FILE to draw");
     if (output && output->empty()) usageError(kFlareview, "an empty output file name");
+    // The picture is SVG text: a name that says another kind (x.png) is
+    // refused rather than given SVG under it.
+    if (output && fs::path(*output).extension() != ".svg")
+        usageError(kFlareview,
+                   "-o " + *output + ": the picture is an SVG file; name it with the extension .svg");
 
     const std::string out = output ? *output : fs::path(o.file).replace_extension(".svg").string();
-    if (view::sameFile(io.dir / o.file, io.dir / out))
+    if (sameFile(io.dir / o.file, io.dir / out))
         throw RunError(o.file + ": the picture would replace the file itself; name another with -o");
 
-    const view::HornFigure figure = view::readHornFile(io.dir, o.file);
+    const HornModel horn = readHornFiles(io.dir, o.file);
     std::vector<std::string> lines;
     try {
-        lines = view::drawHorn(figure);
+        lines = view::drawHorn(horn, o.file);
     } catch (const RunError& e) {
         // A length too large for any picture.
         throw RunError(o.file + ": cannot be drawn: " + e.what());

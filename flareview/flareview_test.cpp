@@ -464,6 +464,12 @@ TEST(FlareviewRefuses, EachFaultWithItsReasonAndNoFile) {
              {{"horn.svg", profile("  0.0  1.0\r\n")}},
              {"horn.svg"},
              "flareview: horn.svg: the picture would replace the file itself; name another with -o\n"},
+            {"a picture name that is not .svg",
+             {{"horn.tor", profile("  0.0  1.0\r\n")}},
+             {"horn.tor", "-o", "x.png"},
+             "flareview: -o x.png: the picture is an SVG file; name it with the extension .svg (flareview "
+             "--help "
+             "shows the usage)\n"},
             {"no file named",
              {},
              {"-o", "x.svg"},

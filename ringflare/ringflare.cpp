@@ -56,9 +56,6 @@ constexpr std::array kQuestions = {
     kCircularExpansionQuestion,
 };
 
-// The profile object, which is also the scatterer of the analysis object.
-constexpr const char* kProfileName = "corrug_cir_horn";
-
 // The slot depths: read from a list file, one value per line, or the
 // linear taper from the initial to the final depth.
 void askDepths(PromptedInput& in, int NC, ring::DepthTable& D) {
@@ -109,7 +106,7 @@ void requireSlotRoom(const ring::CorrugatedHorn& h, double TW, ring::ProfileRows
 void ringflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
-    m.geometryName = kProfileName;
+    m.setKind(HornKind::Corrugated);
     m.files.cut = kCircularCutFile;
     m.files.parameters = kCircularParameterFile;
 

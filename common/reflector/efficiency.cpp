@@ -39,7 +39,7 @@ Illumination::Illumination(const FeedField& feed, const Paraboloid& dish) : wave
     if (!(total_ > 0)) throw std::invalid_argument("the pattern holds no power");
     apertureFactor_ = 16 * dish.focalLength * dish.focalLength / (kPi * dish.diameter * dish.diameter);
     for (const auto& [theta, wTheta] : gridNodes(0, rim.halfAngle, 0, feed.step())) {
-        Ring ring{std::cos(theta), {}};
+        PhaseRing ring{std::cos(theta), {}};
         for (std::size_t j = 0; j < feed.phiRule().size(); ++j) {
             const auto [phi, wPhi] = feed.phiRule()[j];
             const Direction d{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi),
@@ -63,11 +63,11 @@ Illumination::Illumination(const FeedField& feed, const Paraboloid& dish) : wave
     }
 }
 
-std::array<Complex, 2> Illumination::rimIntegral(double focusShift) const {
-    const double k = 2 * kPi / wavelength_;
+std::array<Complex, 2> rimIntegral(const std::vector<PhaseRing>& rings, double wavelength, double dz) {
+    const double k = 2 * kPi / wavelength;
     std::array<Complex, 2> sum{};
-    for (const Ring& r : rings_) {
-        const Complex shift = std::polar(1.0, -k * focusShift * r.cosFeed);
+    for (const PhaseRing& r : rings) {
+        const Complex shift = std::polar(1.0, -k * dz * r.cosFeed);
         for (int c = 0; c < 2; ++c) sum[c] += r.sum[c] * shift;
     }
     return sum;
@@ -87,7 +87,7 @@ std::array<Complex, 2> Illumination::copolarVector(CoPolar copolar, double focus
         case CoPolar::max:
             break;
     }
-    const std::array<Complex, 2> v = rimIntegral(focusShift);
+    const std::array<Complex, 2> v = rimIntegral(rings_, wavelength_, focusShift);
     const double size = std::sqrt(std::norm(v[0]) + std::norm(v[1]));
     if (!(size > 0)) return {1.0, 0.0};
     return {v[0] / size, v[1] / size};
@@ -105,7 +105,7 @@ std::pair<double, double> Illumination::copolarSums(const std::array<Complex, 2>
 
 Efficiencies Illumination::efficiencies(CoPolar copolar, double focusShift) const {
     const std::array<Complex, 2> p = copolarVector(copolar, focusShift);
-    const std::array<Complex, 2> v = rimIntegral(focusShift);
+    const std::array<Complex, 2> v = rimIntegral(rings_, wavelength_, focusShift);
     const double co = std::norm(std::conj(p[0]) * v[0] + std::conj(p[1]) * v[1]);
     const auto [magnitude, power] = copolarSums(p);
     Efficiencies e;
@@ -117,33 +117,35 @@ Efficiencies Illumination::efficiencies(CoPolar copolar, double focusShift) cons
     return e;
 }
 
-double bestFocusShift(const std::vector<Illumination>& band, CoPolar copolar) {
+PhaseProfile Illumination::phaseProfile(CoPolar copolar) const {
+    PhaseProfile p;
+    p.wavelength = wavelength_;
+    p.rings = rings_;
+    p.copolar = copolarVector(copolar, 0);
+    const double m = copolarSums(p.copolar).first;
+    p.norm = m * m;
+    return p;
+}
+
+double bestFocusShift(const std::vector<PhaseProfile>& band, CoPolar copolar) {
     if (band.empty()) return 0;
-    double longest = 0, shortest = band[0].wavelength_;
-    for (const Illumination& b : band) {
-        longest = std::max(longest, b.wavelength_);
-        shortest = std::min(shortest, b.wavelength_);
+    double longest = 0, shortest = band[0].wavelength;
+    for (const PhaseProfile& b : band) {
+        longest = std::max(longest, b.wavelength);
+        shortest = std::min(shortest, b.wavelength);
     }
-    // The normalisers at no shift: for a fixed co-polar vector the phase
-    // efficiency is |p*.rimIntegral(dz)|^2 over a sum that the shift leaves
-    // alone.
-    std::vector<std::array<Complex, 2>> vectors;
-    std::vector<double> norms;
-    for (const Illumination& b : band) {
-        vectors.push_back(b.copolarVector(copolar, 0));
-        const double m = b.copolarSums(vectors.back()).first;
-        norms.push_back(m * m);
-    }
+    // For a fixed co-polar vector the phase efficiency is
+    // |p*.rimIntegral(dz)|^2 over a norm that the shift leaves alone.
     auto meanPhase = [&](double dz) {
         double sum = 0;
-        for (std::size_t i = 0; i < band.size(); ++i) {
-            if (!(norms[i] > 0)) continue;
-            const std::array<Complex, 2> v = band[i].rimIntegral(dz);
+        for (const PhaseProfile& b : band) {
+            if (!(b.norm > 0)) continue;
+            const std::array<Complex, 2> v = rimIntegral(b.rings, b.wavelength, dz);
             const double co =
                 copolar == CoPolar::max
                     ? std::norm(v[0]) + std::norm(v[1])
-                    : std::norm(std::conj(vectors[i][0]) * v[0] + std::conj(vectors[i][1]) * v[1]);
-            sum += co / norms[i];
+                    : std::norm(std::conj(b.copolar[0]) * v[0] + std::conj(b.copolar[1]) * v[1]);
+            sum += co / b.norm;
         }
         return sum / static_cast<double>(band.size());
     };

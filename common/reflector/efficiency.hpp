@@ -39,6 +39,22 @@ struct Efficiencies {
     double spillover = 0, illumination = 0, phase = 0, polarisation = 0, aperture = 0;
 };
 
+// One ring of the rim about the feed axis: cos theta' and the integral
+// over phi' of G w dOmega.
+struct PhaseRing {
+    double cosFeed = 1;
+    std::array<Complex, 2> sum{};
+};
+
+// What the best focus over a band takes of one frequency (a few hundred
+// rings, kept for every frequency of a run).
+struct PhaseProfile {
+    double wavelength = 1;
+    std::vector<PhaseRing> rings;
+    std::array<Complex, 2> copolar{};  // p with no shift
+    double norm = 0;                   // (Int_rim |p*.G| w)^2
+};
+
 // The feed on the paraboloid, ready for any co-polar choice and focus
 // shift.  Throws std::invalid_argument when the pattern holds no power or
 // stops before the rim.
@@ -49,13 +65,9 @@ public:
     Efficiencies efficiencies(CoPolar copolar, double focusShift) const;
     // The co-polar unit vector (x and y components) of that choice.
     std::array<Complex, 2> copolarVector(CoPolar copolar, double focusShift) const;
-
-    double wavelength() const { return wavelength_; }
+    PhaseProfile phaseProfile(CoPolar copolar) const;
 
 private:
-    friend double bestFocusShift(const std::vector<Illumination>&, CoPolar);
-    // The integral of G w over the rim, shifted.
-    std::array<Complex, 2> rimIntegral(double focusShift) const;
     // Int_rim |p*.G| w and Int_rim |p*.G|^2.
     std::pair<double, double> copolarSums(const std::array<Complex, 2>& p) const;
 
@@ -63,21 +75,21 @@ private:
         std::array<Complex, 2> g;   // in the paraboloid's frame
         double solidAngle, weight;  // dOmega, 1 / (1 + cos theta)
     };
-    struct Ring {
-        double cosFeed;              // cos theta' of the feed frame
-        std::array<Complex, 2> sum;  // Int over phi of G w dOmega
-    };
     std::vector<Point> points_;
-    std::vector<Ring> rings_;
+    std::vector<PhaseRing> rings_;
     double wavelength_ = 1;
     double total_ = 0, rim_ = 0;  // powers over the sphere and the rim
     double apertureFactor_ = 0;   // 4 F^2 / A
 };
 
+// The integral of G w over the rim with the feed shifted by dz.
+std::array<Complex, 2> rimIntegral(const std::vector<PhaseRing>& rings, double wavelength, double dz);
+
 // The focus shift (the pattern's length unit) that maximises the mean
 // phase efficiency over the frequencies, searched within four of the
-// longest wavelengths either way.
-double bestFocusShift(const std::vector<Illumination>& band, CoPolar copolar);
+// longest wavelengths either way (for max, the mean of |rimIntegral|^2
+// over each frequency's norm).
+double bestFocusShift(const std::vector<PhaseProfile>& band, CoPolar copolar);
 
 struct EdgeFigures {
     // The mean power of the feed round the rim (theta_E) relative to its

@@ -156,19 +156,21 @@ TEST(Reflector, OffsetSpilloverIsTheConesAndTheCentredOffsetIsCentreFed) {
 // at one frequency and over a band.
 TEST(Reflector, FocusShiftOfADisplacedPointSourceIsItsOffset) {
     const double d = 37.5;  // mm
-    std::vector<Illumination> band;
+    std::vector<PhaseProfile> band, bandMax;
     for (double lambda : {30.0, 25.0, 20.0}) {
         const double k = 2 * kPi / lambda;
         const FeedField feed(pattern(kBor1, -180, 0.5, lambda, [k, d](double t) {
             return std::array<Complex, 2>{std::polar(cosineQ(t, 6), k * d * std::cos(t) + 0.4), 0.0};
         }));
-        band.emplace_back(feed, Paraboloid::centreFed(0.5));
-        EXPECT_LT(band.back().efficiencies(CoPolar::x, 0).phase, 0.9);
-        EXPECT_NEAR(band.back().efficiencies(CoPolar::x, d).phase, 1, 1e-12);
+        const Illumination dish(feed, Paraboloid::centreFed(0.5));
+        EXPECT_LT(dish.efficiencies(CoPolar::x, 0).phase, 0.9);
+        EXPECT_NEAR(dish.efficiencies(CoPolar::x, d).phase, 1, 1e-12);
+        band.push_back(dish.phaseProfile(CoPolar::x));
+        bandMax.push_back(dish.phaseProfile(CoPolar::max));
         EXPECT_NEAR(bestFocusShift({band.back()}, CoPolar::x), d, 1e-4);
     }
     EXPECT_NEAR(bestFocusShift(band, CoPolar::x), d, 1e-4);
-    EXPECT_NEAR(bestFocusShift(band, CoPolar::max), d, 1e-4);
+    EXPECT_NEAR(bestFocusShift(bandMax, CoPolar::max), d, 1e-4);
 }
 
 // The field cos^q (1, r) in every direction: of its power 1 / (1 + r^2)
