@@ -8,6 +8,7 @@
 
 #include "build_info.hpp"
 #include "command_line.hpp"
+#include "cut_figures.hpp"
 #include "file_error.hpp"
 #include "horn_setup.hpp"
 #include "methods.hpp"
@@ -36,6 +37,8 @@ const char* const kUsage =
     "                [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
     "                [--reflector F/D | --reflector F,D,CLEARANCE] [--focus-shift DZ]\n"
     "                [--copolar x|y|rhcp|lhcp|max] [--gaussian]\n"
+    "       flaresim --cut FILE.cut [--reflector ...] [--focus-shift DZ] [--copolar P]\n"
+    "                [--gaussian] [-o PREFIX]\n"
     "Predicts the radiation of a horn designed by\n"
     "  " HORN_TOOL_NAMES
     "\n"
@@ -64,6 +67,9 @@ const char* const kUsage =
     "                        or max (its own polarisation on the axis)\n"
     "  --gaussian            the coupling to the fundamental Gaussian beam, its waist\n"
     "                        and the waist's distance behind the aperture\n"
+    "  --cut FILE.cut        the figures of --reflector and --gaussian for the pattern\n"
+    "                        of any TICRA cut file (polar cuts, Ludwig-3 or theta-phi;\n"
+    "                        lengths in wavelengths): a table and PREFIX.csv\n"
     "  --cells-per-wavelength N  fdtd: mesh cells a wavelength at the highest\n"
     "                        frequency (default 30, from 8 to 200)\n"
     "  --threads N           fdtd: the engine's threads (default 4, or fewer cores)\n"
@@ -194,6 +200,7 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     std::optional<int> cellsPerWavelength, threads;
     std::optional<std::string> keep;
     sim::ReflectorOptions reflectorOptions;
+    std::optional<std::string> cutFile;
     const OptionSpec options[] = {
         {{"--method"},
          "a method name",
@@ -232,6 +239,7 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
          "x, y, rhcp, lhcp or max",
          "more than one --copolar",
          [&](const std::string& v) { reflectorOptions.copolar = sim::copolarValue(v); }},
+        {{"--cut"}, "a cut file", "more than one --cut", [&](const std::string& v) { cutFile = v; }},
         {{"--gaussian"},
          "",
          "more than one --gaussian",
@@ -239,6 +247,24 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     };
     const CommandLine o = parseCommandLine(kFlaresim, io.args, options);
     if (answerHelpOrVersion(io, o, kFlaresim, kUsage, HORN_VERSION)) return;
+    if (cutFile) {
+        if (!o.file.empty())
+            usageError(kFlaresim, "--cut " + *cutFile + " and " + o.file + ": give one of them");
+        if (methodName != "aperture" || step != 1 || edgeAngle || cellsPerWavelength || threads || keep)
+            usageError(kFlaresim,
+                       "--cut takes only --reflector, --focus-shift, --copolar, --gaussian and -o");
+        if (!reflectorOptions.dish && !reflectorOptions.gaussian)
+            usageError(kFlaresim,
+                       "--cut " + *cutFile + ": give --reflector or --gaussian (the figures to compute)");
+        sim::checkReflectorOptions(reflectorOptions, false);
+        if (output && output->empty()) usageError(kFlaresim, "an empty output prefix");
+        const std::string prefix = outputPrefix(io.dir, *cutFile, output);
+        if (sameFile(io.dir / *cutFile, io.dir / (prefix + ".csv")))
+            throw RunError(*cutFile + ": " + prefix +
+                           ".csv would replace the file itself; name another prefix with -o");
+        sim::cutFileRun(io, *cutFile, prefix, reflectorOptions);
+        return;
+    }
     if (o.file.empty()) usageError(kFlaresim, "no FILE.tor to analyse");
     const sim::MethodEntry* method = sim::findMethod(methodName);
     if (!method)

@@ -8,6 +8,7 @@
 
 #include "efficiency.hpp"
 #include "gaussian_beam.hpp"
+#include "kildal_closed_form.hpp"
 #include "reflector_geometry.hpp"
 
 namespace horn::reflector {
@@ -41,30 +42,6 @@ double cosineQ(double theta, double q) { return std::cos(theta) > 0 ? std::pow(s
 const std::vector<double> kBor1 = {0, 45, 90};
 const std::vector<double> kEight = {0, 45, 90, 135, 180, 225, 270, 315};
 
-// Kildal's closed forms for the feed cos^q(theta) (q a whole number) and a
-// paraboloid of rim half-angle theta0, c0 = cos(theta0):
-//   power     P = 2 pi Int_0^{pi/2} cos^{2q} sin = 2 pi / (2q + 1);
-//   spillover e_sp = 1 - c0^(2q + 1);
-//   aperture  e_ap = (cot^2(theta0/2) / pi) |2 pi Int_0^theta0 cos^q tan(theta/2)|^2 / P
-//                  = 2 (2q + 1) cot^2(theta0/2) I^2, where with c = cos theta,
-//                  tan(theta/2) dtheta = -dc / (1 + c):
-//             I = Int_{c0}^1 c^q / (1 + c) dc
-//               = sum_{k=0}^{q-1} (-1)^(q-1-k) (1 - c0^(k+1)) / (k + 1) + (-1)^q ln(2 / (1 + c0))
-//             (c^q = (1 + c) Q(c) + (-1)^q);
-//   taper     e_ill = e_ap / e_sp, with e_phi = e_pol = 1 for a real,
-//             purely co-polar field.
-struct Kildal {
-    double spillover, aperture;
-};
-Kildal kildal(int q, double theta0) {
-    const double c0 = std::cos(theta0);
-    double integral = (q % 2 == 0 ? 1 : -1) * std::log(2 / (1 + c0));
-    for (int k = 0; k < q; ++k)
-        integral += ((q - 1 - k) % 2 == 0 ? 1 : -1) * (1 - std::pow(c0, k + 1)) / (k + 1);
-    const double cot = 1 / std::tan(theta0 / 2);
-    return {1 - std::pow(c0, 2 * q + 1), 2 * (2 * q + 1) * cot * cot * integral * integral};
-}
-
 TEST(Reflector, CosineFeedEfficienciesAreKildalsClosedForms) {
     for (int q : {2, 6, 12})
         for (double fOverD : {0.3, 0.5, 0.8})
@@ -76,7 +53,7 @@ TEST(Reflector, CosineFeedEfficienciesAreKildalsClosedForms) {
                 const Paraboloid dish = Paraboloid::centreFed(fOverD);
                 const double theta0 = 2 * std::atan(1 / (4 * fOverD));
                 EXPECT_NEAR(rimAngles(dish).halfAngle, theta0, 1e-15);
-                const Kildal k = kildal(q, theta0);
+                const testing::Kildal k = testing::kildalCosine(q, theta0);
                 const Efficiencies e = Illumination(feed, dish).efficiencies(CoPolar::x, 0);
                 SCOPED_TRACE("q " + std::to_string(q) + ", f/D " + std::to_string(fOverD) + ", " +
                              std::to_string(phis->size()) + " cuts");
@@ -142,7 +119,7 @@ TEST(Reflector, OffsetSpilloverIsTheConesAndTheCentredOffsetIsCentreFed) {
     EXPECT_NEAR(Illumination(feed, offset).efficiencies(CoPolar::x, 0).spillover,
                 1 - std::pow(std::cos(half), 17), 1e-6);
     const Efficiencies centred = Illumination(feed, Paraboloid{0.4, 1, -0.5}).efficiencies(CoPolar::x, 0);
-    EXPECT_NEAR(centred.aperture, kildal(8, 2 * std::atan(1 / 1.6)).aperture, 1e-4);
+    EXPECT_NEAR(centred.aperture, testing::kildalCosine(8, 2 * std::atan(1 / 1.6)).aperture, 1e-4);
     // An offset dish loses to polarisation (the tilted feed's field is not
     // x in the dish's frame) but none to a co-polar choice of max.
     const Efficiencies x = Illumination(feed, offset).efficiencies(CoPolar::x, 0);
