@@ -125,9 +125,9 @@ void cutFileRun(Io& io, const std::string& file, const std::string& prefix, cons
     }
     const FieldCut& c0 = cuts.frequencies.front().cuts.front();
     const std::size_t count = cuts.frequencies.size();
-    std::string table = " " + file + ": " + std::to_string(count) + (count == 1 ? " frequency" : " frequencies") + " of " +
-                        std::to_string(cuts.frequencies.front().cuts.size()) + " polar cuts, " +
-                        gridText(c0) + "\n";
+    std::string table =
+        " " + file + ": " + std::to_string(count) + (count == 1 ? " frequency" : " frequencies") + " of " +
+        std::to_string(cuts.frequencies.front().cuts.size()) + " polar cuts, " + gridText(c0) + "\n";
     if (const std::string words = reflector.words(); !words.empty())
         table += " " + words + "; lengths in wavelengths\n";
     std::vector<std::size_t> widths;
