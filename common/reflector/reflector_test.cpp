@@ -126,6 +126,28 @@ TEST(Reflector, OffsetSpilloverIsTheConesAndTheCentredOffsetIsCentreFed) {
     const Efficiencies best = Illumination(feed, offset).efficiencies(CoPolar::max, 0);
     EXPECT_LT(x.polarisation, 1);
     EXPECT_GE(best.aperture, x.aperture - 1e-12);
+
+    // The same dish integrated over its projected aperture instead: the
+    // point (x, y) of the aperture lies on the surface r = F + rho^2/(4F)
+    // from the focus, its direction at theta' from the feed axis, and a
+    // field of one polarisation would give e = (Int_A f(theta') / r dA)^2 /
+    // (A P), P = 2 pi / (2q + 1): the tilted feed's field, nearly of one
+    // polarisation, gives within a per cent of it and no more.
+    const double F = offset.focalLength, D = offset.diameter, h = offset.clearance,
+                 psi = rimAngles(offset).feedTilt;
+    double sum = 0;
+    const int n = 400;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const double rho = D / 2 * (i + 0.5) / n, a = 2 * kPi * (j + 0.5) / n;
+            const double px = h + D / 2 + rho * std::cos(a), py = rho * std::sin(a);
+            const double pz = F - (px * px + py * py) / (4 * F), r = std::sqrt(px * px + py * py + pz * pz);
+            const double cosine = (px * std::sin(psi) + pz * std::cos(psi)) / r;
+            sum += std::pow(cosine, 8) / r * rho * (D / 2 / n) * (2 * kPi / n);
+        }
+    const double scalar = sum * sum / (kPi * D * D / 4 * 2 * kPi / 17);
+    EXPECT_LE(best.aperture, scalar * (1 + 1e-4));
+    EXPECT_GE(best.aperture, scalar * 0.99);
 }
 
 // A point source d behind the reference point radiates exp(i k d cos theta):
