@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "band_plot.hpp"
 #include "build_info.hpp"
 #include "command_line.hpp"
 #include "cut_figures.hpp"
@@ -31,12 +32,13 @@ namespace {
 constexpr int kCutUnit = 31;
 constexpr int kCsvUnit = 32;
 constexpr int kPictureUnit = 33;
+constexpr int kBandUnit = 34;
 
 const char* const kUsage =
     "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--edge-angle DEG] [-o PREFIX]\n"
     "                [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
     "                [--reflector F/D | --reflector F,D,CLEARANCE] [--focus-shift DZ]\n"
-    "                [--copolar x|y|rhcp|lhcp|max] [--gaussian]\n"
+    "                [--copolar x|y|rhcp|lhcp|max] [--gaussian] [--band]\n"
     "       flaresim --cut FILE.cut [--reflector ...] [--focus-shift DZ] [--copolar P]\n"
     "                [--gaussian] [-o PREFIX]\n"
     "Predicts the radiation of a horn designed by\n"
@@ -67,6 +69,7 @@ const char* const kUsage =
     "                        or max (its own polarisation on the axis)\n"
     "  --gaussian            the coupling to the fundamental Gaussian beam, its waist\n"
     "                        and the waist's distance behind the aperture\n"
+    "  --band                also PREFIX-band.svg: the figures against frequency\n"
     "  --cut FILE.cut        the figures of --reflector and --gaussian for the pattern\n"
     "                        of any TICRA cut file (polar cuts, Ludwig-3 or theta-phi;\n"
     "                        lengths in wavelengths): a table and PREFIX.csv\n"
@@ -132,7 +135,8 @@ void commitTogether(std::initializer_list<OutputFile*> files) {
 // ends it at the next check (StopSignals).
 void simulate(Io& io, const std::string& file, const std::string (&names)[3], const sim::MethodEntry& method,
               double step, std::optional<double> edgeAngle, const sim::MethodOptions& options,
-              sim::StopSignals& stop, const sim::ReflectorOptions& reflectorOptions) {
+              sim::StopSignals& stop, const sim::ReflectorOptions& reflectorOptions,
+              const std::optional<std::string>& bandName) {
     const sim::HornSetup setup = sim::readHornSetup(io.dir, file);
     for (const std::string& n : names)
         if (!setup.horn.files.mesh.empty() && sameFile(setup.folder / setup.horn.files.mesh, io.dir / n))
@@ -142,6 +146,8 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
     // take them refuses the run before a full-wave run of minutes.
     OutputFile cut(io.dir, names[0], kCutUnit), csv(io.dir, names[1], kCsvUnit),
         svg(io.dir, names[2], kPictureUnit);
+    std::optional<OutputFile> band;
+    if (bandName) band.emplace(io.dir, *bandName, kBandUnit);
     stop.check("outputs created");
 
     sim::Sampling sampling;
@@ -185,7 +191,12 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
     if (fileFailure) throw *fileFailure;
     for (const std::string& l : sim::patternPicture(run)) svg.line(l);
     stop.check("files written");
-    commitTogether({&cut, &csv, &svg});
+    if (band) {
+        for (const std::string& l : sim::bandPlot(run)) band->line(l);
+        commitTogether({&cut, &csv, &svg, &*band});
+    } else {
+        commitTogether({&cut, &csv, &svg});
+    }
 }
 
 }  // namespace
@@ -201,6 +212,7 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     std::optional<std::string> keep;
     sim::ReflectorOptions reflectorOptions;
     std::optional<std::string> cutFile;
+    bool bandPlot = false;
     const OptionSpec options[] = {
         {{"--method"},
          "a method name",
@@ -239,6 +251,7 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
          "x, y, rhcp, lhcp or max",
          "more than one --copolar",
          [&](const std::string& v) { reflectorOptions.copolar = sim::copolarValue(v); }},
+        {{"--band"}, "", "more than one --band", [&](const std::string&) { bandPlot = true; }},
         {{"--cut"}, "a cut file", "more than one --cut", [&](const std::string& v) { cutFile = v; }},
         {{"--gaussian"},
          "",
@@ -250,7 +263,8 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     if (cutFile) {
         if (!o.file.empty())
             usageError(kFlaresim, "--cut " + *cutFile + " and " + o.file + ": give one of them");
-        if (methodName != "aperture" || step != 1 || edgeAngle || cellsPerWavelength || threads || keep)
+        if (methodName != "aperture" || step != 1 || edgeAngle || cellsPerWavelength || threads || keep ||
+            bandPlot)
             usageError(kFlaresim,
                        "--cut takes only --reflector, --focus-shift, --copolar, --gaussian and -o");
         if (!reflectorOptions.dish && !reflectorOptions.gaussian)
@@ -281,9 +295,14 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
 
     const std::string prefix = outputPrefix(io.dir, o.file, output);
     const std::string names[3] = {prefix + ".cut", prefix + ".csv", prefix + ".svg"};
+    const std::optional<std::string> bandName =
+        bandPlot ? std::optional<std::string>(prefix + "-band.svg") : std::nullopt;
     for (const std::string& n : names)
         if (sameFile(io.dir / o.file, io.dir / n))
             throw RunError(o.file + ": " + n + " would replace the file itself; name another prefix with -o");
+    if (bandName && sameFile(io.dir / o.file, io.dir / *bandName))
+        throw RunError(o.file + ": " + *bandName +
+                       " would replace the file itself; name another prefix with -o");
 
     sim::StopSignals stop;
     stop.hook = atPoint;
@@ -297,7 +316,8 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
         io.err.flush();
     };
     try {
-        simulate(io, o.file, names, *method, step, edgeAngle, methodOptions, stop, reflectorOptions);
+        simulate(io, o.file, names, *method, step, edgeAngle, methodOptions, stop, reflectorOptions,
+                 bandName);
     } catch (const sim::Interrupted& i) {
         throw RunError(o.file + ": interrupted by " + sim::signalName(i.signal) + "; nothing written");
     }

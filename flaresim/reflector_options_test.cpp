@@ -6,11 +6,13 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "flaresim.hpp"
 #include "program_checks.hpp"
 #include "test_files.hpp"
 #include "whole_run.hpp"
+#include "xml_reader.hpp"
 
 namespace horn {
 namespace {
@@ -101,6 +103,46 @@ TEST(FlaresimReflector, CentreFedFiguresAgreeWithTheDish) {
         after += shifted[i].at("phase_efficiency");
     }
     EXPECT_GT(after, before + 0.5);
+    fs::remove_all(dir);
+}
+
+// --band: PREFIX-band.svg beside the three files, a panel of each figure,
+// every point of a series where the CSV value puts it by the panel's
+// mapping.
+TEST(FlaresimReflector, BandPlotDrawsTheCsvFiguresAgainstFrequency) {
+    const fs::path dir = scratchDir("flaresim-band");
+    writeFile(dir / "horn.tor", readFile(kSource / "flaresim/testdata/cone-20db/horn.tor"));
+    const testing::RunResult r = testing::runInProcess(
+        kFlaresim, flaresimFlow, "", {"horn.tor", "--step", "2", "--reflector", "0.4", "--band"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(testing::fileNames(dir), (std::set<std::string>{"horn.tor", "horn-sim.cut", "horn-sim.csv",
+                                                              "horn-sim.svg", "horn-sim-band.svg"}));
+    const std::vector<std::map<std::string, double>> rows = csvRows(readFile(dir / "horn-sim.csv"));
+    const std::unique_ptr<testing::Element> svg = testing::readXml(readFile(dir / "horn-sim-band.svg"));
+    ASSERT_TRUE(svg);
+    std::vector<const testing::Element*> panels;
+    svg->collect([](const testing::Element& e) { return e.attr("class") == "band-panel"; }, panels);
+    std::vector<std::string> figures;
+    int points = 0;
+    for (const testing::Element* p : panels) {
+        figures.push_back(p->attr("data-figure"));
+        const double sx = std::stod(p->attr("data-scale-x")), sy = std::stod(p->attr("data-scale-y"));
+        const double x0 = std::stod(p->attr("data-x0")), y0 = std::stod(p->attr("data-y0"));
+        std::vector<const testing::Element*> marks;
+        p->collect([](const testing::Element& e) { return e.attr("class") == "band-point"; }, marks);
+        std::map<std::string, int> seen;
+        for (const testing::Element* m : marks) {
+            const std::string series = m->attr("data-series");
+            const std::size_t i = static_cast<std::size_t>(seen[series]++);
+            ASSERT_LT(i, rows.size()) << series;
+            EXPECT_NEAR(std::stod(m->attr("cx")), x0 + sx * rows[i].at("frequency_ghz"), 0.01) << series;
+            EXPECT_NEAR(std::stod(m->attr("cy")), y0 - sy * rows[i].at(series), 0.01 + sy * 1e-3) << series;
+            ++points;
+        }
+    }
+    EXPECT_EQ(figures, (std::vector<std::string>{"directivity", "beamwidth", "cross-polar", "phase-centre",
+                                                 "edge-taper", "efficiency"}));
+    EXPECT_EQ(points, 3 * 20);  // 20 series (1, 6, 1, 3, 4, 5) at 3 frequencies
     fs::remove_all(dir);
 }
 
