@@ -24,5 +24,7 @@ inline const double kLightSpeedInches = sp(11.80285);  // inches per nanosecond
 // GHz).
 inline constexpr double kSpeedOfLight = 299792458.0;
 inline constexpr double kSpeedOfLightPerNanosecond = kSpeedOfLight / 1e9;
+// The wave impedance of free space, ohm.
+inline constexpr double kFreeSpaceImpedance = 376.730313668;
 
 }  // namespace horn

@@ -15,14 +15,19 @@ namespace horn {
 
 class PromptedInput;
 
-inline constexpr Question kWaveguideQuestion{"waveguide", " Enter input waveguide radius, length "};
-inline constexpr Question kWallQuestion{"wall", " Enter wall thickness "};
-inline constexpr Question kDesignInputQuestion{"design_input",
-                                               " Enter input: 1 aperture (wavelengths), 2 Gain dB "};
-inline constexpr Question kApertureQuestion{"aperture", " Enter aperture radius (wavelengths) "};
-inline constexpr Question kGainQuestion{"gain", " Enter design frequency gain (dB) "};
-inline constexpr Question kFlareAngleQuestion{"flare_angle", " Enter horn bell flare angle "};
-inline constexpr Question kSQuestion{"S", " Enter quadratic factor S "};
+inline constexpr Question kWaveguideQuestion{"waveguide", " Enter input waveguide radius, length ",
+                                             "the input waveguide radius and length", kLengthAnswer};
+inline constexpr Question kWallQuestion{"wall", " Enter wall thickness ", "the wall thickness",
+                                        kLengthAnswer};
+inline constexpr Question kDesignInputQuestion{
+    "design_input", " Enter input: 1 aperture (wavelengths), 2 Gain dB ", "the design input"};
+inline constexpr Question kApertureQuestion{"aperture", " Enter aperture radius (wavelengths) ",
+                                            "the aperture radius", "wavelengths"};
+inline constexpr Question kGainQuestion{"gain", " Enter design frequency gain (dB) ", "the design gain",
+                                        "dB"};
+inline constexpr Question kFlareAngleQuestion{"flare_angle", " Enter horn bell flare angle ",
+                                              "the flare angle", "degrees"};
+inline constexpr Question kSQuestion{"S", " Enter quadratic factor S ", "the quadratic factor S"};
 
 // The circular input waveguide: radius (above 0) and length (not below 0).
 void askInputWaveguide(PromptedInput& in, double& radius, double& length);

@@ -97,7 +97,9 @@ bool answerUsageRequest(Io& io, std::string_view designs) {
                  ": warning: ...\") leave the status 0.\n"
                  "\n"
                  "See man " +
-                 p + ".\n");
+                 p +
+                 ".  flareview(1) draws its files, flaresim(1) computes the far\n"
+                 "field of its TOR file, and flaresweep(1) runs it over many answers.\n");
     return true;
 }
 

@@ -43,8 +43,11 @@ double wavelength(double frequencyGHz, int unitIndex) {
 double wavelengthInches(double frequencyGHz) { return sp(kLightSpeedInches / frequencyGHz); }
 
 LengthUnitCode askLengthUnit(PromptedInput& in) {
+    // The units by name as well, in the order of their numbers.
+    static constexpr std::string_view kNames[] = {"in", "ft", "mm", "cm", "m"};
     int unit = 0;
-    in.ask(kUnitQuestion, unit);
+    const ValueRef answer[] = {ValueRef(unit, kNames)};
+    in.askList(kUnitQuestion, answer);
     lengthUnit(unit);
     return static_cast<LengthUnitCode>(unit);
 }

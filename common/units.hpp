@@ -38,11 +38,16 @@ double wavelength(double frequencyGHz, int unitIndex);
 // Wavelength in inches, for the design routines that compute in inches.
 double wavelengthInches(double frequencyGHz);
 
-inline constexpr Question kUnitQuestion{"unit", " Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ",
-                                        "enter 1 to 5"};
-inline constexpr Question kFrequencyQuestion{"frequency", " Enter design frequency (GHz) "};
+inline constexpr Question kUnitQuestion{"unit",
+                                        " Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ",
+                                        "the length unit",
+                                        {},
+                                        "enter 1 to 5, or in, ft, mm, cm or m"};
+inline constexpr Question kFrequencyQuestion{"frequency", " Enter design frequency (GHz) ",
+                                             "the design frequency", "GHz"};
 
-// The unit question and one whole number from 1 to 5.
+// The unit question and one whole number from 1 to 5, or the unit's name
+// (in, ft, mm, cm, m) for its number.
 LengthUnitCode askLengthUnit(PromptedInput& in);
 
 // The design frequency question and one real above 0.

@@ -127,7 +127,7 @@ TEST(FlaresimOutputs, AFullDiskLeavesTheOlderSetOrTheNewOne) {
         } else {
             failed = true;
             EXPECT_EQ(r.status, 1);
-            EXPECT_NE(r.err.find("write failure"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("write failure (No space left on device)"), std::string::npos) << r.err;
             EXPECT_NE(r.out.find("    f GHz"), std::string::npos) << "the table is printed: " << r.out;
             expectOlderSetOnly(mountPoint);
         }
@@ -227,9 +227,7 @@ const int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // outputs untouched, no work folder, the engine and its children ended.
 void expectInterrupted(const RunResult& r, int sig, const fs::path& dir, const StandInEngine* engine) {
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(endsWith(
-        r.err, "flaresim: cone14.tor: interrupted by " + sim::signalName(sig) + "; nothing written\n"))
-        << r.err;
+    EXPECT_TRUE(endsWith(r.err, "flaresim: interrupted (" + sim::signalName(sig) + ")\n")) << r.err;
     expectOlderSetOnly(dir);
     if (!engine) return;
     EXPECT_EQ(engine->workFolders(), std::set<std::string>{});
@@ -313,7 +311,9 @@ TEST(FlaresimFullWave, AFolderThatCannotTakeTheOutputsIsRefusedBeforeTheEngine) 
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(engine.started());
     EXPECT_EQ(r.err.rfind("flaresim: open failure"), r.err.rfind("flaresim: ")) << r.err;
-    EXPECT_NE(r.err.find("missing/cone.cut"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("open failure (No such file or directory), unit 31, file missing/cone.cut"),
+              std::string::npos)
+        << r.err;
     expectOlderSetOnly(dir);
     EXPECT_EQ(engine.workFolders(), std::set<std::string>{});
     fs::remove_all(dir);
@@ -396,6 +396,38 @@ TEST(FlaresimFullWave, GainBeyondTheDirectivityIsWarnedAbout) {
     EXPECT_EQ(*w,
               "at 10 GHz the gain 32.00 dBi exceeds the directivity 11.00 dBi by more than the full-wave "
               "method's spread (1.0 dB): the mesh is too coarse for this horn; give more cells a wavelength");
+}
+
+// ------------------------------------------------------------ reasons
+
+// A failure names the file and the reason: the mode by its own indices
+// beside a name that says another, the work folder with the system's
+// reason.
+TEST(FlaresimReasons, EachFailureNamesTheFileAndTheReason) {
+    const fs::path dir = hornFolder("flaresim-reasons");
+    std::string tor = readFile(dir / "cone14.tor");
+    const std::size_t m = tor.find("m_index"), n = tor.find("n_index");
+    ASSERT_NE(m, std::string::npos);
+    tor.replace(tor.find("1", m), 1, "0");
+    tor.replace(tor.find("1", n), 1, "0");
+    writeFile(dir / "zero.tor", tor);
+    const RunResult r = sim(dir, {"zero.tor"});
+    EXPECT_EQ(r.err,
+              "flaresim: zero.tor: the port mode TE00 is not TE11, the mode the smooth conical "
+              "horn is designed for\n");
+    fs::remove(dir / "zero.tor");
+    if (fullWaveBuilt()) {
+        StandInEngine engine(quickEngine());
+        setenv("TMPDIR", (dir / "missing").c_str(), 1);
+        const RunResult f = sim(dir, kFullWave);
+        EXPECT_TRUE(endsWith(f.err, "flaresim: cone14.tor: cannot make a work folder " +
+                                        (dir / "missing").string() +
+                                        "/flaresim-XXXXXX (No such file or directory)\n"))
+            << f.err;
+        EXPECT_FALSE(engine.started());
+    }
+    expectOlderSetOnly(dir);
+    fs::remove_all(dir);
 }
 
 // ------------------------------------------------------------ the engine runner

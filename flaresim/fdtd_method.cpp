@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "constants.hpp"
 #include "fdtd_engine.hpp"
 #include "fdtd_run.hpp"
 #include "run.hpp"
@@ -70,6 +71,9 @@ std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& s
     run.report = options.report;
     run.stop = options.stop;
     run.cutThetaStep = std::min(sampling.thetaStepDeg, 1.0);
+    for (double phi : sampling.phiDeg)
+        if (std::find(kCutPhiDeg.begin(), kCutPhiDeg.end(), phi) == kCutPhiDeg.end())
+            run.cutPhi.push_back(phi);
     fdtd::RunResult result;
     try {
         result = fdtd::runFullWave(s, run);
@@ -93,23 +97,26 @@ std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& s
             });
         const fdtd::FrequencyResult& r = *it;
         // |co|^2 + |cx|^2 the directivity: 4 pi U / P_rad with U = |E|^2 / (2 Z0) at 1 m.
-        const double scale = std::sqrt(4 * std::numbers::pi / (2 * 376.730313668 * r.radiatedPower));
+        const double scale = std::sqrt(4 * std::numbers::pi / (2 * kFreeSpaceImpedance * r.radiatedPower));
         FrequencyField f;
         f.frequencyGHz = fGHz;
         f.thetaDeg = thetas;
-        for (int c = 0; c < 3; ++c) {
-            Cut& cut = f.cuts[c];
-            cut.phiDeg = kCutPhiDeg[c];
-            const double phi = kCutPhiDeg[c] * std::numbers::pi / 180;
+        const auto cutAt = [&](double phiDeg) {
+            Cut cut;
+            cut.phiDeg = phiDeg;
+            const double phi = phiDeg * std::numbers::pi / 180;
             for (double theta : thetas) {
-                auto [et, ep] = fdtd::cutField(r, kCutPhiDeg[c], theta);
+                auto [et, ep] = fdtd::cutField(r, phiDeg, theta);
                 // The engine's phasors go with exp(+j omega t): conjugated.
                 et = std::conj(et) * scale;
                 ep = std::conj(ep) * scale;
                 cut.co.push_back(et * std::cos(phi) - ep * std::sin(phi));
                 cut.cx.push_back(et * std::sin(phi) + ep * std::cos(phi));
             }
-        }
+            return cut;
+        };
+        for (int c = 0; c < 3; ++c) f.cuts[c] = cutAt(kCutPhiDeg[c]);
+        for (double phi : sampling.phiDeg) f.phiCuts.push_back(cutAt(phi));
         const std::size_t axis = f.axis();
         f.directivity = std::norm(f.cuts[kCutE].co[axis]) + std::norm(f.cuts[kCutE].cx[axis]);
         const double gain = f.directivity * r.radiatedPower / r.acceptedPower;

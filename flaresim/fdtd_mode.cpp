@@ -96,7 +96,7 @@ ModeShape rectangularMode(const WaveguideMode& mode, double sideX, double sideY)
 }
 
 double waveImpedance(bool te, double cutoffWavenumber, double frequency) {
-    constexpr double z0 = 376.730313668;
+    constexpr double z0 = kFreeSpaceImpedance;
     const double k = 2 * pi * frequency / kSpeedOfLight;
     const double beta2 = k * k - cutoffWavenumber * cutoffWavenumber;
     if (beta2 <= 0) return 0;

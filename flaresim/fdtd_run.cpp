@@ -189,7 +189,8 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
 
     auto farStart = Clock::now();
     const std::vector<double> cutTheta = steps(0, 180, options.cutThetaStep);
-    const std::vector<double> cutPhi(cutPlanes.begin(), cutPlanes.end());
+    std::vector<double> cutPhi = options.cutPhi;
+    for (double phi : options.cutPhi) cutPhi.push_back(phi + 180);
     for (std::size_t k = 0; k < setup.frequencies.size(); ++k) {
         FrequencyResult r;
         r.frequency = setup.frequencies[k];

@@ -34,9 +34,12 @@ constexpr int kCsvUnit = 32;
 constexpr int kPictureUnit = 33;
 constexpr int kBandUnit = 34;
 
+// The most planes --phi-cuts takes (half a degree apart).
+constexpr int kMostPhiCuts = 360;
+
 const char* const kUsage =
-    "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--edge-angle DEG] [-o PREFIX]\n"
-    "                [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
+    "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--phi-cuts N] [--edge-angle DEG]\n"
+    "                [-o PREFIX] [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
     "                [--reflector F/D | --reflector F,D,CLEARANCE] [--focus-shift DZ]\n"
     "                [--copolar x|y|rhcp|lhcp|max] [--gaussian] [--band]\n"
     "       flaresim --cut FILE.cut [--reflector ...] [--focus-shift DZ] [--copolar P]\n"
@@ -56,6 +59,8 @@ const char* const kUsage =
     "                        openems), adding the gain from the port power and S11\n"
     "  --step DEG            theta step of the cuts in degrees (default 1; 180 must be a\n"
     "                        whole multiple of it)\n"
+    "  --phi-cuts N          write the cut file on N planes phi = 0, 180/N, ... (each\n"
+    "                        theta -180 to 180: the whole sphere), not phi = 0, 45, 90\n"
     "  --edge-angle DEG      the reflector's half-angle seen from the feed: the edge\n"
     "                        taper there\n"
     "  --reflector F/D       a centre-fed paraboloid of that f/D; or F,D,CLEARANCE: an\n"
@@ -108,6 +113,11 @@ void checkStep(double step) {
                                   ": 180 degrees is not a whole number of such steps (0.01 to 90)");
 }
 
+// The samples of a cut a method computes at once, over the frequencies of
+// one call (some 1.5 MB of fields for the three cuts): the memory of a run is
+// bounded by it, whatever its frequencies and step.
+constexpr std::size_t kThetasAtOnce = std::size_t{1} << 14;
+
 // The outputs' prefix: -o PREFIX, or FILE without its extension and -sim in
 // the folder -o names (an existing folder, or a name ending in /), else
 // beside FILE.
@@ -134,9 +144,9 @@ void commitTogether(std::initializer_list<OutputFile*> files) {
 // written as it comes, the table printed, the files committed.  A signal
 // ends it at the next check (StopSignals).
 void simulate(Io& io, const std::string& file, const std::string (&names)[3], const sim::MethodEntry& method,
-              double step, std::optional<double> edgeAngle, const sim::MethodOptions& options,
-              sim::StopSignals& stop, const sim::ReflectorOptions& reflectorOptions,
-              const std::optional<std::string>& bandName) {
+              const sim::Sampling& sampling, std::optional<double> edgeAngle,
+              const sim::MethodOptions& options, sim::StopSignals& stop,
+              const sim::ReflectorOptions& reflectorOptions, const std::optional<std::string>& bandName) {
     const sim::HornSetup setup = sim::readHornSetup(io.dir, file);
     for (const std::string& n : names)
         if (!setup.horn.files.mesh.empty() && sameFile(setup.folder / setup.horn.files.mesh, io.dir / n))
@@ -150,8 +160,6 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
     if (bandName) band.emplace(io.dir, *bandName, kBandUnit);
     stop.check("outputs created");
 
-    sim::Sampling sampling;
-    sampling.thetaStepDeg = step;
     std::vector<sim::FrequencyField> fields;
     std::vector<sim::PatternFigures> figures;
     sim::ReflectorFigures reflectorFigures(reflectorOptions, file, setup.unit);
@@ -161,6 +169,9 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
     std::optional<RunError> fileFailure;
     auto take = [&](sim::FrequencyField&& f) {
         stop.check("frequency computed");
+        if (f.phiCuts.size() != sampling.phiDeg.size())
+            throw RunError(file + ": the " + method.name +
+                           " method gives the cuts phi = 0, 45 and 90 only, not those of --phi-cuts");
         reflectorFigures.add(sim::feedPattern(f, setup.wavelength(f.frequencyGHz)), f.frequencyGHz, f.extra);
         figures.push_back(sim::patternFigures(f, setup.wavelength(f.frequencyGHz), edgeAngle));
         fields.push_back(std::move(f));
@@ -177,10 +188,17 @@ void simulate(Io& io, const std::string& file, const std::string (&names)[3], co
     if (method.wholeBand) {
         for (sim::FrequencyField& f : method.run(setup, sampling, options)) take(std::move(f));
     } else {
-        sim::HornSetup one = setup;
-        for (double f : setup.frequenciesGHz) {
-            one.frequenciesGHz = {f};
-            for (sim::FrequencyField& field : method.run(one, sampling, options)) take(std::move(field));
+        // As many frequencies a call as hold about kThetasAtOnce samples of
+        // a cut (at 1 degree, 45 frequencies; at 0.01 degree, one).
+        const std::size_t thetas = static_cast<std::size_t>(std::lround(360 / sampling.thetaStepDeg)) + 1;
+        const std::size_t perCall = std::max<std::size_t>(1, kThetasAtOnce / thetas);
+        const std::vector<double>& all = setup.frequenciesGHz;
+        sim::HornSetup part = setup;
+        for (std::size_t k = 0; k < all.size(); k += perCall) {
+            part.frequenciesGHz.assign(
+                all.begin() + static_cast<std::ptrdiff_t>(k),
+                all.begin() + static_cast<std::ptrdiff_t>(std::min(k + perCall, all.size())));
+            for (sim::FrequencyField& field : method.run(part, sampling, options)) take(std::move(field));
         }
     }
     stop.check("far field computed");
@@ -208,7 +226,7 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     double step = 1;
     std::optional<double> edgeAngle;
     std::optional<std::string> output;
-    std::optional<int> cellsPerWavelength, threads;
+    std::optional<int> cellsPerWavelength, threads, phiCuts;
     std::optional<std::string> keep;
     sim::ReflectorOptions reflectorOptions;
     std::optional<std::string> cutFile;
@@ -222,6 +240,10 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
          "a number of degrees",
          "more than one theta step",
          [&](const std::string& v) { step = angleValue("--step", v); }},
+        {{"--phi-cuts"},
+         "a whole number",
+         "more than one --phi-cuts",
+         [&](const std::string& v) { phiCuts = countValue("--phi-cuts", v, 1, kMostPhiCuts); }},
         {{"--edge-angle"},
          "a number of degrees",
          "more than one edge angle",
@@ -304,6 +326,9 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
         throw RunError(o.file + ": " + *bandName +
                        " would replace the file itself; name another prefix with -o");
 
+    sim::Sampling sampling(step);
+    if (phiCuts)
+        for (int k = 0; k < *phiCuts; ++k) sampling.phiDeg.push_back(180.0 * k / *phiCuts);
     sim::StopSignals stop;
     stop.hook = atPoint;
     sim::MethodOptions methodOptions;
@@ -316,10 +341,11 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
         io.err.flush();
     };
     try {
-        simulate(io, o.file, names, *method, step, edgeAngle, methodOptions, stop, reflectorOptions,
+        simulate(io, o.file, names, *method, sampling, edgeAngle, methodOptions, stop, reflectorOptions,
                  bandName);
     } catch (const sim::Interrupted& i) {
-        throw RunError(o.file + ": interrupted by " + sim::signalName(i.signal) + "; nothing written");
+        // The report every program gives for an interrupt.
+        throw RunError("interrupted (" + sim::signalName(i.signal) + ")");
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numform.hpp"
+#include "pattern_panel.hpp"
 #include "svg_writer.hpp"
 
 namespace horn::sim {
@@ -12,17 +13,11 @@ namespace {
 
 using svg::px;
 
-constexpr double kHeader = 92;     // three label lines
-constexpr double kPlotLeft = 110;  // room for the level labels
-constexpr double kPlotWidth = 720;
-constexpr double kPlotHeight = 300;
+using namespace svg::panel;
+
 constexpr double kLegendWidth = 330;
-constexpr double kPanelTop = 40;     // the panel's title above its plot
-constexpr double kPanelBottom = 46;  // the theta labels below it
-constexpr double kPanelGap = 24;
 constexpr double kWidth = kPlotLeft + kPlotWidth + 24 + kLegendWidth + svg::kMargin;
 
-const char* const kGrid = "#d5dbe1";
 const char* const k45Colour = "#2e8b57";
 
 struct Curve {

@@ -102,7 +102,11 @@ reflector::FeedPattern feedPattern(const FrequencyField& f, double wavelength) {
     reflector::FeedPattern p;
     p.thetaDeg = f.thetaDeg;
     p.wavelength = wavelength;
-    for (const Cut& c : f.cuts) p.cuts.push_back({c.phiDeg, c.co, c.cx});
+    // The planes of --phi-cuts when the run has them, else the three.
+    if (!f.phiCuts.empty())
+        for (const Cut& c : f.phiCuts) p.cuts.push_back({c.phiDeg, c.co, c.cx});
+    else
+        for (const Cut& c : f.cuts) p.cuts.push_back({c.phiDeg, c.co, c.cx});
     return p;
 }
 

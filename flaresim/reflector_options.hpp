@@ -34,7 +34,8 @@ void checkReflectorOptions(const ReflectorOptions& options, bool edgeAngleGiven)
 // The angle about the feed axis where the rim lies, degrees, when a dish is given.
 std::optional<double> rimHalfAngleDeg(const ReflectorOptions& options);
 
-// The sampled field of one frequency as the reflector numerics take it.
+// The sampled field of one frequency as the reflector numerics take it:
+// the planes of --phi-cuts when the run has them, else phi = 0, 45, 90.
 reflector::FeedPattern feedPattern(const FrequencyField& field, double wavelength);
 
 // The figures of a run, a frequency at a time.

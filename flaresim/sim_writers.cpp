@@ -1,6 +1,7 @@
 #include "sim_writers.hpp"
 
 #include <cmath>
+#include <span>
 
 #include "cut_file.hpp"
 #include "numform.hpp"
@@ -134,13 +135,15 @@ void dropSamples(FrequencyField& field) {
         std::vector<std::complex<double>>().swap(c.co);
         std::vector<std::complex<double>>().swap(c.cx);
     }
+    std::vector<Cut>().swap(field.phiCuts);
 }
 
 std::vector<std::string> cutFileLines(const SimRun& r, std::size_t frequency) {
     std::vector<std::string> lines;
     const FrequencyField& f = r.fields[frequency];
-    lines.reserve(3 * (f.thetaDeg.size() + 2));
-    for (const Cut& c : f.cuts) {
+    const bool planes = !r.sampling.phiDeg.empty();
+    lines.reserve((planes ? f.phiCuts.size() : 3) * (f.thetaDeg.size() + 2));
+    for (const Cut& c : planes ? std::span<const Cut>(f.phiCuts) : std::span<const Cut>(f.cuts)) {
         formats::FieldCut cut;
         cut.text = "Field data in cuts, " + r.setup.geometryName + ", " + r.methodName +
                    " method, f = " + fixed(f.frequencyGHz, 6, "frequency") +

@@ -5,7 +5,8 @@
 //                  cross-polar level, phase centres, edge tapers, then the
 //                  method's further figures (FrequencyField::extra);
 //   cut file       TICRA's cut format (common/formats/cut_file.hpp): per
-//                  frequency the cuts phi = 0, 45 and 90, each ICOMP 3
+//                  frequency the cuts phi = 0, 45 and 90 (or those of
+//                  Sampling::phiDeg when it names any), each ICOMP 3
 //                  (linear co- and cross-polar components, Ludwig's third
 //                  definition), ICUT 1 (theta varies at constant phi),
 //                  NCOMP 2;

@@ -99,8 +99,13 @@ Options parseOptions(const std::vector<std::string>& args) {
     Options o;
     bool onlyPositional = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        // --opt=value as well as --opt value.
+        const auto inlined = onlyPositional ? std::nullopt : inlineValue(args[i]);
+        const std::string& a = inlined ? inlined->first : args[i];
+        bool valueTaken = false;
         auto value = [&]() -> const std::string& {
+            valueTaken = true;
+            if (inlined) return inlined->second;
             if (i + 1 >= args.size()) usageError("option " + a + " needs a value");
             return args[++i];
         };
@@ -135,6 +140,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else {
             usageError("unknown option " + a);
         }
+        if (inlined && !valueTaken) usageError("option " + a + " takes no value");
     }
     return o;
 }
@@ -161,6 +167,9 @@ std::string promptLabel(const std::string& prompt) {
     while (!label.empty() && label.back() == ' ') label.pop_back();
     return label;
 }
+
+// The question in words, or by its key.
+std::string labelOf(const QuestionKey& k) { return k.label.empty() ? k.key : k.label; }
 
 void listKeys(Io& io, const SweepTool& tool) {
     std::size_t width = 0;
@@ -349,6 +358,13 @@ void writeTable(OutputFile& file, const SweepTable& table,
     file.commit();
 }
 
+// An axis: the quantity in words and its unit, "10 dB E-plane beamwidth
+// (deg)".
+std::string axisName(const std::string& name, const std::string& unit) {
+    if (unit.empty()) return name;
+    return name + " (" + (unit == "degrees" ? std::string("deg") : unit) + ")";
+}
+
 // The pictures of every figure against `key` that any run gave a value.
 void writePlots(const fs::path& dir, const SweepTool& tool, const std::string& replayName, const Grid& grid,
                 const FigureNames& names, const std::vector<SweepRow>& rows, const std::string& key) {
@@ -387,13 +403,24 @@ void writePlots(const fs::path& dir, const SweepTool& tool, const std::string& r
         xs.push_back(std::strtod(values[keyAt].c_str(), nullptr));
     }
 
+    // The swept answer in words with its unit: a length in the runs' unit.
+    const QuestionKey& question = *findKey(tool, key);
+    std::string xUnit = question.unit;
+    if (xUnit == kLengthAnswer) {
+        for (const SweepRow& r : rows)
+            if (!r.lengthUnit.empty() && xUnit != r.lengthUnit)
+                xUnit = xUnit == kLengthAnswer ? r.lengthUnit : std::string(kLengthAnswer);
+    }
+    std::string xName = question.label.rfind("the ", 0) == 0 ? question.label.substr(4) : question.label;
+    if (xName.empty()) xName = key;
+
     for (const std::string& fk : ordered) {
         const FigureName& f = first.at(fk);
         PlotSpec spec;
         spec.title = f.label;
-        spec.xLabel = key;
-        spec.xNote = promptLabel(findKey(tool, key)->prompt);
-        spec.yLabel = f.unit.empty() ? f.key : f.key + " [" + f.unit + "]";
+        spec.xLabel = axisName(xName, xUnit);
+        spec.xNote = promptLabel(question.prompt);
+        spec.yLabel = axisName(f.label, f.unit);
         spec.about = tool.name + ", " + replayName + ": " + std::to_string(rows.size()) +
                      (rows.size() == 1 ? " run" : " runs");
         for (const std::string& n : seriesNames) spec.series.push_back({n, {}});
@@ -421,7 +448,7 @@ bool isNumber(const std::string& s) {
 
 void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     const Options o = parseOptions(io.args);
-    if (answerHelpOrVersion(io, CommandLine{o.help, o.version, {}}, "flaresweep", kUsage, HORN_VERSION))
+    if (answerHelpOrVersion(io, CommandLine{o.help, o.version, {}, {}}, "flaresweep", kUsage, HORN_VERSION))
         return;
     if (o.positional.empty()) usageError("no TOOL");
     const SweepTool* tool = env.findTool(o.positional[0]);
@@ -505,6 +532,17 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
                 if (probe.status != kExitNormal) why += " (its run ends early: " + probe.report + ")";
                 throw RunError(why);
             }
+        // Every value must be an answer its question can take.
+        for (const SetValues& s : grid.sets()) {
+            const auto asked = std::find(probe.askedKeys.begin(), probe.askedKeys.end(), s.key);
+            if (static_cast<std::size_t>(asked - probe.askedKeys.begin()) >= probe.askedShapes.size())
+                continue;
+            const AnswerShape& shape =
+                probe.askedShapes[static_cast<std::size_t>(asked - probe.askedKeys.begin())];
+            for (const std::string& v : s.values)
+                if (const auto fault = answerFault(shape, v, labelOf(*findKey(*tool, s.key))))
+                    throw RunError("--set " + s.key + "=" + v + ": " + *fault);
+        }
     }
 
     try {

@@ -9,6 +9,7 @@
 
 #include "boxflare.hpp"
 #include "coneflare.hpp"
+#include "fixture_run.hpp"
 #include "ringflare.hpp"
 #include "stream_io.hpp"
 #include "structure_check.hpp"
@@ -179,7 +180,10 @@ RunOutcome standInRun(const RunRequest& req, std::atomic<int>* runs = nullptr) {
     RunOutcome o;
     for (const auto& [k, v] : req.answers)
         if (answers.count(k)) answers[k] = v;
-    for (const auto& [k, v] : answers) o.askedKeys.push_back(k);
+    for (const auto& [k, v] : answers) {
+        o.askedKeys.push_back(k);
+        o.askedShapes.push_back({{{k == "mode", {}}}});  // x and y reals, the mode a whole number
+    }
     o.console = " x? " + answers["x"] + "\n y? " + answers["y"] + "\n";
     const double x = std::stod(answers["x"]), y = std::stod(answers["y"]);
     if (x == 3) {
@@ -196,7 +200,10 @@ struct StandIn {
     std::atomic<int> runs{0};
     std::atomic<bool> interrupted{false};
     int interruptAt = -1;
-    SweepTool tool{"standin", {{"x", " x? "}, {"y", " y? "}, {"mode", " Mode (1 or 2)? "}}, {}};
+    SweepTool tool{
+        "standin",
+        {{"x", " x? ", "x", "mm"}, {"y", " y? ", "y", ""}, {"mode", " Mode (1 or 2)? ", "the mode", ""}},
+        {}};
     SweepEnvironment env;
     StandIn() {
         tool.run = [this](const RunRequest& r) {
@@ -285,6 +292,9 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
          "flaresweep: --plot y: not a key of a --set (flaresweep --help shows the usage)\n"},
         {{"standin", "s.rpl", "--set", "x=1,a", "--plot", "x"},
          "flaresweep: --plot x: the value a is not a number\n"},
+        // A value its question cannot take, before any run.
+        {{"standin", "s.rpl", "--set", "x=1,1O"},
+         "flaresweep: --set x=1O: \"1O\" is not a number, in the answer to x\n"},
         {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
         {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"},
          "flaresweep: open failure (No such file or directory), unit 60, file no/t.json\n"},
@@ -305,6 +315,24 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
         EXPECT_LE(s.runs, 1);  // at most the probe
         EXPECT_FALSE(fs::exists(dir / "s" / "sweep.csv"));
     }
+    fs::remove_all(dir);
+}
+
+// --opt=value is --opt value; an option without a value takes none.
+TEST(SweepRuns, OptionValuesAfterAnEqualsSign) {
+    const fs::path dir = scratchDir("sweep-equals");
+    writeFile(dir / "s.rpl", "x=1\ny=10\n");
+    StandIn s;
+    const auto r = s.sweep(dir, {"standin", "s.rpl", "--set=y=10,20", "--out=o", "--jobs=1", "--csv=t.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "t.csv"),
+              "run,folder,y,status,report,warnings,twice_x [mm],sum\r\n"
+              "1,1-y=10,10,0,,,2,11\r\n"
+              "2,2-y=20,20,0,,,2,21\r\n");
+    EXPECT_TRUE(fs::exists(dir / "o/2-y=20/out.txt"));
+    StandIn t;
+    EXPECT_EQ(t.sweep(dir, {"standin", "--keys=all"}).err,
+              "flaresweep: option --keys takes no value (flaresweep --help shows the usage)\n");
     fs::remove_all(dir);
 }
 
@@ -366,14 +394,6 @@ const fs::path kSource = HORN_SOURCE_DIR;
 
 void sweepFlow(Io& io) { flaresweepFlow(io, SweepEnvironment{}); }
 
-// Every file below `dir`, by its path relative to it.
-std::map<std::string, std::string> treeOf(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[fs::relative(e.path(), dir).generic_string()] = readFile(e.path());
-    return files;
-}
-
 // The files each run wrote must be well formed (the structural check of
 // the tools' formats, per run folder), and every picture well-formed XML.
 void checkWrittenFiles(const std::map<std::string, std::string>& written) {
@@ -398,47 +418,13 @@ void checkWrittenFiles(const std::map<std::string, std::string>& written) {
 // sweep's console.out, stderr and status and every file of the tree it
 // leaves, compared byte for byte.  HORN_REBASELINE=1 rewrites expected/.
 void checkSweepCase(const fs::path& caseDir) {
-    const fs::path work = scratchDir("sweep-" + caseDir.filename().string());
-    std::map<std::string, std::string> inputs;
-    for (const auto& e : fs::directory_iterator(caseDir)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_regular_file() || name == "args" || name == "about") continue;
-        inputs[name] = readFile(e.path());
-        writeFile(work / name, inputs[name]);
-    }
-    std::vector<std::string> args;
-    std::istringstream a(readFile(caseDir / "args"));
-    for (std::string l; std::getline(a, l);) args.push_back(l);
-
-    const testing::RunResult r = testing::runInProcess(kFlaresweep, sweepFlow, "", args, work);
-    std::map<std::string, std::string> after = treeOf(work);
-    for (const auto& [name, text] : inputs)
-        if (after.count(name) && after[name] == text) after.erase(name);
-    checkWrittenFiles(after);
-    after["console.out"] = r.out;
-    if (!r.err.empty()) after["stderr"] = r.err;
-    after["status"] = std::to_string(r.status) + "\n";
-
-    const fs::path expectedDir = caseDir / "expected";
-    if (std::getenv("HORN_REBASELINE")) {
-        fs::remove_all(expectedDir);
-        for (const auto& [name, text] : after) {
-            fs::create_directories((expectedDir / name).parent_path());
-            writeFile(expectedDir / name, text);
-        }
-    } else {
-        const std::map<std::string, std::string> expected = treeOf(expectedDir);
-        for (const auto& [name, text] : expected) {
-            auto it = after.find(name);
-            if (it == after.end())
-                ADD_FAILURE() << "missing file " << name;
-            else
-                EXPECT_EQ(it->second, text) << "file " << name;
-        }
-        for (const auto& [name, text] : after)
-            if (!expected.count(name)) ADD_FAILURE() << "unexpected file " << name;
-    }
-    fs::remove_all(work);
+    testing::FixtureProgram sweep;
+    sweep.run = [](const fs::path& dir, const std::vector<std::string>& args) {
+        return testing::runInProcess(kFlaresweep, sweepFlow, "", args, dir);
+    };
+    sweep.notInputs = {"args", "about"};
+    sweep.checkWritten = checkWrittenFiles;
+    testing::checkFixtureCase(caseDir, sweep);
 }
 
 class SweepCase : public ::testing::TestWithParam<std::string> {};
@@ -458,8 +444,8 @@ TEST(SweepAgreement, TheRunOnAFixturesAnswersWritesTheFixturesFiles) {
     };
     for (const auto& c : cases) {
         const fs::path run = kSource / "flaresweep/testdata" / c.sweepCase / "expected" / c.runFolder;
-        const std::map<std::string, std::string> mine = treeOf(run);
-        std::map<std::string, std::string> fixture = treeOf(kSource / c.toolCase / "expected");
+        const std::map<std::string, std::string> mine = testing::filesBelow(run);
+        std::map<std::string, std::string> fixture = testing::filesBelow(kSource / c.toolCase / "expected");
         fixture.erase("status");
         // The fixture's error stream, empty when it has none.
         fixture["console.err"] = fixture.count("stderr") ? fixture["stderr"] : "";
@@ -577,12 +563,12 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             writeFile(alone / "s.rpl", edited);
             if (!t.extra.empty()) writeFile(alone / t.extra, readFile(kSource / "examples" / t.extra));
             const auto single = testing::runInProcess(name, designFlow(t.tool), "y\ns.rpl\n", {}, alone);
-            std::map<std::string, std::string> files = treeOf(alone);
+            std::map<std::string, std::string> files = testing::filesBelow(alone);
             files.erase("s.rpl");
             files.erase(t.extra);
             files["console.out"] = single.out;
             files["console.err"] = single.err;
-            EXPECT_EQ(treeOf(dir / "s" / row[1]), files) << row[1];
+            EXPECT_EQ(testing::filesBelow(dir / "s" / row[1]), files) << row[1];
 
             // The model of the same run, figure by figure.
             std::istringstream in("y\ns.rpl\n");

@@ -127,7 +127,11 @@ std::vector<std::uint32_t> FigureNames::add(const std::vector<DesignFigure>& fig
 }
 
 SweepRow::SweepRow(std::size_t index, const RunOutcome& outcome, FigureNames& names)
-    : index(index), status(outcome.status), report(outcome.report), warnings(outcome.warnings) {
+    : index(index),
+      status(outcome.status),
+      report(outcome.report),
+      warnings(outcome.warnings),
+      lengthUnit(outcome.lengthUnit) {
     const std::vector<std::uint32_t> numbers = names.add(outcome.figures);
     for (std::size_t k = 0; k < numbers.size(); ++k)
         figures.emplace_back(numbers[k], outcome.figures[k].value);

@@ -55,6 +55,7 @@ struct SweepRow {
     int status = 0;
     std::string report;
     std::vector<std::string> warnings;
+    std::string lengthUnit;                                                // the run's, "mm"
     std::vector<std::pair<std::uint32_t, std::optional<double>>> figures;  // name, value
 
     SweepRow() = default;

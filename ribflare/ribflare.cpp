@@ -19,9 +19,10 @@ namespace horn {
 
 namespace {
 
-constexpr Question kRidgeQuestion{"ridge", " Enter ridge thickness "};
+constexpr Question kRidgeQuestion{"ridge", " Enter ridge thickness ", "the ridge thickness", kLengthAnswer};
 constexpr Question kCorrugationDensityQuestion{"corrugations_per_wavelength",
-                                               " Enter number of corrugations per wavelength "};
+                                               " Enter number of corrugations per wavelength ",
+                                               "the number of corrugations per wavelength"};
 
 constexpr std::array kQuestions = {
     kWaveguideQuestion,          kUnitQuestion,        kFrequencyQuestion,      kRidgeQuestion,

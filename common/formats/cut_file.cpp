@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "file_error.hpp"
 #include "number_text.hpp"
 #include "numform.hpp"
 #include "run.hpp"
@@ -46,10 +47,6 @@ std::string shown(std::string_view s, std::size_t longest) {
 }
 
 std::string quoted(std::string_view s) { return "\"" + shown(s, 40) + "\""; }
-
-[[noreturn]] void refuse(const std::string& file, const std::string& reason) {
-    throw RunError(shown(file, 160) + ": " + reason);
-}
 
 bool isSeparator(char c) { return c == ' ' || c == '\t' || c == ','; }
 
@@ -248,7 +245,7 @@ CutFile readCutText(std::string_view text) {
 }
 
 CutFile readCutFile(const fs::path& path, const std::string& shownName) {
-    const auto fail = [&](const std::string& reason) { refuse(shownName, reason); };
+    const auto fail = [&](const std::string& reason) { refuseFile(shownName, reason); };
     if (path.native().find('\0') != std::string::npos)
         fail("cannot be read (a file name cannot hold a NUL character)");
     std::error_code ec;
@@ -271,7 +268,7 @@ CutFile readCutFile(const fs::path& path, const std::string& shownName) {
     try {
         return readCutText(text);
     } catch (const CutFileError& e) {
-        refuse(shownName, e.what());
+        refuseFile(shownName, e.what());
     }
 }
 

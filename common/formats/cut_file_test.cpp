@@ -143,22 +143,28 @@ TEST(CutFileWrite, EveryLayoutReadBackAsWritten) {
 // frequencies of three cuts, and written again byte for byte.
 TEST(CutFileRead, EveryCutFileFlaresimWroteReadsAndWritesBackTheSame) {
     int files = 0;
-    for (const fs::directory_entry& e : fs::directory_iterator(kSource / "flaresim" / "testdata")) {
-        const fs::path cut = e.path() / "expected" / "horn-sim.cut";
-        if (!fs::exists(cut)) continue;
-        SCOPED_TRACE(cut.string());
-        ++files;
-        const std::string text = readFile(cut);
-        const CutFile f = readCutFile(cut, "horn-sim.cut");
-        ASSERT_GE(f.frequencies.size(), 1u);
-        for (const CutFrequency& g : f.frequencies) {
-            EXPECT_TRUE(g.frequencyGHz);
-            ASSERT_EQ(g.cuts.size(), 3u);
-            EXPECT_EQ(g.cuts[1].constant, 45);
-            // Readers of cut files find a cut by the first words of its text.
-            for (const FieldCut& c : g.cuts) EXPECT_EQ(c.text.rfind("Field data in cuts, ", 0), 0u) << c.text;
+    for (const fs::directory_entry& c : fs::directory_iterator(kSource / "flaresim" / "testdata")) {
+        if (!fs::is_directory(c.path() / "expected")) continue;
+        for (const fs::directory_entry& e : fs::directory_iterator(c.path() / "expected")) {
+            if (e.path().extension() != ".cut") continue;
+            SCOPED_TRACE(e.path().string());
+            ++files;
+            const std::string text = readFile(e.path());
+            const CutFile f = readCutFile(e.path(), e.path().filename().string());
+            ASSERT_GE(f.frequencies.size(), 1u);
+            for (const CutFrequency& g : f.frequencies) {
+                EXPECT_TRUE(g.frequencyGHz);
+                ASSERT_GE(g.cuts.size(), 1u);
+                EXPECT_EQ(g.cuts[0].constant, 0);
+                if (g.cuts.size() == 3) {
+                    EXPECT_EQ(g.cuts[1].constant, 45);
+                }
+                // Readers of cut files find a cut by the first words of its text.
+                for (const FieldCut& k : g.cuts)
+                    EXPECT_EQ(k.text.rfind("Field data in cuts, ", 0), 0u) << k.text;
+            }
+            EXPECT_EQ(crlf(cutFileLines(f)), text);
         }
-        EXPECT_EQ(crlf(cutFileLines(f)), text);
     }
     EXPECT_GE(files, 2);
 }
@@ -230,7 +236,14 @@ TEST(CutFileRead, AFileThatCannotBeReadIsNamedWithTheReason) {
               "bad.cut: line 4: the file ends after 1 of the cut's 2 samples (V_NUM)");
     EXPECT_EQ(error(dir, "dir"), "dir: is a folder, not a file");
     EXPECT_EQ(error("/dev/null", "/dev/null"), "/dev/null: is not a regular file");
-    EXPECT_EQ(error(dir / "none.cut", "none\x01.cut").substr(0, 22), "none?.cut: cannot be r");
+    EXPECT_EQ(error(dir / "none.cut", "none\x01.cut"),
+              "none?.cut: cannot be read (No such file or directory)");
+    // A file beyond the bound is refused before it is read (a sparse file:
+    // no room taken on the disk).
+    testing::writeFile(dir / "large.cut", "");
+    fs::resize_file(dir / "large.cut", kMaxCutFileBytes + 1);
+    EXPECT_EQ(error(dir / "large.cut", "large.cut"),
+              "large.cut: is larger than the 512 MiB a cut file may be");
     fs::remove_all(dir);
 }
 
