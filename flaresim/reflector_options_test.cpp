@@ -146,6 +146,28 @@ TEST(FlaresimReflector, BandPlotDrawsTheCsvFiguresAgainstFrequency) {
     fs::remove_all(dir);
 }
 
+// A conical horn's field is BOR1: its efficiencies from eight planes
+// (the trapezoid rule over sixteen half cuts) are those of the BOR1 model
+// of the three.
+TEST(FlaresimReflector, EightPlanesGiveTheEfficienciesOfTheBor1Model) {
+    const fs::path dir = scratchDir("flaresim-reflector-planes");
+    writeFile(dir / "horn.tor", readFile(kSource / "flaresim/testdata/cone-20db/horn.tor"));
+    std::vector<std::map<std::string, double>> runs[2];
+    for (int k = 0; k < 2; ++k) {
+        std::vector<std::string> args = {"horn.tor", "--step", "2", "--reflector", "0.4"};
+        if (k == 1) args.insert(args.end(), {"--phi-cuts", "8"});
+        const testing::RunResult r = testing::runInProcess(kFlaresim, flaresimFlow, "", args, dir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        runs[k] = csvRows(readFile(dir / "horn-sim.csv"));
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (std::size_t i = 0; i < runs[0].size(); ++i)
+        for (const char* e : {"spillover_efficiency", "illumination_efficiency", "phase_efficiency",
+                              "polarisation_efficiency", "aperture_efficiency"})
+            EXPECT_NEAR(runs[1][i].at(e), runs[0][i].at(e), 2e-5) << e;
+    fs::remove_all(dir);
+}
+
 std::string horn() { return readFile(kSource / "flaresim/testdata/cone-20db/horn.tor"); }
 
 TEST(FlaresimReflector, WrongValuesAreRefusedInOneLine) {
