@@ -149,8 +149,8 @@ double bestFocusShift(const std::vector<PhaseProfile>& band, CoPolar copolar) {
         }
         return sum / static_cast<double>(band.size());
     };
-    const double range = 4 * longest;
-    const int samples = static_cast<int>(std::ceil(2 * range / (shortest / 16))) + 1;
+    const double range = kFocusReach * longest;
+    const int samples = static_cast<int>(std::ceil(2 * range / (shortest / 8))) + 1;
     return maximise(meanPhase, -range, range, samples, shortest * 1e-7).first;
 }
 

@@ -85,9 +85,13 @@ private:
 // The integral of G w over the rim with the feed shifted by dz.
 std::array<Complex, 2> rimIntegral(const std::vector<PhaseRing>& rings, double wavelength, double dz);
 
+// How far the best focus is searched, in the longest wavelength of the band.
+inline constexpr double kFocusReach = 12;
+
 // The focus shift (the pattern's length unit) that maximises the mean
-// phase efficiency over the frequencies, searched within four of the
-// longest wavelengths either way (for max, the mean of |rimIntegral|^2
+// phase efficiency over the frequencies, searched within kFocusReach of
+// the longest wavelengths either way (an eighth of the shortest apart, then
+// golden section) (for max, the mean of |rimIntegral|^2
 // over each frequency's norm).
 double bestFocusShift(const std::vector<PhaseProfile>& band, CoPolar copolar);
 
