@@ -151,10 +151,10 @@ void checkStep(double step) {
                                   ": 180 degrees is not a whole number of such steps (0.01 to 90)");
 }
 
-// The samples of a cut a method computes at once, over the frequencies of
-// one call (some 1.5 MB of fields for the three cuts): the memory of a run is
-// bounded by it, whatever its frequencies and step.
-constexpr std::size_t kThetasAtOnce = std::size_t{1} << 14;
+// The samples a method computes at once, over the cuts and the frequencies
+// of one call (some 1.5 MB of fields): the memory of a run is bounded by
+// it, whatever its frequencies, step and cuts.
+constexpr std::size_t kSamplesAtOnce = std::size_t{3} << 14;
 
 // The outputs' prefix: -o PREFIX, or FILE without its extension and -sim in
 // the folder -o names (an existing folder, or a name ending in /), else
@@ -227,10 +227,11 @@ void simulate(Io& io, const std::string& file, const std::optional<std::vector<d
     if (method.wholeBand) {
         for (sim::FrequencyField& f : method.run(setup, sampling, options)) take(std::move(f));
     } else {
-        // As many frequencies a call as hold about kThetasAtOnce samples of
-        // a cut (at 1 degree, 45 frequencies; at 0.01 degree, one).
-        const std::size_t thetas = static_cast<std::size_t>(std::lround(360 / sampling.thetaStepDeg)) + 1;
-        const std::size_t perCall = std::max<std::size_t>(1, kThetasAtOnce / thetas);
+        // As many frequencies a call as hold about kSamplesAtOnce samples
+        // (three cuts at 1 degree: 45 frequencies; at 0.01 degree: one).
+        const std::size_t samples = (static_cast<std::size_t>(std::lround(360 / sampling.thetaStepDeg)) + 1) *
+                                    (3 + sampling.phiDeg.size());
+        const std::size_t perCall = std::max<std::size_t>(1, kSamplesAtOnce / samples);
         const std::vector<double>& all = setup.frequenciesGHz;
         sim::HornSetup part = setup;
         for (std::size_t k = 0; k < all.size(); k += perCall) {
