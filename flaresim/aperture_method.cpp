@@ -137,8 +137,19 @@ Quadrature gaussLegendre(int n) {
     return q;
 }
 
+// The pyramidal horn's quadratic phase error k r^2 / (2 rho) of a plane
+// of slant radius rho.
 double phaseOf(double k, double r, double slant) {
     return std::isfinite(slant) && slant > 0 ? k * r * r / (2 * slant) : 0;
+}
+
+// The circular horn's phase error: the spherical wave from the apex, at
+// distance L = sqrt(l^2 - a^2) behind the aperture (l the slant length to
+// the rim), k (sqrt(L^2 + rho^2) - L).
+double sphericalPhase(const CircularModel& m, double k, double rho) {
+    if (!(std::isfinite(m.slantLength) && m.slantLength > m.radius)) return 0;
+    const double axial = std::sqrt(m.slantLength * m.slantLength - m.radius * m.radius);
+    return k * rho * rho / (std::sqrt(axial * axial + rho * rho) + axial);
 }
 
 // The quadrature of the order that changes the field at the check
@@ -205,13 +216,10 @@ void radial(CircularField field, double s, double& f0, double& f2) {
             f0 = b1.j0;
             f2 = b1.twoJ1OverX - b1.j0;
             if (field == CircularField::Potter) {
-                // TM11 in phase, its amplitude such that E_rho of the sum
-                // vanishes at the rim: J1(x')/x' + alpha J1'(x) = 0 there,
-                // J1'(x) = J0(x) at a zero x of J1.
-                const double alpha = -(bessel01(kTe11Root).j1 / kTe11Root) / bessel01(kTm11Root).j0;
+                // TM11 in phase, in the equal-beam amplitude.
                 const Bessel01 b2 = bessel01(kTm11Root * s);
-                f0 += alpha * b2.j0;
-                f2 -= alpha * (b2.twoJ1OverX - b2.j0);
+                f0 += kPotterTm11 * b2.j0;
+                f2 -= kPotterTm11 * (b2.twoJ1OverX - b2.j0);
             }
             return;
         }
@@ -237,7 +245,7 @@ struct CircularIntegrals {
             double a0 = 0, a2 = 0;
             radial(m.field, q.t[i], a0, a2);
             const double w = q.w[i] * m.radius * r;
-            const cplx e = std::polar(w, phaseOf(k, r, m.slantLength));
+            const cplx e = std::polar(w, sphericalPhase(m, k, r));
             krho.push_back(k * r);
             g0.push_back(a0 * e);
             g2.push_back(a2 * e);
@@ -280,7 +288,7 @@ FrequencyField circularApertureField(const CircularModel& model, double waveleng
                                      const Sampling& sampling) {
     const double k = 2 * kPi / wavelength;
     const CircularIntegrals c = convergedKernel(
-        k * model.radius + phaseOf(k, model.radius, model.slantLength),
+        k * model.radius + sphericalPhase(model, k, model.radius),
         [&](int points) { return CircularIntegrals(model, k, points); },
         [](const CircularIntegrals& c) {
             std::vector<cplx> out;
