@@ -120,7 +120,7 @@ TEST(ApertureMethod, He11ApertureEfficiencyAndBeamPoints) {
             EXPECT_NEAR(*p.beamwidth3[cut], 2 * halfAngle(-3), 0.01);
             EXPECT_NEAR(*p.beamwidth10[cut], 2 * halfAngle(-10), 0.01);
         }
-        EXPECT_EQ(*p.crossPolar45Db, kLevelFloorDb);
+        EXPECT_FALSE(p.crossPolar45Db);
     }
 }
 
@@ -193,6 +193,29 @@ TEST(ApertureMethod, ConicalHornFollowsTheOptimumHornCurve) {
         // The fit follows King's curves, which the aperture model lies
         // above by up to 0.22 dB (at s = 0.375).
         EXPECT_NEAR(dB(f.directivity), uniform - loss, 0.25);
+    }
+}
+
+// The phase centres of the 20 dB conical horn of examples/coneflare-gain.rpl
+// (radius 1.8494 wavelengths, S = 0.2) hardly depend on the theta step:
+// against the figures at 0.1 degree, the fit over the beam within 0.03
+// wavelength at 5 degrees (three samples inside its -10 dB points) and
+// 0.002 at 1 degree, the axis centres within 0.05 and 0.001 wavelength (a fit
+// to the samples alone gave 1.94 and 2.47 wavelengths at 5 and 1 degree).
+TEST(ApertureMethod, PhaseCentresHardlyDependOnTheStep) {
+    const double radius = 1.8494, slant = radius * radius / (2 * 0.2);
+    const CircularModel cone{CircularField::TE11, radius, slant};
+    const PatternFigures fine = patternFigures(circularApertureField(cone, 1.0, Sampling{0.1}), 1, {});
+    struct Case {
+        double step, beam, axis;
+    };
+    for (const Case& c : {Case{5, 0.03, 0.05}, Case{1, 0.002, 0.001}}) {
+        SCOPED_TRACE(c.step);
+        const PatternFigures p = patternFigures(circularApertureField(cone, 1.0, Sampling{c.step}), 1, {});
+        EXPECT_NEAR(*p.phaseCentreE, *fine.phaseCentreE, c.beam);
+        EXPECT_NEAR(*p.phaseCentreH, *fine.phaseCentreH, c.beam);
+        EXPECT_NEAR(*p.axisPhaseCentreE, *fine.axisPhaseCentreE, c.axis);
+        EXPECT_NEAR(*p.axisPhaseCentreH, *fine.axisPhaseCentreH, c.axis);
     }
 }
 

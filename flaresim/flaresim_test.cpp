@@ -157,9 +157,11 @@ TEST_P(ExampleSim, EveryTorFileGivesTableCutCsvAndPicture) {
         std::vector<std::string> heading;
         const auto csv = readCsv(readFile(dir / (prefix + ".csv")), heading);
         ASSERT_FALSE(csv.empty());
-        EXPECT_EQ(heading.size(), 14u);
+        EXPECT_EQ(heading.size(), 16u);
         for (const auto& row : csv) {
-            EXPECT_EQ(row.size(), heading.size()) << "every figure of a designed horn is present";
+            // Every figure of a designed horn is present, but the cross-polar
+            // level of a model without cross-polar field.
+            EXPECT_EQ(row.size() + (row.count("cross_polar_45_db") ? 0 : 1), heading.size());
             EXPECT_LT(row.at("edge_taper_e_db"), 0);
             EXPECT_GT(row.at("beamwidth_10db_e_deg"), row.at("beamwidth_3db_e_deg"));
         }
