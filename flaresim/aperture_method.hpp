@@ -67,15 +67,24 @@ struct PyramidalModel {
     double slantRadiusE = 0, slantRadiusH = 0;  // infinite (or 0): no phase error
 };
 
-// The far field of one model at one wavelength (same unit as its lengths).
-FrequencyField circularApertureField(const CircularModel& model, double wavelength, const Sampling& sampling);
-FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavelength,
-                                      const Sampling& sampling);
+// The orders of the quadratures a field was computed with (for the
+// benchmark's peers, which are given the same).
+struct QuadratureOrders {
+    int radial = 0;    // circular
+    int x = 0, y = 0;  // pyramidal: height, width
+};
 
-// J0(x) and J1(x), x >= 0, as the method computes them: Chebyshev series
-// below x = 8, Hankel's form with Chebyshev series for its moduli beyond;
-// within 3e-15 of the standard library's up to x = 25 and 2e-11 / sqrt(x)
-// beyond (where that is the standard library's own error).
+// The far field of one model at one wavelength (same unit as its lengths).
+FrequencyField circularApertureField(const CircularModel& model, double wavelength, const Sampling& sampling,
+                                     QuadratureOrders* orders = nullptr);
+FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavelength,
+                                      const Sampling& sampling, QuadratureOrders* orders = nullptr);
+
+// J0(x) and J1(x), x >= 0, as the method computes them: polynomials (from
+// Chebyshev interpolants) below x = 12, Hankel's form with polynomials for
+// its moduli beyond; within 3e-15 of the standard library's up to x = 25
+// and 2e-11 / sqrt(x) beyond (where that is the standard library's own
+// error).
 double besselJ0(double x);
 double besselJ1(double x);
 

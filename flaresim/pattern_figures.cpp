@@ -57,20 +57,20 @@ std::optional<double> levelAt(const FrequencyField& f, int cut, double angle) {
     return sum / sides;
 }
 
-// The unwrapped co-polar phase of a cut, from the axis outwards on both
-// sides.
-std::vector<double> unwrappedPhase(const FrequencyField& f, int cut) {
-    const std::size_t n = f.thetaDeg.size(), i0 = f.axis();
-    std::vector<double> p(n);
+// The unwrapped co-polar phase of a cut at samples first ... last (around
+// the axis), unwrapped from the axis outwards; other entries are zero.
+std::vector<double> unwrappedPhase(const FrequencyField& f, int cut, std::size_t first, std::size_t last) {
+    const std::size_t i0 = f.axis();
+    std::vector<double> p(f.thetaDeg.size());
     p[i0] = std::arg(f.cuts[cut].co[i0]);
-    for (int step : {1, -1})
-        for (std::size_t i = i0 + step; i < n; i += step) {
-            double q = std::arg(f.cuts[cut].co[i]);
-            const double last = p[i - step];
-            while (q - last > kPi) q -= 2 * kPi;
-            while (q - last < -kPi) q += 2 * kPi;
-            p[i] = q;
-        }
+    auto unwrap = [&](std::size_t i, std::size_t from) {
+        double q = std::arg(f.cuts[cut].co[i]);
+        while (q - p[from] > kPi) q -= 2 * kPi;
+        while (q - p[from] < -kPi) q += 2 * kPi;
+        p[i] = q;
+    };
+    for (std::size_t i = i0 + 1; i <= last; ++i) unwrap(i, i - 1);
+    for (std::size_t i = i0; i > first; --i) unwrap(i - 1, i);
     return p;
 }
 
@@ -93,24 +93,33 @@ double cubicAt(const std::vector<double>& t, const std::vector<double>& v, std::
 // (interpolated; to 90 degrees when the level never falls that far),
 // weighted by the power.  Between samples the phase and the level in dB
 // are interpolated by cubics through the four samples around (those on the
-// other side of the axis too), each interval integrated on kSubsteps
-// midpoints, so that the figure depends on the step only through that
+// other side of the axis too), each interval integrated by four-point
+// Gauss-Legendre, so that the figure depends on the step only through that
 // interpolation.
 std::optional<double> phaseCentre(const FrequencyField& f, int cut, double wavelength) {
-    constexpr int kSubsteps = 16;
+    // Four-point Gauss-Legendre on [0, 1] in each interval.
+    constexpr double kNodes[4] = {0.069431844202973713, 0.33000947820757187, 0.66999052179242813,
+                                  0.93056815579702629};
+    constexpr double kWeights[4] = {0.17392742256872692, 0.32607257743127307, 0.32607257743127307,
+                                    0.17392742256872692};
     const std::size_t n = f.thetaDeg.size(), i0 = f.axis();
     if (n < 4) return std::nullopt;
     const double end = fallPoint(f, cut, 10, 1).value_or(90);
-    const std::vector<double> phase = unwrappedPhase(f, cut);
+    // The samples the cubics reach: one before the axis to two beyond the end.
+    std::size_t last = i0;
+    while (last + 1 < n && f.thetaDeg[last] < end) ++last;
+    last = std::min(last + 2, n - 1);
+    const std::size_t first = i0 > 0 ? i0 - 1 : 0;
+    const std::vector<double> phase = unwrappedPhase(f, cut, first, last);
     std::vector<double> level(n);
-    for (std::size_t i = 0; i < n; ++i) level[i] = levelDb(f, cut, i);
+    for (std::size_t i = first; i <= last; ++i) level[i] = levelDb(f, cut, i);
     double s = 0, sx = 0, sxx = 0, sy = 0, sxy = 0;
     for (std::size_t i = i0; i + 1 < n && f.thetaDeg[i] < end; ++i) {
-        const double t0 = f.thetaDeg[i], h = (std::min(f.thetaDeg[i + 1], end) - t0) / kSubsteps;
-        for (int m = 0; m < kSubsteps; ++m) {
-            const double t = t0 + (m + 0.5) * h, x = std::cos(t * kPi / 180);
+        const double t0 = f.thetaDeg[i], h = std::min(f.thetaDeg[i + 1], end) - t0;
+        for (int m = 0; m < 4; ++m) {
+            const double t = t0 + kNodes[m] * h, x = std::cos(t * kPi / 180);
             const double p = cubicAt(f.thetaDeg, phase, i, t);
-            const double w = std::pow(10, cubicAt(f.thetaDeg, level, i, t) / 10) * h;
+            const double w = std::pow(10, cubicAt(f.thetaDeg, level, i, t) / 10) * h * kWeights[m];
             s += w;
             sx += w * x;
             sxx += w * x * x;
@@ -131,7 +140,7 @@ std::optional<double> phaseCentre(const FrequencyField& f, int cut, double wavel
 std::optional<double> axisPhaseCentre(const FrequencyField& f, int cut, double wavelength) {
     const std::size_t i0 = f.axis();
     if (i0 + 2 >= f.thetaDeg.size()) return std::nullopt;
-    const std::vector<double> phase = unwrappedPhase(f, cut);
+    const std::vector<double> phase = unwrappedPhase(f, cut, i0, i0 + 2);
     const double x1 = std::cos(f.thetaDeg[i0 + 1] * kPi / 180) - 1,
                  x2 = std::cos(f.thetaDeg[i0 + 2] * kPi / 180) - 1;
     const double p1 = phase[i0 + 1] - phase[i0], p2 = phase[i0 + 2] - phase[i0];
