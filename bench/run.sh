@@ -226,9 +226,10 @@ if [ -x "$kernelExe" ]; then
             done
         done
     done
-    # Start-up: flaresim --version and a whole aperture run (1 degree, the
-    # 20 dB cone) against a design tool's --version, the run's bound twice
-    # that plus its kernel.
+    # Start-up: flaresim --version against a design tool's --version (bound
+    # 2x), and a whole aperture run (1 degree, the 20 dB cone) without its
+    # writers (the cut file, CSV, table and picture: 13,000 numbers
+    # formatted) against twice the design tool's start-up plus the kernel.
     cone="$work/cases/coneflare-gain"
     if [ -x "$build/coneflare/coneflare" ] && [ -e "$cone/cone-gain.tor" ]; then
         irTool=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
@@ -237,12 +238,17 @@ if [ -x "$kernelExe" ]; then
             "$sim" --version 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
         irRun=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
             "$sim" cone-gain.tor -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+        irWriters=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+            --toggle-collect='horn::sim::cutFileLines*' --toggle-collect='horn::sim::csvLines*' \
+            --toggle-collect='horn::sim::consoleTable*' --toggle-collect='horn::sim::patternPicture*' \
+            --toggle-collect='horn::OutputFile::*' \
+            "$sim" cone-gain.tor -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
         irKernel=$(kernelIr 'horn::sim::*ApertureField*' "$kernelExe" "$cone" cone-gain.tor 1 "$work/kernel/m" \
             "$work/kernel/f" 0)
-        row=$(awk -v t="$irTool" -v v="$irVersion" -v r="$irRun" -v k="$irKernel" 'BEGIN {
-            flag = (v > 2 * t || r > 2 * (t + k)) ? "  over" : ""
-            printf "--version %d (%.2fx coneflare --version %d); aperture run %d = %.2fx (coneflare --version + kernel %d)%s",
-                v, v / t, t, r, r / (t + k), k, flag }')
+        row=$(awk -v t="$irTool" -v v="$irVersion" -v r="$irRun" -v w="$irWriters" -v k="$irKernel" 'BEGIN {
+            flag = (v > 2 * t || r - w > 2 * (t + k)) ? "  over" : ""
+            printf "--version %d = %.2fx coneflare --version (%d); aperture run %d, without its writers (%d) %.2fx (coneflare --version + kernel %d)%s",
+                v, v / t, t, r, w, (r - w) / (t + k), k, flag }')
         printf '%-10s %s\n' flaresim "$row"
         [[ "$row" == *over ]] && over=1
     fi

@@ -6,6 +6,7 @@
 #include <complex>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "numform.hpp"
 #include "run.hpp"
@@ -70,12 +71,17 @@ constexpr std::array<double, 8> kQ1 = {
     0.031220602364439454,   -2.91317643212749e-05,   2.5977802088390183e-07, -5.8427020967470361e-09,
     2.3502537699817837e-10, -1.4124684980117672e-11, 1.1660580162033141e-12, -1.9927091118691898e-13};
 
-// sum c_m y^m by Horner's rule.
+// sum c_m y^m by Horner's rule, written out term by term.
+template <std::size_t N, std::size_t... I>
+double horner(const std::array<double, N>& c, double y, std::index_sequence<I...>) {
+    double p = c[N - 1];
+    ((p = p * y + c[N - 2 - I]), ...);
+    return p;
+}
+
 template <std::size_t N>
 double powers(const std::array<double, N>& c, double y) {
-    double p = c[N - 1];
-    for (std::size_t m = N - 1; m > 0; --m) p = p * y + c[m - 1];
-    return p;
+    return horner(c, y, std::make_index_sequence<N - 1>());
 }
 
 // J0(x), J1(x) and 2 J1(x) / x (the recurrence's term for J2), x >= 0.
