@@ -253,6 +253,27 @@ if [ -x "$kernelExe" ]; then
         [[ "$row" == *over ]] && over=1
     fi
 fi
+# flaresim's memory does not grow with its output: the small conical horn
+# of the full-wave tests at 20 frequencies and a 0.1 degree step (a 14 MB
+# cut file) beside its single frequency at 1 degree; bound: 1.5x the
+# small run's peak memory.
+if [ -x "$sim" ]; then
+    mdir="$work/sim-memory"
+    rm -rf "$mdir" && mkdir -p "$mdir"
+    cp "$root/flaresim/fdtd-small/cone14.tor" "$mdir/small.tor"
+    sed -e 's/number_of_frequencies: *[0-9]*/number_of_frequencies:   20/' \
+        -e 's/end_frequency: *[-+0-9.E]*/end_frequency:  1.10000E+01/' "$mdir/small.tor" >"$mdir/many.tor"
+    : >"$mdir/console.in"
+    read -r _ manyRss _ smallRss < <("${clean[@]}" "$work/runner" 1 "$mdir" "$mdir/console.in" "$mdir/sim.out" \
+        "$sim" many.tor --step 0.1 -- "$sim" small.tor)
+    row=$(awk -v m="$manyRss" -v s="$smallRss" -v b="$(wc -c <"$mdir/many-sim.cut")" 'BEGIN {
+        flag = (m > 1.5 * s) ? "  over" : ""
+        printf "20 frequencies at 0.1 deg (cut file %.1f MB): %d KB, 1 at 1 deg: %d KB (%.2fx)%s",
+               b / 1e6, m, s, m / s, flag }')
+    printf '%-10s %-14s %s\n' flaresim memory "$row"
+    [[ "$row" == *over ]] && over=1
+    rm -rf "$mdir"
+fi
 echo "floor of the examples: the same console input, replay file, output and console bytes, nothing else"
 echo "(bench/floor.c); of the large cases: the same and as many numbers formatted by std::to_chars"
 echo "(bench/floor_numbers.cpp); wall time and peak memory are medians of $runs runs, alternating tool"

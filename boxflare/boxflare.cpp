@@ -25,18 +25,28 @@ namespace {
 
 using box::PyramidalHornDesign;
 
-constexpr Question kBoxWaveguideQuestion{"waveguide", " Enter input waveguide X-axis, Y-axis, length "};
-constexpr Question kBoxDesignInputQuestion{"design_input", " Enter input: 1 Bell dimensions, 2 Gain dB "};
-constexpr Question kBoxApertureQuestion{"aperture", " Enter aperture X-axis height, Y-axis width "};
-constexpr Question kBellLengthQuestion{"bell_length", " Enter horn bell length "};
-constexpr Question kBoxSQuestion{"S", " Enter S for E Plane, H Plane (0 Terminates) (0.26,0.4 opt) "};
-constexpr Question kLengthFixerQuestion{"length_fixer", " Enter Type Length Fixer: 1 E Plane, 2 H Plane "};
-constexpr Question kBackwallQuestion{"backwall", " Enter backwall distance of waveguide port (~3 mm) "};
-constexpr Question kBoxWallQuestion{"wall", " Enter wall thickness (0 none) "};
-constexpr Question kMeshFileQuestion{"mesh_file", " Enter bell mesh file (*.msh) "};
-constexpr Question kRectangularModeQuestion{"mode", " Enter waveguide mode: (1 TE, 2 TM), X-axis, Y-axis "};
+constexpr Question kBoxWaveguideQuestion{"waveguide", " Enter input waveguide X-axis, Y-axis, length ",
+                                         "the input waveguide X-axis, Y-axis and length", kLengthAnswer};
+constexpr Question kBoxDesignInputQuestion{"design_input", " Enter input: 1 Bell dimensions, 2 Gain dB ",
+                                           "the design input"};
+constexpr Question kBoxApertureQuestion{"aperture", " Enter aperture X-axis height, Y-axis width ",
+                                        "the aperture height and width", kLengthAnswer};
+constexpr Question kBellLengthQuestion{"bell_length", " Enter horn bell length ", "the horn bell length",
+                                       kLengthAnswer};
+constexpr Question kBoxSQuestion{"S", " Enter S for E Plane, H Plane (0 Terminates) (0.26,0.4 opt) ",
+                                 "the E-plane and H-plane S"};
+constexpr Question kLengthFixerQuestion{"length_fixer", " Enter Type Length Fixer: 1 E Plane, 2 H Plane ",
+                                        "the length fixer"};
+constexpr Question kBackwallQuestion{"backwall", " Enter backwall distance of waveguide port (~3 mm) ",
+                                     "the backwall distance of the port", kLengthAnswer};
+constexpr Question kBoxWallQuestion{"wall", " Enter wall thickness (0 none) ", "the wall thickness",
+                                    kLengthAnswer};
+constexpr Question kMeshFileQuestion{"mesh_file", " Enter bell mesh file (*.msh) ", "the mesh file name"};
+constexpr Question kRectangularModeQuestion{"mode", " Enter waveguide mode: (1 TE, 2 TM), X-axis, Y-axis ",
+                                            "the waveguide mode"};
 constexpr Question kRectangularExpansionQuestion{
-    "expansion", " Enter Rectangular waveguiude modal expansion settings\n X-axis max, Y-axis max "};
+    "expansion", " Enter Rectangular waveguiude modal expansion settings\n X-axis max, Y-axis max ",
+    "the modal expansion settings"};
 
 constexpr std::array kQuestions = {
     kBoxWaveguideQuestion,
@@ -57,8 +67,7 @@ constexpr std::array kQuestions = {
     kRectangularExpansionQuestion,
 };
 
-// The scatterer and the names the common objects refer to.
-constexpr const char* kScatterer = "rect_horn";
+// The names the common objects refer to.
 constexpr const char* kCutFile = "rect_horn.cut";
 constexpr const char* kParameterFile = "rect_horn.par";
 
@@ -107,6 +116,18 @@ void warnBeyondTables(PromptedInput& in, std::string_view use, double sE, double
                 " beyond its table (0 to " + plainReal(lastH) + "): extrapolated");
 }
 
+// A length in the console's fixed field Fw.d: one too large for the field
+// shows as asterisks there, as it always did, and is warned about with its
+// value.
+std::string shownLength(PromptedInput& in, std::string_view what, double value, const HornModel& m, int w,
+                        int d) {
+    std::string field = formF(value, w, d);
+    if (field.find('*') != std::string::npos)
+        in.warn("the " + std::string(what) + " of " + plainReal(value) + " " + m.unitSymbol() +
+                " is too long for its console field and shows as " + field);
+    return field;
+}
+
 // Bell dimensions typed: aperture and length, the gain of that bell.
 void bellStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, HornModel& m) {
     in.ask(kBoxApertureQuestion, d.B, d.A);
@@ -121,8 +142,9 @@ void bellStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, Hor
     requireDesign(d);
     const double gain = box::bellGainDb(d.D);
     in.writeLine(" Gain (dB): " + formF(gain, 7, 2));
-    in.writeLine(" E-plane slant radius: " + formF(d.rhoE, 9, 3));
-    in.writeLine(" H-plane slant radius: " + formF(d.rhoH, 9, 3));
+    const std::string radiusE = shownLength(in, "E-plane slant radius", d.rhoE, m, 9, 3);
+    in.writeLine(" E-plane slant radius: " + radiusE);
+    in.writeLine(" H-plane slant radius: " + shownLength(in, "H-plane slant radius", d.rhoH, m, 9, 3));
     m.addFigure("gain", "Gain", gain, "dB");
     m.addFigure("e_plane_radius", "E-plane slant radius", d.rhoE, m.unitSymbol());
     m.addFigure("h_plane_radius", "H-plane slant radius", d.rhoH, m.unitSymbol());
@@ -134,7 +156,9 @@ void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, Hor
     double sE = 0, sH = 0;
     int fixer = 0;
     in.ask(kBoxSQuestion, sE, sH);
-    if (sE == 0 && sH == 0) throw RunStop();
+    if (sE == 0 && sH == 0)
+        throw RunStop(
+            "E-plane S and H-plane S are both 0: the design needs a phase error in at least one plane");
     if (sE < 0) rejectAnswer("E-plane S", plainReal(sE), "is negative");
     if (sH < 0) rejectAnswer("H-plane S", plainReal(sH), "is negative");
     in.ask(kLengthFixerQuestion, fixer);
@@ -160,12 +184,18 @@ void gainStep(PromptedInput& in, double f, int unit, PyramidalHornDesign& d, Hor
     in.writeLine(" Actual Gain = " + formF(actualGain, 7, 2));
     in.writeLine("");
     in.writeLine(" Horn Dimensions:" + std::string(unitText(unit)));
-    in.writeLine(" Aperture Width = " + formF(d.A, 8, 3) + formX(3) + " Height = " + formF(d.B, 8, 3));
-    in.writeLine(" Axial  Length  = " + formF(d.L, 8, 3));
-    in.writeLine(" Plate  Length  = " + formF(d.lE, 8, 3) + formX(3) + " Length = " + formF(d.lH, 8, 3));
+    // The fields in the order shown, so that their warnings come in that order too.
+    const std::string width = shownLength(in, "aperture width", d.A, m, 8, 3);
+    const std::string height = shownLength(in, "aperture height", d.B, m, 8, 3);
+    in.writeLine(" Aperture Width = " + width + formX(3) + " Height = " + height);
+    in.writeLine(" Axial  Length  = " + shownLength(in, "axial length", d.L, m, 8, 3));
+    const std::string plateE = shownLength(in, "E-plane plate length", d.lE, m, 8, 3);
+    const std::string plateH = shownLength(in, "H-plane plate length", d.lH, m, 8, 3);
+    in.writeLine(" Plate  Length  = " + plateE + formX(3) + " Length = " + plateH);
     in.writeLine("");
-    in.writeLine(" H Plane Radius = " + formF(d.rhoH, 8, 3) + formX(2) +
-                 " E Plane Radius = " + formF(d.rhoE, 8, 3));
+    const std::string radiusH = shownLength(in, "H-plane slant radius", d.rhoH, m, 8, 3);
+    const std::string radiusE = shownLength(in, "E-plane slant radius", d.rhoE, m, 8, 3);
+    in.writeLine(" H Plane Radius = " + radiusH + formX(2) + " E Plane Radius = " + radiusE);
     const std::string u = m.unitSymbol();
     m.addFigure("gain", "Actual gain", actualGain, "dB");
     m.addFigure("aperture_width", "Aperture width", d.A, u);
@@ -188,19 +218,21 @@ void patternReport(PromptedInput& in, double f, int unit, const PyramidalHornDes
     const box::PhaseCentres pc = box::HRNPC(f, d.A, d.B, d.rhoE, d.rhoH, unit);
     in.writeLine("  3 dB beamwidths: E-plane: " + beamwidth(bw.e3) + " H-plane: " + beamwidth(bw.h3));
     in.writeLine(" 10 dB beamwidths: E-plane: " + beamwidth(bw.e10) + " H-plane: " + beamwidth(bw.h10));
-    in.writeLine(" Phase centers: E-plane: " + formF(pc.e, 9, 2) + " H-plane: " + formF(pc.h, 9, 2));
-    m.addFigure("e_beamwidth_3db", "3 dB beamwidth, E-plane", bw.e3, "degrees");
-    m.addFigure("h_beamwidth_3db", "3 dB beamwidth, H-plane", bw.h3, "degrees");
-    m.addFigure("e_beamwidth_10db", "10 dB beamwidth, E-plane", bw.e10, "degrees");
-    m.addFigure("h_beamwidth_10db", "10 dB beamwidth, H-plane", bw.h10, "degrees");
-    m.addFigure("e_phase_centre", "Phase centre, E-plane", pc.e, m.unitSymbol());
-    m.addFigure("h_phase_centre", "Phase centre, H-plane", pc.h, m.unitSymbol());
+    const std::string centreE = shownLength(in, "E-plane phase centre", pc.e, m, 9, 2);
+    const std::string centreH = shownLength(in, "H-plane phase centre", pc.h, m, 9, 2);
+    in.writeLine(" Phase centers: E-plane: " + centreE + " H-plane: " + centreH);
+    m.addFigure("e_beamwidth_3db", "3 dB E-plane beamwidth", bw.e3, "degrees");
+    m.addFigure("h_beamwidth_3db", "3 dB H-plane beamwidth", bw.h3, "degrees");
+    m.addFigure("e_beamwidth_10db", "10 dB E-plane beamwidth", bw.e10, "degrees");
+    m.addFigure("h_beamwidth_10db", "10 dB H-plane beamwidth", bw.h10, "degrees");
+    m.addFigure("e_phase_centre", "E-plane phase centre", pc.e, m.unitSymbol());
+    m.addFigure("h_phase_centre", "H-plane phase centre", pc.h, m.unitSymbol());
 }
 
 void boxflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
-    m.geometryName = kScatterer;
+    m.setKind(HornKind::Pyramidal);
     m.files.cut = kCutFile;
     m.files.parameters = kParameterFile;
 

@@ -8,22 +8,33 @@ void usageError(std::string_view program, const std::string& text) {
     throw RunError(text + " (" + std::string(program) + " --help shows the usage)");
 }
 
+std::optional<std::pair<std::string, std::string>> inlineValue(const std::string& arg) {
+    const std::size_t eq = arg.find('=');
+    if (arg.rfind("--", 0) != 0 || arg.size() < 3 || eq == std::string::npos) return std::nullopt;
+    return std::pair{arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
 CommandLine parseCommandLine(std::string_view program, const std::vector<std::string>& args,
-                             std::span<const OptionSpec> options) {
+                             std::span<const OptionSpec> options, bool severalFiles) {
     CommandLine c;
     bool positional = false;
     std::set<const OptionSpec*> given;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        const std::string& arg = args[i];
+        const auto inlined = positional ? std::nullopt : inlineValue(arg);
+        const std::string& a = inlined ? inlined->first : arg;
         const OptionSpec* option = nullptr;
         if (!positional)
             for (const OptionSpec& o : options)
                 for (const std::string& n : o.names)
                     if (a == n) option = &o;
         if (option) {
-            if (i + 1 >= args.size()) usageError(program, "option " + a + " needs " + option->valueName);
+            if (!inlined && i + 1 >= args.size())
+                usageError(program, "option " + a + " needs " + option->valueName);
             if (!given.insert(option).second) usageError(program, option->twice);
-            option->set(args[++i]);
+            option->set(inlined ? inlined->second : args[++i]);
+        } else if (inlined && (a == "--help" || a == "--version")) {
+            usageError(program, "option " + a + " takes no value");
         } else if (!positional && (a == "-h" || a == "--help")) {
             c.help = true;
         } else if (!positional && a == "--version") {
@@ -33,10 +44,12 @@ CommandLine parseCommandLine(std::string_view program, const std::vector<std::st
         } else if (!positional && a.size() > 1 && a[0] == '-') {
             usageError(program, "unknown option " + a);
         } else {
-            if (!c.file.empty()) usageError(program, "more than one FILE: " + c.file + " and " + a);
-            c.file = a;
+            if (!severalFiles && !c.files.empty())
+                usageError(program, "more than one FILE: " + c.files.front() + " and " + a);
+            c.files.push_back(a);
         }
     }
+    if (!c.files.empty()) c.file = c.files.front();
     return c;
 }
 

@@ -1,14 +1,17 @@
 // The command line of the programs that take a file and options
 // (flareview, flaresim): options from a table, each given at most once,
-// -h/--help, --version, "--" before a file name that begins with "-", and
-// one FILE.  A fault is a usage error: the RunError
-// "<text> (<program> --help shows the usage)".
+// its value as the next argument or, for a long option, after "="
+// (--output=x.svg), -h/--help, --version, "--" before a file name that
+// begins with "-", and one FILE (or several).  A fault is a usage error:
+// the RunError "<text> (<program> --help shows the usage)".
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "run.hpp"
@@ -24,13 +27,18 @@ struct OptionSpec {
 
 struct CommandLine {
     bool help = false, version = false;
-    std::string file;
+    std::string file;                // the first FILE
+    std::vector<std::string> files;  // every FILE, in order (at most one unless several are allowed)
 };
 
 [[noreturn]] void usageError(std::string_view program, const std::string& text);
 
 CommandLine parseCommandLine(std::string_view program, const std::vector<std::string>& args,
-                             std::span<const OptionSpec> options);
+                             std::span<const OptionSpec> options, bool severalFiles = false);
+
+// A long option with its value in the same argument, "--out=DIR": the
+// name and the value; none for any other argument.
+std::optional<std::pair<std::string, std::string>> inlineValue(const std::string& arg);
 
 // Writes the usage or "<program> <version>" when the command line asks for
 // it; true when the run ends there.

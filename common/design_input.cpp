@@ -82,17 +82,19 @@ double askQuadraticFactor(PromptedInput& in) {
     return S;
 }
 
-void reportDesignedAperture(PromptedInput& in, double ra) {
+void reportDesignedAperture(PromptedInput& in, double ra, double G) {
     in.writeLine(" Aperture radius (wavelengths) = " + formF(ra, 7, 4));
-    if (ra <= sp(0.4)) throw RunStop();
+    if (ra <= sp(0.4))
+        throw RunStop("the aperture radius designed for a gain of " + plainReal(G) + " dB is " +
+                      plainReal(ra) + " wavelengths, not above the 0.4 wavelength the design needs");
 }
 
-void stopWithoutAperture(PromptedInput& in) {
-    reportDesignedAperture(in, 0.0);
-    throw RunStop();
+void stopWithoutAperture(PromptedInput& in, const std::string& reason) {
+    in.writeLine(" Aperture radius (wavelengths) = " + formF(0.0, 7, 4));
+    throw RunStop(reason);
 }
 
-ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design) {
+ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design, std::string_view noneWhen) {
     ConeAperture d;
     if (askDesignInput(in) == DesignInput::Aperture) {
         d.ra = askApertureRadius(in);
@@ -103,8 +105,11 @@ ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design) {
     const double G = askDesignGain(in);
     const double S = askQuadraticFactor(in);
     const std::optional<DesignedCone> cone = design(G, S);
-    if (!cone) stopWithoutAperture(in);
-    reportDesignedAperture(in, cone->aperture.ra);
+    if (!cone)
+        stopWithoutAperture(in, "the gain design gives no aperture for a gain of " + plainReal(G) +
+                                    " dB with the quadratic factor S " + plainReal(S) +
+                                    (noneWhen.empty() ? "" : " (none for " + std::string(noneWhen) + ")"));
+    reportDesignedAperture(in, cone->aperture.ra, G);
     if (!cone->exists)
         rejectAnswer("quadratic factor S", plainReal(S),
                      "gives no cone for this aperture (2 S / aperture radius above 1)");

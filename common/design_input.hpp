@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "question.hpp"
 
@@ -13,14 +15,19 @@ namespace horn {
 
 class PromptedInput;
 
-inline constexpr Question kWaveguideQuestion{"waveguide", " Enter input waveguide radius, length "};
-inline constexpr Question kWallQuestion{"wall", " Enter wall thickness "};
-inline constexpr Question kDesignInputQuestion{"design_input",
-                                               " Enter input: 1 aperture (wavelengths), 2 Gain dB "};
-inline constexpr Question kApertureQuestion{"aperture", " Enter aperture radius (wavelengths) "};
-inline constexpr Question kGainQuestion{"gain", " Enter design frequency gain (dB) "};
-inline constexpr Question kFlareAngleQuestion{"flare_angle", " Enter horn bell flare angle "};
-inline constexpr Question kSQuestion{"S", " Enter quadratic factor S "};
+inline constexpr Question kWaveguideQuestion{"waveguide", " Enter input waveguide radius, length ",
+                                             "the input waveguide radius and length", kLengthAnswer};
+inline constexpr Question kWallQuestion{"wall", " Enter wall thickness ", "the wall thickness",
+                                        kLengthAnswer};
+inline constexpr Question kDesignInputQuestion{
+    "design_input", " Enter input: 1 aperture (wavelengths), 2 Gain dB ", "the design input"};
+inline constexpr Question kApertureQuestion{"aperture", " Enter aperture radius (wavelengths) ",
+                                            "the aperture radius", "wavelengths"};
+inline constexpr Question kGainQuestion{"gain", " Enter design frequency gain (dB) ", "the design gain",
+                                        "dB"};
+inline constexpr Question kFlareAngleQuestion{"flare_angle", " Enter horn bell flare angle ",
+                                              "the flare angle", "degrees"};
+inline constexpr Question kSQuestion{"S", " Enter quadratic factor S ", "the quadratic factor S"};
 
 // The circular input waveguide: radius (above 0) and length (not below 0).
 void askInputWaveguide(PromptedInput& in, double& radius, double& length);
@@ -62,14 +69,14 @@ void requireConeFlareAngle(double thetaDeg);
 // or a negative one) ends the run with a report.
 double askQuadraticFactor(PromptedInput& in);
 
-// The aperture radius that a gain design gives, in wavelengths:
+// The aperture radius that a gain design for G dB gives, in wavelengths:
 // " Aperture radius (wavelengths) = " and F7.4.  At 0.4 wavelength or less
-// the design cannot proceed: the run stops.
-void reportDesignedAperture(PromptedInput& in, double ra);
+// the design cannot proceed: the run stops, saying so with both values.
+void reportDesignedAperture(PromptedInput& in, double ra, double G);
 
 // A gain design that gives no aperture at all: the aperture line shows
-// 0.0000 and the run stops.
-[[noreturn]] void stopWithoutAperture(PromptedInput& in);
+// 0.0000 and the run stops with `reason`.
+[[noreturn]] void stopWithoutAperture(PromptedInput& in, const std::string& reason);
 
 // The aperture of a cone: radius in wavelengths and flare angle in degrees.
 struct ConeAperture {
@@ -88,8 +95,9 @@ struct DesignedCone {
 // then the aperture radius and flare angle typed, or the gain and S and the
 // cone `design` gives for them (none: no aperture for this S), reported
 // with its aperture line.  A designed aperture of 0.4 wavelength or less
-// stops the run; a design with no cone ends it with a report.
+// stops the run, and so does a design that gives none (`noneWhen` says
+// when that is, "S above 0.8"); a design with no cone ends it with a report.
 using GainConeDesign = std::function<std::optional<DesignedCone>(double G, double S)>;
-ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design);
+ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design, std::string_view noneWhen = {});
 
 }  // namespace horn

@@ -7,9 +7,13 @@
 // in the dialogue's folder (Io::dir), so several can go at once.
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "horn_model.hpp"
 #include "prompted_input.hpp"
@@ -31,6 +35,40 @@ struct DesignTool {
 
 // The run on the console of `io`, with a fresh model.
 void runDesign(Io& io, DesignRun run);
+
+// One design without a console, for the programs that design horns
+// themselves (the sweeps, an optimiser): the dialogue answered from a
+// replay file and from answers given by the keys of the tool's questions
+// (question.hpp), each in place of the next answer to its question; with
+// no replay file every question is answered so.  The files the run names
+// are written in `dir` (only inside it when `confined`, Io::confined), the
+// files it reads found in `inputDir`.
+struct DesignRequest {
+    std::string replay;                                        // named as typed; empty: the answers alone
+    std::vector<std::pair<std::string, std::string>> answers;  // key, answer text
+    std::filesystem::path dir = ".";
+    std::filesystem::path inputDir;
+    bool confined = false;
+};
+
+struct DesignOutcome {
+    int status = 0;       // the tool's exit status: 0, 1 or 2
+    std::string console;  // the console transcript
+    std::string errors;   // the error stream as the tool shows it: warnings, report or stop
+    std::string report;   // one line: the report or the stop's reason and line; empty after a normal end
+    std::vector<std::string> warnings;     // the warnings of a normal end, without "<tool>: warning: "
+    HornModel model;                       // as far as the run designed the horn
+    std::vector<std::string> askedKeys;    // the keys of the questions asked, in order
+    std::vector<AnswerShape> askedShapes;  // what each of their answers held
+    std::vector<std::string> files;        // the output files named, as opened (relative to `dir`)
+};
+
+DesignOutcome design(const DesignTool& tool, const DesignRequest& request);
+
+// The horn of a design that must succeed: a run that does not end
+// normally throws its report (a RunError "<tool>: <text>").
+HornModel design(const DesignTool& tool, const std::vector<std::pair<std::string, std::string>>& answers,
+                 const std::filesystem::path& dir);
 
 // The same as a flow for runTool; "--help" or "--version" as the only
 // argument shows the usage or the version instead (answerUsageRequest).

@@ -38,6 +38,26 @@ TEST(DesignTools, OneKeyPerQuestion) {
             EXPECT_EQ(q.prompt.back(), ' ') << q.key;
             const auto [it, added] = keyOfPrompt.emplace(q.prompt, q.key);
             EXPECT_EQ(it->second, q.key) << "prompt \"" << q.prompt << "\"";
+            // Named in words in warnings and reports: "the design frequency".
+            EXPECT_EQ(q.label.rfind("the ", 0), 0u) << q.key;
+        }
+    }
+}
+
+// Each tool's usage and manual page point to the programs that take its
+// files further: flareview draws them, flaresim computes the far field,
+// flaresweep runs the dialogue over many answers.
+TEST(DesignTools, UsageAndManualPageNameTheAnalysisPrograms) {
+    for (const DesignTool* tool : designTools()) {
+        SCOPED_TRACE(tool->name);
+        const testing::RunResult help =
+            testing::runInProcess(std::string(tool->name), designFlow(*tool), "", {"--help"}, ".");
+        const std::string page =
+            testing::readFile(fs::path(HORN_SOURCE_DIR) / "man" / (std::string(tool->name) + ".1"));
+        const std::string seeAlso = page.substr(page.find(".SH SEE ALSO"));
+        for (const char* program : {"flareview", "flaresim", "flaresweep"}) {
+            EXPECT_NE(help.out.find(std::string(program) + "(1)"), std::string::npos) << program;
+            EXPECT_NE(seeAlso.find(".BR " + std::string(program) + " (1)"), std::string::npos) << program;
         }
     }
 }
@@ -161,6 +181,55 @@ TEST(DesignTools, FiguresOfTheWorkedDesigns) {
         EXPECT_EQ(figure->unit, c.unit);
         fs::remove_all(dir);
     }
+}
+
+}  // namespace
+}  // namespace horn
+
+namespace horn {
+namespace {
+
+// A design from its answers alone, keyed as the questions are, is the
+// design the dialogue replays from the example's file: the same model and
+// the same files.  (An example whose answers are one line each; a failing
+// design gives the tool's report.)
+TEST(DesignEntry, AnswersByKeyGiveTheDesignOfTheReplay) {
+    const fs::path source = HORN_SOURCE_DIR;
+    int compared = 0;
+    for (const auto& e : fs::directory_iterator(source / "examples")) {
+        if (e.path().extension() != ".rpl") continue;
+        const std::string c = e.path().stem().string();
+        const DesignTool* tool = findDesignTool(c.substr(0, c.find('-')));
+        if (!tool) continue;
+        SCOPED_TRACE(c);
+        const testing::ScratchDir replayed("design-replayed");
+        const testing::ScratchDir answered("design-answered");
+        DesignRequest req;
+        req.replay = e.path().filename().string();
+        req.dir = replayed;
+        req.inputDir = source / "examples";
+        const DesignOutcome byReplay = design(*tool, req);
+        ASSERT_EQ(byReplay.status, 0) << byReplay.report;
+        std::vector<std::string> lines;
+        std::istringstream text(testing::readFile(e.path()));
+        for (std::string l; std::getline(text, l);) lines.push_back(l);
+        if (lines.size() != byReplay.askedKeys.size()) continue;
+        std::vector<std::pair<std::string, std::string>> answers;
+        for (std::size_t i = 0; i < lines.size(); ++i) answers.emplace_back(byReplay.askedKeys[i], lines[i]);
+        const DesignOutcome byAnswers = design(*tool, {"", answers, answered, source / "examples"});
+        ASSERT_EQ(byAnswers.status, 0) << byAnswers.report;
+        const HornModel& m = byAnswers.model;
+        EXPECT_TRUE(m == byReplay.model);
+        for (const std::string& f : {m.files.tor, m.files.mesh}) {
+            if (!f.empty()) {
+                EXPECT_EQ(testing::readFile(answered / f), testing::readFile(replayed / f)) << f;
+            }
+        }
+        ++compared;
+        answers.back().second = "x";
+        EXPECT_THROW(design(*tool, answers, answered), RunError);
+    }
+    EXPECT_GE(compared, 3);
 }
 
 }  // namespace

@@ -220,11 +220,12 @@ void requireCircularExpansion(int mMin, int nMax, int mMax) {
 }
 
 std::optional<std::string> cutoffWarning(const HornModel& m) {
-    if (m.output != HornOutput::Tor || m.mode.kind < 1 || m.mode.kind > 2) return std::nullopt;
+    if (m.output != HornOutput::Tor) return std::nullopt;
     const WaveguidePort& p = m.port;
     const bool rectangular = m.rectangular();
-    const double cutoff = rectangular ? rectangularCutoff(m.mode.m, m.mode.n, p.xSide, p.ySide, m.unit)
-                                      : circularCutoff(m.mode.kind, m.mode.m, m.mode.n, p.radius, m.unit);
+    const double cutoff = rectangular
+                              ? rectangularCutoff(m.mode.m, m.mode.n, p.xSide, p.ySide, m.unit)
+                              : circularCutoff(m.mode.te ? 1 : 2, m.mode.m, m.mode.n, p.radius, m.unit);
     const double lowest = std::min(m.frequencies.start, m.frequencies.stop);
     const bool design = m.frequency < cutoff, analysed = lowest < cutoff;
     if (!design && !analysed) return std::nullopt;

@@ -1,17 +1,47 @@
 #include "horn_model.hpp"
 
-#include "numform.hpp"
 #include "units.hpp"
 
 namespace horn {
 
+const char* hornObjectName(HornKind kind) {
+    for (const HornKindName& k : kHornKinds)
+        if (k.kind == kind) return k.object;
+    return "";
+}
+
+std::optional<HornKind> hornKindOfObject(std::string_view object) {
+    for (const HornKindName& k : kHornKinds)
+        if (object == k.object) return k.kind;
+    return std::nullopt;
+}
+
+const char* hornKindText(HornKind kind) {
+    for (const HornKindName& k : kHornKinds)
+        if (k.kind == kind) return k.text;
+    return "horn";
+}
+
 std::string WaveguideMode::name() const {
-    return std::string(kind == 2 ? "TM" : "TE") + formI(m, 1) + formI(n, 1);
+    return std::string(te ? "TE" : "TM") + std::to_string(m) + std::to_string(n);
+}
+
+std::vector<MeshNode> HornModel::meshNodes() const {
+    std::vector<MeshNode> out;
+    for (const MeshRecord& r : mesh)
+        if (const MeshNode* n = std::get_if<MeshNode>(&r)) out.push_back(*n);
+    return out;
+}
+
+void HornModel::setKind(HornKind k) {
+    kind = k;
+    geometryName = hornObjectName(k);
 }
 
 std::string_view HornModel::unitText() const { return horn::unitText(unit); }
 
 std::string HornModel::unitSymbol() const {
+    if (unit == kNoUnit) return otherUnit;
     std::string_view t = unitText();
     while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
     while (!t.empty() && t.back() == ' ') t.remove_suffix(1);

@@ -1,5 +1,6 @@
 #include "prompted_input.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -40,6 +41,20 @@ void ValueRef::restoreReal(double v) const {
         *static_cast<double*>(p_) = v;
 }
 
+bool ValueRef::numberOfName(std::string_view name, int& number) const {
+    for (std::size_t k = 0; k < names_.size(); ++k) {
+        const std::string_view n = names_[k];
+        bool same = n.size() == name.size();
+        for (std::size_t i = 0; same && i < n.size(); ++i)
+            same = std::tolower(static_cast<unsigned char>(name[i])) == static_cast<unsigned char>(n[i]);
+        if (same) {
+            number = static_cast<int>(k + 1);
+            return true;
+        }
+    }
+    return false;
+}
+
 // ---------------------------------------------------------------- sources
 
 LineSource::LineSource(TextIn& in, int unit, std::string name)
@@ -57,13 +72,34 @@ bool LineSource::nextLine(std::string& line) {
 
 std::string LineSource::requireLine() {
     std::string line;
-    if (!nextLine(line)) fail("end-of-file during read");
+    if (!nextLine(line)) throw EndOfInput(report("end-of-file during read"));
     return line;
 }
 
 std::string LineSource::report(std::string_view cause) const { return fileReport(cause, unit_, name_); }
 
 void LineSource::fail(std::string_view cause) const { throw RunError(report(cause)); }
+
+std::string quotedText(std::string_view text, std::size_t longest) {
+    static const char* const hex = "0123456789abcdef";
+    std::string out = "\"";
+    std::size_t shown = 0;
+    for (char c : text) {
+        if (shown++ == longest) {
+            out += "...";
+            break;
+        }
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7f || c == '"' || c == '\\') {
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
 
 // ---------------------------------------------------------------- free form
 
@@ -106,7 +142,10 @@ bool parseReal(std::string_view s, float& out) {
 // each line end read as a blank.
 class AnswerCursor {
 public:
-    explicit AnswerCursor(LineSource& source) : source_(source) { line_ = source_.requireLine(); }
+    AnswerCursor(LineSource& source, std::string_view valueOf) : source_(source), valueOf_(valueOf) {
+        line_ = source_.requireLine();
+        keep();
+    }
 
     // Passes over blanks and line ends; the next line is read only when a
     // further value is needed.
@@ -116,6 +155,7 @@ public:
             if (pos_ < line_.size()) return line_[pos_];
             line_ = source_.requireLine();
             pos_ = 0;
+            keep();
         }
     }
     // The separator after a value: blanks and at most one comma, not
@@ -134,23 +174,57 @@ public:
         while (pos_ < line_.size() && !endsValue(line_[pos_])) ++pos_;
         return std::string_view(line_).substr(start, pos_ - start);
     }
-    [[noreturn]] void conversionError(const char* reason) {
-        throw ConversionError(source_.report("input conversion error"), reason);
+    // The conversion report of the value `value` that is `reason`.
+    [[noreturn]] void conversionError(std::string_view value, const char* reason) {
+        std::string report = source_.report("input conversion error") + ", line " +
+                             std::to_string(source_.lineNumber()) + ": " + quotedText(value) + " is " +
+                             reason;
+        if (!valueOf_.empty()) report += ", in " + std::string(valueOf_);
+        throw ConversionError(report, reason);
     }
+    // The values left on the line once every variable has one: up to a
+    // slash, each blank- or comma-separated text one (r*v counts once).
+    std::size_t valuesLeftOnLine() {
+        std::size_t n = 0;
+        skipSeparatorOnLine();
+        while (pos_ < line_.size()) {
+            const char c = line_[pos_];
+            if (c == '/') break;
+            if (isBlank(c) || c == ',') {
+                ++pos_;
+                continue;
+            }
+            token();
+            ++n;
+        }
+        return n;
+    }
+    std::string& text() { return text_; }
 
 private:
+    // The line read last, in the answer's text.
+    void keep() {
+        const std::size_t first = line_.find_first_not_of(" \t");
+        if (first == std::string::npos) return;
+        const std::size_t last = line_.find_last_not_of(" \t");
+        if (!text_.empty()) text_ += ' ';
+        text_.append(line_, first, last - first + 1);
+    }
+
     LineSource& source_;
+    std::string_view valueOf_;
     std::string line_;
     std::size_t pos_ = 0;
+    std::string text_;
 };
 
 }  // namespace
 
-void readFreeForm(LineSource& source, std::span<const ValueRef> vars) {
+FreeFormAnswer readFreeForm(LineSource& source, std::span<const ValueRef> vars, std::string_view valueOf) {
     const ValueRef* v = vars.data();
     const std::size_t nVars = vars.size();
-    if (nVars == 0) return;
-    AnswerCursor cur(source);
+    if (nVars == 0) return {};
+    AnswerCursor cur(source, valueOf);
     std::size_t k = 0;
     bool afterValue = false;  // a value (or r* group) was read and its separator not yet
     while (k < nVars) {
@@ -164,7 +238,7 @@ void readFreeForm(LineSource& source, std::span<const ValueRef> vars) {
             afterValue = false;
         }
         char c = cur.peekNonBlank();
-        if (c == '/') return;
+        if (c == '/') return {k, std::move(cur.text())};
         if (c == ',') {  // empty value
             cur.advance();
             ++k;
@@ -177,7 +251,8 @@ void readFreeForm(LineSource& source, std::span<const ValueRef> vars) {
         if (star != std::string_view::npos) {
             std::string_view count = tok.substr(0, star);
             int r = 0;
-            if (!isDigits(count) || !parseInt(count, r) || r < 1) cur.conversionError("not a repeat count");
+            if (!isDigits(count) || !parseInt(count, r) || r < 1)
+                cur.conversionError(tok, "not a repeat count");
             repeat = r;
             value = tok.substr(star + 1);
         }
@@ -186,23 +261,49 @@ void readFreeForm(LineSource& source, std::span<const ValueRef> vars) {
             if (v[k].isInt()) {
                 int i = 0;
                 float real = 0;
-                if (!parseInt(value, i))
-                    cur.conversionError(parseReal(value, real) ? "not a whole number" : "not a number");
+                if (!parseInt(value, i) && !v[k].numberOfName(value, i))
+                    cur.conversionError(value,
+                                        parseReal(value, real) ? "not a whole number" : "not a number");
                 v[k].setInt(i);
             } else {
                 float x = 0;
-                if (!parseReal(value, x)) cur.conversionError("not a number");
+                if (!parseReal(value, x)) cur.conversionError(value, "not a number");
                 v[k].setReal(x);
             }
         }
         afterValue = true;
     }
+    const std::size_t extra = cur.valuesLeftOnLine();
+    return {nVars + extra, std::move(cur.text())};
+}
+
+std::optional<std::string> answerFault(const AnswerShape& shape, const std::string& text,
+                                       std::string_view label) {
+    std::vector<int> ints(shape.values.size());
+    std::vector<double> reals(shape.values.size());
+    std::vector<ValueRef> vars;
+    for (std::size_t k = 0; k < shape.values.size(); ++k)
+        vars.push_back(shape.values[k].whole ? ValueRef(ints[k], shape.values[k].names) : ValueRef(reals[k]));
+    if (vars.empty()) return std::nullopt;
+    LineSource given(std::make_unique<TextLines>(text), kConsoleUnit, "");
+    try {
+        readFreeForm(given, vars);
+    } catch (const ConversionError& e) {
+        // The value and the reason, from the report's end.
+        const std::string report = e.what();
+        const std::size_t at = report.find(": \"");
+        return report.substr(at + 2) + ", in the answer to " + std::string(label);
+    } catch (const EndOfInput&) {
+        return "too few values for " + std::string(label);
+    }
+    return std::nullopt;
 }
 
 // ---------------------------------------------------------------- dialogue
 
 PromptedInput::PromptedInput(Io& io) : io_(io), console_(io.in, kConsoleUnit, "stdin") {
     asked_.reserve(kAskedRoom);
+    shapes_.reserve(kAskedRoom);
 }
 
 void PromptedInput::beginInput() {
@@ -236,7 +337,7 @@ void PromptedInput::readList(std::span<const ValueRef> vars, const Question* q) 
         for (const ValueRef& v : vars) before.push_back(v.isInt() ? v.getInt() : v.getReal());
         for (;;) {
             try {
-                readFreeForm(console_, vars);
+                readAnswer(console_, vars, q);
                 return;
             } catch (const ConversionError& e) {
                 const double* b = before.data();
@@ -253,8 +354,19 @@ void PromptedInput::readList(std::span<const ValueRef> vars, const Question* q) 
             }
         }
     }
-    readFreeForm(source(), vars);
+    readAnswer(source(), vars, q);
     if (inputl_ == kReplayUnit) echo(vars);
+}
+
+void PromptedInput::readAnswer(LineSource& from, std::span<const ValueRef> vars, const Question* q) {
+    const std::string_view label = q ? q->label : std::string_view();
+    const FreeFormAnswer a =
+        readFreeForm(from, vars, label.empty() ? "" : "the answer to " + std::string(label));
+    if (a.values <= vars.size() || label.empty()) return;
+    warn("answer " + quotedText(a.text) + " to " + std::string(label) + " has " + std::to_string(a.values) +
+         " values; " +
+         (vars.size() == 1 ? std::string("the first is used")
+                           : "the first " + std::to_string(vars.size()) + " are used"));
 }
 
 void PromptedInput::echo(std::span<const ValueRef> vars) {
@@ -291,6 +403,8 @@ std::optional<std::string> PromptedInput::replacement(const Question& q) {
 
 void PromptedInput::askList(const Question& q, std::span<const ValueRef> vars) {
     asked_.push_back(q);
+    AnswerShape& shape = shapes_.emplace_back();
+    for (const ValueRef& v : vars) shape.values.push_back({v.isInt(), v.names()});
     writePrompt(q.prompt);
     std::optional<std::string> text = replacement(q);
     if (!text) {
@@ -305,16 +419,17 @@ void PromptedInput::askList(const Question& q, std::span<const ValueRef> vars) {
         std::vector<ValueRef> scratch;
         for (std::size_t k = 0; k < vars.size(); ++k)
             scratch.push_back(vars[k].isInt() ? ValueRef(ints[k]) : ValueRef(reals[k]));
-        readFreeForm(source(), scratch);
+        readFreeForm(source(), scratch, "the answer to " + std::string(q.label));
     }
     LineSource given(std::make_unique<TextLines>(std::move(*text)), inputl_,
                      "(answer given for " + std::string(q.key) + ")");
-    readFreeForm(given, vars);
+    readAnswer(given, vars, &q);
     echo(vars);
 }
 
 std::string PromptedInput::askName(const Question& q) {
     asked_.push_back(q);
+    shapes_.emplace_back();
     writePrompt(q.prompt);
     std::optional<std::string> text = replacement(q);
     if (!text) {
@@ -370,7 +485,14 @@ std::string PromptedInput::fileName(const std::string& name40, int unit) {
 }
 
 OutputFile PromptedInput::openOutput(const std::string& name40, int unit) {
-    return OutputFile(io_.dir, fileName(name40, unit), unit);
+    const std::string name = fileName(name40, unit);
+    io_.outputs.push_back(name);
+    if (io_.confined) {
+        const std::filesystem::path p(name);
+        if (p.is_absolute() || std::find(p.begin(), p.end(), std::filesystem::path("..")) != p.end())
+            throw RunError(fileReport("open failure (outside the run's folder)", unit, name));
+    }
+    return OutputFile(io_.dir, name, unit);
 }
 
 LineSource PromptedInput::openInput(const std::string& name40, int unit) {

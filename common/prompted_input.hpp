@@ -34,6 +34,9 @@ inline constexpr int kNameLength = 40;
 class ValueRef {
 public:
     ValueRef(int& v) : kind_(Kind::Int), p_(&v) {}
+    // A whole number that may also be given by name: names[k] stands for
+    // k + 1 (the length unit: "mm" for 3), in any letter case.
+    ValueRef(int& v, std::span<const std::string_view> names) : kind_(Kind::Int), p_(&v), names_(names) {}
     ValueRef(float& v) : kind_(Kind::Float), p_(&v) {}
     ValueRef(double& v) : kind_(Kind::Double), p_(&v) {}
     bool isInt() const { return kind_ == Kind::Int; }
@@ -43,11 +46,15 @@ public:
     void setReal(float v) const;
     // Puts back a value read with getReal.
     void restoreReal(double v) const;
+    // The number `name` stands for; false when it is none of the names.
+    bool numberOfName(std::string_view name, int& number) const;
+    std::span<const std::string_view> names() const { return names_; }
 
 private:
     enum class Kind { Int, Float, Double };
     Kind kind_;
     void* p_;
+    std::span<const std::string_view> names_;
 };
 
 // A text source read line by line (console, replay file, depth list file),
@@ -77,6 +84,17 @@ private:
     int lines_ = 0;
 };
 
+// The end of a source before an answer is complete: the end-of-file report.
+class EndOfInput : public RunError {
+public:
+    using RunError::RunError;
+};
+
+// A text quoted in a report, safe on a terminal: in double quotes, control
+// characters, quotes, backslashes and bytes beyond ASCII as \xNN, cut after
+// `longest` characters with "...".
+std::string quotedText(std::string_view text, std::size_t longest = 40);
+
 // An answer value that is no number of its kind: the conversion report,
 // with the short reason an operator at a terminal is shown ("not a
 // number", "not a whole number").
@@ -92,12 +110,36 @@ public:
 // line ends; blank lines passed over; the rest of the last line discarded;
 // a slash ends the answer early; an empty value between commas leaves its
 // variable unchanged; r*v repeats v r times and r* stands for r empty
-// values.  An unreadable value ends the run with the conversion report, the
-// end of the source with the end-of-file report.
-void readFreeForm(LineSource& source, std::span<const ValueRef> vars);
-inline void readFreeForm(LineSource& source, std::initializer_list<ValueRef> vars) {
-    readFreeForm(source, std::span<const ValueRef>(vars.begin(), vars.size()));
+// values.  An unreadable value ends the run with the conversion report
+// (naming the line, the value and what it is, `valueOf`: "the answer to the
+// design frequency"), the
+// end of the source with the end-of-file report (EndOfInput).
+struct FreeFormAnswer {
+    std::size_t values = 0;  // the values the answer holds, those past the variables included
+    std::string text;        // the answer's lines, blanks around them removed, joined by a blank
+};
+FreeFormAnswer readFreeForm(LineSource& source, std::span<const ValueRef> vars,
+                            std::string_view valueOf = {});
+inline FreeFormAnswer readFreeForm(LineSource& source, std::initializer_list<ValueRef> vars,
+                                   std::string_view valueOf = {}) {
+    return readFreeForm(source, std::span<const ValueRef>(vars.begin(), vars.size()), valueOf);
 }
+
+// What an answer holds: for each variable whether it is a whole number,
+// and the names a whole number may be given by.
+struct AnswerShape {
+    struct Value {
+        bool whole = false;
+        std::span<const std::string_view> names;
+    };
+    std::vector<Value> values;  // none for a file name
+};
+
+// Why `text` cannot be read as an answer of `shape` ("\"abc\" is not a
+// number, in the answer to the design gain", "too few values for the
+// design gain"); none when it can.  `label` names the question.
+std::optional<std::string> answerFault(const AnswerShape& shape, const std::string& text,
+                                       std::string_view label);
 
 class PromptedInput {
 public:
@@ -133,8 +175,9 @@ public:
     // typed for it), and echoed as a replayed answer is.  Used once.
     void replaceAnswer(std::string_view key, std::string text);
 
-    // The questions asked so far, in order.
+    // The questions asked so far, in order, and what their answers held.
     const std::vector<Question>& asked() const { return asked_; }
+    const std::vector<AnswerShape>& askedShapes() const { return shapes_; }
 
     // A doubtful design: the run's warning (run.hpp, warn).
     void warn(std::string_view text);
@@ -159,6 +202,9 @@ private:
     // At a terminal an answer that cannot be read is asked again (the
     // question `q` with its retry hint); elsewhere it ends the run.
     void readList(std::span<const ValueRef> vars, const Question* q = nullptr);
+    // Reads one answer to `q` from `from` and warns when it holds more
+    // values than `vars`.
+    void readAnswer(LineSource& from, std::span<const ValueRef> vars, const Question* q);
     std::optional<std::string> replacement(const Question& q);
     void echo(std::span<const ValueRef> vars);
 
@@ -171,6 +217,7 @@ private:
     // Room for the questions of a whole dialogue, taken once.
     static constexpr std::size_t kAskedRoom = 32;
     std::vector<Question> asked_;
+    std::vector<AnswerShape> shapes_;
     std::string echoLine_;  // the echo being built; its room kept from one answer to the next
 };
 

@@ -99,14 +99,25 @@ TEST(FreeForm, Reports) {
         const char* text;
         const char* report;
     } cases[] = {
-        {"1.5 2 3 4", "input conversion error, unit 50, file horn.rpl"},  // real for a whole number
-        {"1 abc 3 4", "input conversion error, unit 50, file horn.rpl"},
-        {"1 2x 3 4", "input conversion error, unit 50, file horn.rpl"},
-        {"1 1e 3 4", "input conversion error, unit 50, file horn.rpl"},
-        {"1 . 3 4", "input conversion error, unit 50, file horn.rpl"},
-        {"1 1e39 3 4", "input conversion error, unit 50, file horn.rpl"},
-        {"0*1 2 3 4", "input conversion error, unit 50, file horn.rpl"},
-        {"99999999999 2 3 4", "input conversion error, unit 50, file horn.rpl"},
+        // The report starts as it always did, then names the line and the
+        // value (quoted safely, cut when long).
+        {"1.5 2 3 4",
+         "input conversion error, unit 50, file horn.rpl, line 1: \"1.5\" is not a whole number"},
+        {"1 abc 3 4", "input conversion error, unit 50, file horn.rpl, line 1: \"abc\" is not a number"},
+        {"1 2x 3 4", "input conversion error, unit 50, file horn.rpl, line 1: \"2x\" is not a number"},
+        {"1 1e 3 4", "input conversion error, unit 50, file horn.rpl, line 1: \"1e\" is not a number"},
+        {"1 . 3 4", "input conversion error, unit 50, file horn.rpl, line 1: \".\" is not a number"},
+        {"1 1e39 3 4", "input conversion error, unit 50, file horn.rpl, line 1: \"1e39\" is not a number"},
+        {"0*1 2 3 4",
+         "input conversion error, unit 50, file horn.rpl, line 1: \"0*1\" is not a repeat count"},
+        {"99999999999 2 3 4",
+         "input conversion error, unit 50, file horn.rpl, line 1: \"99999999999\" is not a whole number"},
+        {"1 2\n\n3 x\x1b[2J\"\\\xff",
+         "input conversion error, unit 50, file horn.rpl, line 3: "
+         "\"x\\x1b[2J\\x22\\x5c\\xff\" is not a number"},
+        {"1 2 3 123456789012345678901234567890123456789012345",
+         "input conversion error, unit 50, file horn.rpl, line 1: "
+         "\"1234567890123456789012345678901234567890...\" is not a number"},
         {"1 2 3", "end-of-file during read, unit 50, file horn.rpl"},
         {"", "end-of-file during read, unit 50, file horn.rpl"},
     };
@@ -228,7 +239,47 @@ TEST(PromptedInput, ReplacedAnswersStandInForTheirQuestion) {
         q.ask({"k", " K "}, i);
         FAIL();
     } catch (const RunError& e) {
-        EXPECT_STREQ(e.what(), "input conversion error, unit 5, file (answer given for k)");
+        EXPECT_STREQ(
+            e.what(),
+            "input conversion error, unit 5, file (answer given for k), line 1: \"x\" is not a number");
+    }
+}
+
+// An answer with more values than its question takes (a decimal comma):
+// the first ones are used, and the run's warning names the answer and the
+// question.  The values a question takes, a slash or values left empty
+// give none.
+TEST(PromptedInput, ExtraValuesAreWarnedAbout) {
+    struct Case {
+        const char* answer;
+        int values;    // the question's: 1 (a real) or 2 (a real, a whole number)
+        double first;  // the value read into the first variable
+        const char* warning;
+    } cases[] = {
+        {"4,2", 1, 4, "warning: answer \"4,2\" to the question has 2 values; the first is used"},
+        {"  4 2 7  ", 1, 4, "warning: answer \"4 2 7\" to the question has 3 values; the first is used"},
+        {"4,2,1", 2, 4, "warning: answer \"4,2,1\" to the question has 3 values; the first 2 are used"},
+        {"4 5", 2, 4, ""},
+        {"4,", 1, 4, ""},
+        {"4 / 5", 1, 4, ""},
+        {"4,2 / 5", 2, 4, ""},
+        {",,7", 2, 0, "warning: answer \",,7\" to the question has 3 values; the first 2 are used"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Dialogue d(std::string("n\n") + c.answer + "\n", {}, ".");
+        PromptedInput p(d.io);
+        p.beginInput();
+        double x = 0;
+        int n = 0;
+        const Question q{"q", " Q ", "the question"};
+        if (c.values == 1)
+            p.ask(q, x);
+        else
+            p.ask(q, x, n);
+        EXPECT_EQ(x, c.first);
+        EXPECT_EQ(d.io.warnings,
+                  c.warning[0] ? std::vector<std::string>{c.warning} : std::vector<std::string>{});
     }
 }
 
@@ -251,7 +302,7 @@ TEST(PromptedInput, ConsoleRunDoesNotEcho) {
 // At a terminal an answer that cannot be read is asked again; typed into a
 // pipe it ends the run with the conversion report, as before.
 TEST(PromptedInput, TerminalAsksAgainWhatCannotBeRead) {
-    const char* typed = "n\nmm\n2.5\n3\n2 x\n2 1.5\n";
+    const char* typed = "n\nyd\n2.5\nMm\n2 x\n2 1.5\n";  // the unit by its name, in any case
     Dialogue tty(typed, {}, ".");
     tty.io.terminal = true;
     PromptedInput p(tty.io);
@@ -264,8 +315,9 @@ TEST(PromptedInput, TerminalAsksAgainWhatCannotBeRead) {
     EXPECT_EQ(x, 1.5);
     const std::string unitPrompt = " Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ";
     // (The terminal shows each typed answer and its line end.)
-    EXPECT_EQ(tty.out.str(), " File input? " + unitPrompt + " not a number: enter 1 to 5\n" + unitPrompt +
-                                 " not a whole number: enter 1 to 5\n" + unitPrompt +
+    EXPECT_EQ(tty.out.str(), " File input? " + unitPrompt +
+                                 " not a number: enter 1 to 5, or in, ft, mm, cm or m\n" + unitPrompt +
+                                 " not a whole number: enter 1 to 5, or in, ft, mm, cm or m\n" + unitPrompt +
                                  " Q  not a number\n Q ");
 
     Dialogue pipe(typed, {}, ".");
@@ -275,7 +327,10 @@ TEST(PromptedInput, TerminalAsksAgainWhatCannotBeRead) {
         askLengthUnit(q);
         FAIL();
     } catch (const RunError& e) {
-        EXPECT_STREQ(e.what(), "input conversion error, unit 5, file stdin");
+        EXPECT_STREQ(
+            e.what(),
+            "input conversion error, unit 5, file stdin, line 2: \"yd\" is not a number, in the answer to "
+            "the length unit");
     }
 }
 
@@ -325,18 +380,21 @@ TEST(OutputFile, CompleteFileReplacesTheOldOneOnlyWhenCommitted) {
     // A file of the user's that happens to have the temporary file's name
     // is neither replaced nor removed.
     testing::writeFile(dir / "h.tor.part", "the user's\n");
+    testing::writeFile(dir / "h.tor.part-AAAAAA", "the user's\n");
     OutputFile f(dir, "h.tor", kTorUnit);
     f.line("new");
     f.line("");
     f.commit();
     EXPECT_EQ(testing::readFile(dir / "h.tor"), "new\r\n\r\n");
     EXPECT_EQ(testing::readFile(dir / "h.tor.part"), "the user's\n");
+    EXPECT_EQ(testing::readFile(dir / "h.tor.part-AAAAAA"), "the user's\n");
     std::filesystem::remove(dir / "h.tor.part");
+    std::filesystem::remove(dir / "h.tor.part-AAAAAA");
     try {
         OutputFile g(dir, "no/such/folder.tor", kTorUnit);
         FAIL();
     } catch (const RunError& e) {
-        EXPECT_STREQ(e.what(), "open failure, unit 25, file no/such/folder.tor");
+        EXPECT_STREQ(e.what(), "open failure (No such file or directory), unit 25, file no/such/folder.tor");
     }
 }
 

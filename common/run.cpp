@@ -1,10 +1,16 @@
 #include "run.hpp"
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <new>
 
 #include "build_info.hpp"
+#include "output_file.hpp"
 
 namespace horn {
 
@@ -18,7 +24,54 @@ void writeReport(TextOut& err, std::string_view program, std::string_view text) 
     err.write(line);
 }
 
+// What the signal handler needs, set before it is installed.
+char signalProgram[64];
+std::atomic<bool>* firstSignal = nullptr;
+std::atomic<bool> signalsInstalled{false};
+
+void writeAll(const char* text, std::size_t n) {
+    while (n > 0) {
+        const ssize_t k = ::write(2, text, n);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) return;
+        text += k;
+        n -= static_cast<std::size_t>(k);
+    }
+}
+
+extern "C" void onEndSignal(int sig) {
+    if (firstSignal && !firstSignal->exchange(true)) return;
+    static std::atomic<bool> once{false};
+    if (once.exchange(true)) return;  // a second signal while the first ends the program
+    removeTemporariesOnSignal();
+    const char* name = sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+    char line[128];
+    std::size_t n = 0;
+    auto add = [&](const char* t) {
+        for (; *t && n < sizeof line; ++t) line[n++] = *t;
+    };
+    add(signalProgram);
+    add(": interrupted (");
+    add(name);
+    add(")\n");
+    writeAll(line, n);
+    ::_exit(kExitError);
+}
+
 }  // namespace
+
+void endOnSignals(std::string_view program, std::atomic<bool>* first) {
+    if (signalsInstalled.exchange(true)) return;
+    const std::size_t n = std::min(program.size(), sizeof signalProgram - 1);
+    std::memcpy(signalProgram, program.data(), n);
+    signalProgram[n] = '\0';
+    firstSignal = first;
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, s);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaction(s, &action, nullptr);
+}
 
 void warn(Io& io, std::string_view text) { io.warnings.push_back("warning: " + std::string(text)); }
 
@@ -44,7 +97,9 @@ bool answerUsageRequest(Io& io, std::string_view designs) {
                  ": warning: ...\") leave the status 0.\n"
                  "\n"
                  "See man " +
-                 p + ".\n");
+                 p +
+                 ".  flareview(1) draws its files, flaresim(1) computes the far\n"
+                 "field of its TOR file, and flaresweep(1) runs it over many answers.\n");
     return true;
 }
 
@@ -55,12 +110,22 @@ int runTool(std::string_view program, Io& io, const std::function<void(Io&)>& fl
         flow(io);
         for (const std::string& w : io.warnings) writeReport(io.err, program, w);
     } catch (const RunStop& stop) {
+        if (!stop.reason().empty()) {
+            // The console so far, then the reason, then the stop line.
+            io.out.flush();
+            writeReport(io.err, program, stop.reason());
+            io.err.flush();
+        }
         io.out.write(stop.what());
         io.out.write("\n");
         status = kExitStop;
     } catch (const RunError& error) {
         io.out.flush();
         writeReport(io.err, program, error.what());
+        status = kExitError;
+    } catch (const std::bad_alloc&) {
+        io.out.flush();
+        writeReport(io.err, program, "out of memory: the run needs more memory than the machine gives it");
         status = kExitError;
     } catch (const std::exception& error) {
         io.out.flush();
@@ -73,6 +138,7 @@ int runTool(std::string_view program, Io& io, const std::function<void(Io&)>& fl
 }
 
 int runMain(std::string_view program, int argc, char** argv, const std::function<void(Io&)>& flow) {
+    endOnSignals(program);
     FdIn console(0);
     FdOut out(1), err(2);
     Io io{console, out, err, {}, std::filesystem::path(".")};

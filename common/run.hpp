@@ -2,6 +2,7 @@
 // folder, and the three ways a run can end.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -32,6 +33,11 @@ public:
     // file) are found instead, when not empty: a sweep writes each run's
     // files into a folder of its own and reads the user's files in place.
     std::filesystem::path inputDir;
+    // Every output file inside `dir`: a name that leads out of it (an
+    // absolute name, "..") is refused before anything is opened (a sweep's
+    // runs, whose files must stay in each run's folder).
+    bool confined = false;
+    std::vector<std::string> outputs;   // the output files named so far, as opened
     std::string program;                // the tool's name in reports (set by runTool)
     bool terminal = false;              // the console input is a terminal (an operator types)
     std::vector<std::string> warnings;  // the warnings of the run so far (see warn)
@@ -56,11 +62,20 @@ public:
     explicit RunError(const std::string& text) : std::runtime_error(text) {}
 };
 
+// The console line of a design stop.
+inline constexpr const char* kStopLine = "Stop - Program terminated.";
+
 // The design stop: the console shows "Stop - Program terminated." and the
-// run ends with exit status 2.
+// run ends with exit status 2.  The reason, with the values that led to it,
+// goes to the error stream just before, as "<program>: <reason>".
 class RunStop : public std::exception {
 public:
-    const char* what() const noexcept override { return "Stop - Program terminated."; }
+    explicit RunStop(std::string reason) : reason_(std::move(reason)) {}
+    const char* what() const noexcept override { return kStopLine; }
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
 };
 
 enum ExitStatus { kExitNormal = 0, kExitError = 1, kExitStop = 2 };
@@ -68,7 +83,16 @@ enum ExitStatus { kExitNormal = 0, kExitError = 1, kExitStop = 2 };
 // Runs one tool's main flow and turns its ending into the exit status.
 int runTool(std::string_view program, Io& io, const std::function<void(Io&)>& flow);
 
-// `main` of every tool: the real console, the arguments, the current folder.
+// SIGINT, SIGTERM and SIGHUP end the program at any moment: the output
+// files not yet committed are removed (a set being moved into place is
+// moved completely first), the error stream shows "<program>: interrupted
+// (SIGINT)" and the exit status is 1.  With `first`, the first of them
+// only sets *first, so that the program can end its work in order; a
+// further one ends it so.  Installed once; later calls change nothing.
+void endOnSignals(std::string_view program, std::atomic<bool>* first = nullptr);
+
+// `main` of every tool: the real console, the arguments, the current
+// folder; the signals end it (endOnSignals).
 int runMain(std::string_view program, int argc, char** argv, const std::function<void(Io&)>& flow);
 
 }  // namespace horn

@@ -19,12 +19,14 @@ void askFrequencyRange(PromptedInput& in, FrequencyRange& r) {
 }
 
 void askMode(PromptedInput& in, const Question& q, HornModel& m) {
-    in.ask(q, m.mode.kind, m.mode.m, m.mode.n);
+    int kind = 0;
+    in.ask(q, kind, m.mode.m, m.mode.n);
+    m.mode.te = modeKindIsTe(kind);
     checkMode(m.mode, m.port.kind);
     if (m.rectangular())
-        requireRectangularMode(m.mode.kind, m.mode.m, m.mode.n);
+        requireRectangularMode(kind, m.mode.m, m.mode.n);
     else
-        requireCircularMode(m.mode.kind, m.mode.m, m.mode.n);
+        requireCircularMode(kind, m.mode.m, m.mode.n);
     if (const std::optional<std::string> w = cutoffWarning(m)) in.warn(*w);
 }
 

@@ -12,14 +12,16 @@ namespace horn {
 
 class PromptedInput;
 
-inline constexpr Question kTorFileQuestion{"tor_file", " Enter GRASP BOR-MoM TOR edit output file "};
-inline constexpr Question kFrequencyRangeQuestion{"frequency_range",
-                                                  " Enter frequency range (GHz) start,stop,number "};
-inline constexpr Question kCircularModeQuestion{"mode",
-                                                " Enter waveguide mode: (1 TE, 2 TM), Mode (Az), (rad) "};
+inline constexpr Question kTorFileQuestion{"tor_file", " Enter GRASP BOR-MoM TOR edit output file ",
+                                           "the TOR file name"};
+inline constexpr Question kFrequencyRangeQuestion{
+    "frequency_range", " Enter frequency range (GHz) start,stop,number ", "the frequency range"};
+inline constexpr Question kCircularModeQuestion{
+    "mode", " Enter waveguide mode: (1 TE, 2 TM), Mode (Az), (rad) ", "the waveguide mode"};
 inline constexpr Question kCircularExpansionQuestion{
     "expansion",
-    " Enter Circular waveguiude modal expansion settings\n Az mode min, radial max, Az mode max "};
+    " Enter Circular waveguiude modal expansion settings\n Az mode min, radial max, Az mode max ",
+    "the modal expansion settings"};
 
 // The output file's name, and the file opened at once under it (the model
 // notes the name it was opened under).

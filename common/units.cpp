@@ -26,17 +26,30 @@ const LengthUnit& lengthUnit(int index) {
 
 std::string_view unitText(int index) { return lengthUnit(index).text; }
 
+LengthUnitCode unitOfSymbol(std::string_view symbol) {
+    for (int i = kInch; i <= kMetre; ++i) {
+        std::string_view t = kUnits[i - 1].text;
+        while (!t.empty() && t.front() == ' ') t.remove_prefix(1);
+        while (!t.empty() && t.back() == ' ') t.remove_suffix(1);
+        if (t == symbol) return static_cast<LengthUnitCode>(i);
+    }
+    return kNoUnit;
+}
+
 double wavelength(double frequencyGHz, int unitIndex) {
     return sp(kLightSpeed / frequencyGHz / lengthUnit(unitIndex).factor);
 }
 
 double wavelengthInches(double frequencyGHz) { return sp(kLightSpeedInches / frequencyGHz); }
 
-int askLengthUnit(PromptedInput& in) {
+LengthUnitCode askLengthUnit(PromptedInput& in) {
+    // The units by name as well, in the order of their numbers.
+    static constexpr std::string_view kNames[] = {"in", "ft", "mm", "cm", "m"};
     int unit = 0;
-    in.ask(kUnitQuestion, unit);
+    const ValueRef answer[] = {ValueRef(unit, kNames)};
+    in.askList(kUnitQuestion, answer);
     lengthUnit(unit);
-    return unit;
+    return static_cast<LengthUnitCode>(unit);
 }
 
 double askDesignFrequency(PromptedInput& in) {

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "constants.hpp"
 #include "numform.hpp"
 #include "question.hpp"
 
@@ -10,11 +11,10 @@ namespace horn {
 
 class PromptedInput;
 
-// Shared constants, single precision.
-inline const double kPi = sp(3.1415927);
-inline const double kDegToRad = sp(kPi / 180.0);
-inline const double kLightSpeed = sp(0.2997925);       // metres per nanosecond
-inline const double kLightSpeedInches = sp(11.80285);  // inches per nanosecond
+// The five length units of the answers and the files, numbered as the
+// unit question numbers them; a model read from a file that records no
+// unit (a mesh or CHAMP file) holds kNoUnit.
+enum LengthUnitCode : int { kNoUnit = 0, kInch = 1, kFoot = 2, kMillimetre = 3, kCentimetre = 4, kMetre = 5 };
 
 // The five length units: factor to metres and the three-character unit text
 // written after lengths in every output.
@@ -28,18 +28,27 @@ struct LengthUnit {
 const LengthUnit& lengthUnit(int index);
 std::string_view unitText(int index);
 
+// The unit whose text, without its blanks, is `symbol` ("in", "mm", ...),
+// or kNoUnit when it is none of the five.
+LengthUnitCode unitOfSymbol(std::string_view symbol);
+
 // Free-space wavelength in the chosen unit: 0.2997925 / f / factor.
 double wavelength(double frequencyGHz, int unitIndex);
 
 // Wavelength in inches, for the design routines that compute in inches.
 double wavelengthInches(double frequencyGHz);
 
-inline constexpr Question kUnitQuestion{"unit", " Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ",
-                                        "enter 1 to 5"};
-inline constexpr Question kFrequencyQuestion{"frequency", " Enter design frequency (GHz) "};
+inline constexpr Question kUnitQuestion{"unit",
+                                        " Enter length units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ",
+                                        "the length unit",
+                                        {},
+                                        "enter 1 to 5, or in, ft, mm, cm or m"};
+inline constexpr Question kFrequencyQuestion{"frequency", " Enter design frequency (GHz) ",
+                                             "the design frequency", "GHz"};
 
-// The unit question and one whole number from 1 to 5.
-int askLengthUnit(PromptedInput& in);
+// The unit question and one whole number from 1 to 5, or the unit's name
+// (in, ft, mm, cm, m) for its number.
+LengthUnitCode askLengthUnit(PromptedInput& in);
 
 // The design frequency question and one real above 0.
 double askDesignFrequency(PromptedInput& in);

@@ -18,8 +18,9 @@ const std::array<double, 41> ConeGainLoss = [] {
     return a;
 }();
 
-namespace {
 const double kLargestS = sp(0.8);
+
+namespace {
 const double kStep = sp(0.02);
 const double kIndexOffset = sp(1.1);
 const double kInchesOver2Pi = sp(1.878482);

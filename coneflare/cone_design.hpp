@@ -14,6 +14,9 @@ namespace horn::cone {
 // S = 0, 0.02, ... 0.80.
 extern const std::array<double, 41> ConeGainLoss;
 
+// The largest quadratic phase factor S of the gain-loss table.
+extern const double kLargestS;
+
 // Aperture radius a and slant length L (inches) of a cone of gain G (dB) at
 // f (GHz) with quadratic phase factor S; none for S above 0.8, beyond the
 // gain-loss table.

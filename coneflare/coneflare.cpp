@@ -36,7 +36,7 @@ constexpr std::array kQuestions = {
 void coneflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
-    m.geometryName = "smooth_cir_horn";
+    m.setKind(HornKind::SmoothConical);
     m.files.cut = kCircularCutFile;
     m.files.parameters = kCircularParameterFile;
 
@@ -49,8 +49,9 @@ void coneflareRun(PromptedInput& in, HornModel& m) {
     const double lambda = wavelength(f, m.unit);
     const double t = askWallThickness(in);
 
-    const ConeAperture design =
-        askConeAperture(in, [f](double G, double S) { return cone::gainCone(f, G, S); });
+    const ConeAperture design = askConeAperture(
+        in, [f](double G, double S) { return cone::gainCone(f, G, S); },
+        "S above " + plainReal(cone::kLargestS) + ", beyond the gain-loss table");
     const double Ra = sp(design.ra * lambda);
     requireApertureOutsideWaveguide(design.ra, Ra, r0);
 

@@ -64,7 +64,7 @@ TEST(ConeflareRun, HelpAndVersion) {
     EXPECT_EQ(help.err, "");
     // What it designs, the replay file, the exit statuses and the manual page.
     for (const char* part : {"Usage: coneflare [FILE...]\nDesigns a smooth conical horn", "replay file",
-                             "Exit status: 0", "\"coneflare: warning: ...\"", "See man coneflare.\n"})
+                             "Exit status: 0", "\"coneflare: warning: ...\"", "See man coneflare."})
         EXPECT_NE(help.out.find(part), std::string::npos) << part;
     const testing::RunResult version =
         testing::runInProcess(kConeflare, designFlow(coneflareTool), "", {"--version"}, dir);

@@ -4,10 +4,13 @@
 #include <array>
 #include <cmath>
 #include <complex>
+#include <limits>
 #include <map>
+#include <numbers>
 #include <string>
 #include <utility>
 
+#include "file_error.hpp"
 #include "numform.hpp"
 #include "run.hpp"
 
@@ -17,7 +20,7 @@ namespace {
 
 using cplx = std::complex<double>;
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kDeg = kPi / 180;
 
 // The first zeros of J1' and J1, and of J0: the TE11 and TM11 cut-offs
@@ -291,6 +294,30 @@ double huygens(double thetaDeg) { return (1 + std::cos(thetaDeg * kDeg)) / 2; }
 double besselJ0(double x) { return bessel01(x).j0; }
 double besselJ1(double x) { return bessel01(x).j1; }
 
+void addPhiCuts(FrequencyField& field, const Sampling& sampling,
+                const std::function<void(double phiDeg, Cut& cut)>& fill) {
+    for (double phi : sampling.phiDeg) {
+        const auto three =
+            std::find_if(field.cuts.begin(), field.cuts.end(), [&](const Cut& c) { return c.phiDeg == phi; });
+        if (three != field.cuts.end()) {
+            field.phiCuts.push_back(*three);
+            continue;
+        }
+        Cut& cut = field.phiCuts.emplace_back();
+        cut.phiDeg = phi;
+        fill(phi, cut);
+    }
+}
+
+std::pair<double, double> cosSinDeg(double deg) {
+    const double quarters = deg / 90;
+    if (quarters == std::floor(quarters)) {
+        static constexpr std::pair<double, double> kQuarter[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+        return kQuarter[static_cast<int>(std::fmod(std::fmod(quarters, 4) + 4, 4))];
+    }
+    return {std::cos(deg * kDeg), std::sin(deg * kDeg)};
+}
+
 std::vector<double> Sampling::thetas() const {
     const int half = static_cast<int>(std::lround(180 / thetaStepDeg));
     std::vector<double> t;
@@ -347,6 +374,15 @@ FrequencyField circularApertureField(const CircularModel& model, double waveleng
         f.cuts[kCutH].co.push_back(h * (a0[j] + a2[j]));
         f.cuts[kCutH].cx.push_back(0.0);
     }
+    addPhiCuts(f, sampling, [&](double phi, Cut& cut) {
+        const auto [cos2, sin2] = cosSinDeg(2 * phi);
+        for (std::size_t i = 0; i < f.thetaDeg.size(); ++i) {
+            const std::size_t j = sines.fold(i);
+            const double h = huygens(f.thetaDeg[i]) * scale * kPi;
+            cut.co.push_back(h * (a0[j] - a2[j] * cos2));
+            cut.cx.push_back(-h * a2[j] * sin2);
+        }
+    });
     f.directivity = std::norm(scale * kPi * (a0[0] - a2[0]));
     return f;
 }
@@ -439,6 +475,14 @@ FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavele
         f.cuts[kCutH].co.push_back(h * ix0 * a.y);
         for (Cut& c : f.cuts) c.cx.push_back(0.0);
     }
+    addPhiCuts(f, sampling, [&](double phi, Cut& cut) {
+        const auto [cosPhi, sinPhi] = cosSinDeg(phi);
+        for (std::size_t i = 0; i < f.thetaDeg.size(); ++i) {
+            const double u = k * sines.sines[sines.fold(i)];  // both integrals are even
+            cut.co.push_back(huygens(f.thetaDeg[i]) * scale * ix.at(u * cosPhi) * iy.at(u * sinPhi));
+            cut.cx.push_back(0.0);
+        }
+    });
     f.directivity = std::norm(scale * ix0 * iy0);
     return f;
 }
@@ -468,13 +512,13 @@ std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Samplin
     // and the electric field along x.
     const WaveguideMode& m = setup.mode;
     if (setup.isCircular() && (!m.te || m.m != 1 || m.n != 1))
-        view::refuse(setup.file, "the port mode " + m.name + " is not TE11, the mode the " +
-                                     hornKindText(setup.kind) + " is designed for");
+        refuseFile(setup.file, "the port mode " + m.name() + " is not TE11, the mode the " +
+                                   hornKindText(setup.kind) + " is designed for");
     if (!setup.isCircular() && (!m.te || m.m != 0 || m.n != 1))
-        view::refuse(setup.file,
-                     "the port mode " + m.name +
-                         " is not TE01 (one half wave across the y width, the field along x), the mode "
-                         "the pyramidal horn is designed for");
+        refuseFile(setup.file,
+                   "the port mode " + m.name() +
+                       " is not TE01 (one half wave across the y width, the field along x), the mode "
+                       "the pyramidal horn is designed for");
     std::vector<FrequencyField> out;
     for (double f : setup.frequenciesGHz) {
         const double lambda = setup.wavelength(f);
@@ -482,16 +526,16 @@ std::vector<FrequencyField> apertureMethod(const HornSetup& setup, const Samplin
         const double smallest = setup.isCircular() ? 2 * setup.circular.radius
                                                    : std::min(setup.pyramidal.height, setup.pyramidal.width);
         if (smallest < kSmallestAperture * lambda)
-            view::refuse(setup.file, "at " + plainReal(f) + " GHz the aperture is " +
-                                         plainReal(smallest / lambda) +
-                                         " wavelengths across, too small for the aperture method (at least " +
-                                         plainReal(kSmallestAperture) + ")");
+            refuseFile(setup.file, "at " + plainReal(f) + " GHz the aperture is " +
+                                       plainReal(smallest / lambda) +
+                                       " wavelengths across, too small for the aperture method (at least " +
+                                       plainReal(kSmallestAperture) + ")");
         FrequencyField field;
         try {
             field = setup.isCircular() ? circularApertureField(circularModel(setup), lambda, sampling)
                                        : pyramidalApertureField(pyramidalModel(setup), lambda, sampling);
         } catch (const RunError& e) {
-            view::refuse(setup.file, "at " + plainReal(f) + " GHz " + e.what());
+            refuseFile(setup.file, "at " + plainReal(f) + " GHz " + e.what());
         }
         field.frequencyGHz = f;
         out.push_back(std::move(field));

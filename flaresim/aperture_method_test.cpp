@@ -299,5 +299,37 @@ TEST(ApertureMethod, PyramidalPhaseNearTheAxisMatchesMuehldorfsPhaseCentres) {
 }
 #endif
 
+// The further cuts of Sampling::phiDeg of a uniform-phase pyramidal
+// aperture against its closed form: the field is x-polarised and separable,
+// Ix(p) = 2 sin(p B / 2) / p and Iy(q) = 2 pi A cos(q A / 2) / (pi^2 - q^2 A^2)
+// at p = k sin(theta) cos(phi), q = k sin(theta) sin(phi), times the Huygens
+// factor (no cross-polar field in Ludwig's third definition).  The three
+// cuts are among them as they are.
+TEST(ApertureMethod, PyramidalPhiCutsMatchTheSeparableClosedForm) {
+    const double b = 2.3, a = 3.1;  // wavelengths
+    Sampling sampling(1);
+    sampling.phiDeg = {0, 30, 45, 100, 135};
+    const FrequencyField f = pyramidalApertureField({b, a, kInf, kInf}, 1.0, sampling);
+    ASSERT_EQ(f.phiCuts.size(), 5u);
+    const double axis = std::abs(f.cuts[kCutE].co[f.axis()]);
+    for (const Cut& c : f.phiCuts) {
+        SCOPED_TRACE(c.phiDeg);
+        const double phi = c.phiDeg * kPi / 180;
+        for (std::size_t i = 0; i < f.thetaDeg.size(); i += 3) {
+            const double t = f.thetaDeg[i] * kPi / 180;
+            const double p = 2 * kPi * std::sin(t) * std::cos(phi), q = 2 * kPi * std::sin(t) * std::sin(phi);
+            const double ix = std::abs(p) < 1e-12 ? 1 : 2 * std::sin(p * b / 2) / (p * b);
+            const double d = kPi * kPi - q * q * a * a;
+            if (std::abs(d) < 1e-6) continue;
+            const double iy = 2 * kPi * a * std::cos(q * a / 2) / d / (2 * a / kPi);
+            EXPECT_NEAR(std::abs(c.co[i]) / axis, std::abs((1 + std::cos(t)) / 2 * ix * iy), 1e-9)
+                << f.thetaDeg[i];
+            EXPECT_EQ(c.cx[i], 0.0);
+        }
+    }
+    EXPECT_EQ(f.phiCuts[0].co, f.cuts[kCutE].co);
+    EXPECT_EQ(f.phiCuts[2].co, f.cuts[kCut45].co);
+}
+
 }  // namespace
 }  // namespace horn::sim

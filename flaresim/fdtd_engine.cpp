@@ -10,46 +10,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+
+#include "stop_signals.hpp"
 
 extern char** environ;
 
 namespace horn::fdtd {
 
 namespace {
-
-volatile std::sig_atomic_t stopRequested = 0;
-volatile pid_t runningChild = 0;
-
-void onSignal(int) {
-    stopRequested = 1;
-    if (runningChild > 0) kill(runningChild, SIGTERM);
-}
-
-// The SIGINT and SIGTERM handlers of one child run, restored afterwards.
-class SignalGuard {
-public:
-    SignalGuard() {
-        struct sigaction action {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &oldInt_);
-        sigaction(SIGTERM, &action, &oldTerm_);
-    }
-    ~SignalGuard() {
-        sigaction(SIGINT, &oldInt_, nullptr);
-        sigaction(SIGTERM, &oldTerm_, nullptr);
-    }
-    SignalGuard(const SignalGuard&) = delete;
-    SignalGuard& operator=(const SignalGuard&) = delete;
-
-private:
-    struct sigaction oldInt_ {
-    }, oldTerm_{};
-};
 
 double number(const std::string& text, std::size_t at, std::size_t& end) {
     const char* begin = text.c_str() + at;
@@ -132,85 +103,126 @@ bool onPath(const std::string& program) {
     return false;
 }
 
+namespace {
+
+// Ends a child's process group: SIGTERM, then SIGKILL when it has not
+// ended within a few seconds; waits for the child itself.
+int endChild(pid_t pid) {
+    kill(-pid, SIGTERM);
+    int status = 0;
+    for (int waited = 0; waited < 50; ++waited) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid || (done < 0 && errno != EINTR)) return status;
+        poll(nullptr, 0, 100);
+    }
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+// The spawn settings of a child: standard input from /dev/null, output
+// and errors into the pipe, the work folder, the interrupt signals neither
+// held nor ignored, and a process group of its own (an interrupt reaches it
+// through this program, which ends the whole group).
+class SpawnSettings {
+public:
+    SpawnSettings(int pipeOut, const std::string& folder, const sim::StopSignals& stop) {
+        posix_spawn_file_actions_init(&actions_);
+        posix_spawnattr_init(&attributes_);
+        posix_spawn_file_actions_adddup2(&actions_, pipeOut, 1);
+        posix_spawn_file_actions_adddup2(&actions_, pipeOut, 2);
+        posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes_, &none);
+        posix_spawnattr_setsigdefault(&attributes_, &stop.signals());
+        posix_spawnattr_setpgroup(&attributes_, 0);
+        posix_spawnattr_setflags(&attributes_,
+                                 POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    }
+    ~SpawnSettings() {
+        posix_spawnattr_destroy(&attributes_);
+        posix_spawn_file_actions_destroy(&actions_);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+    posix_spawnattr_t attributes_;
+};
+
+}  // namespace
+
 ChildResult runChild(const std::vector<std::string>& argv, const std::string& folder,
-                     const std::function<void(const std::string&)>& onLine) {
+                     const std::function<void(const std::string&)>& onLine, sim::StopSignals& stop) {
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) != 0)
         throw ChildFailure{std::string("cannot make a pipe: ") + std::strerror(errno)};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 2);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    // The child starts in the work folder.
-    std::string cwd = folder;
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    SignalGuard guard;
-    stopRequested = 0;
-    auto started = std::chrono::steady_clock::now();
+    const auto started = std::chrono::steady_clock::now();
     pid_t pid = 0;
     int error;
     {
-        // posix_spawn has no working-folder action in this C library:
-        // change into the folder around the spawn.
-        int here = open(".", O_RDONLY | O_CLOEXEC);
-        if (here < 0 || chdir(cwd.c_str()) != 0) {
-            if (here >= 0) close(here);
-            close(pipeFds[0]);
-            close(pipeFds[1]);
-            posix_spawn_file_actions_destroy(&actions);
-            throw ChildFailure{"cannot enter the work folder " + folder};
-        }
-        error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-        if (fchdir(here) != 0) error = error ? error : errno;
-        close(here);
+        const SpawnSettings settings(pipeFds[1], folder, stop);
+        error = posix_spawnp(&pid, args[0], settings.actions(), settings.attributes(), args.data(), environ);
     }
-    posix_spawn_file_actions_destroy(&actions);
     close(pipeFds[1]);
     if (error != 0) {
         close(pipeFds[0]);
-        throw ChildFailure{"cannot start " + argv[0] + ": " + std::strerror(error)};
+        throw ChildFailure{"cannot start " + argv[0] + " in " + folder + ": " + std::strerror(error)};
     }
-    runningChild = pid;
-    if (stopRequested) kill(pid, SIGTERM);
     ChildResult result;
     std::deque<std::string> tail;
     std::string pending;
+    auto take = [&] {
+        onLine(pending);
+        tail.push_back(pending);
+        if (tail.size() > 12) tail.pop_front();
+        pending.clear();
+    };
     char buffer[4096];
+    bool stopped = false;
     for (;;) {
-        ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
+        pollfd fds[2] = {{pipeFds[0], POLLIN, 0}, {stop.descriptor(), POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (stop.received() != 0) {
+            stopped = true;
+            break;
+        }
+        const ssize_t got = read(pipeFds[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
         for (ssize_t i = 0; i < got; ++i) {
-            char c = buffer[i];
-            if (c == '\n' || c == '\r') {
-                if (!pending.empty()) {
-                    onLine(pending);
-                    tail.push_back(pending);
-                    if (tail.size() > 12) tail.pop_front();
-                    pending.clear();
-                }
-            } else {
+            const char c = buffer[i];
+            if (c != '\n' && c != '\r')
                 pending += c;
-            }
+            else if (!pending.empty())
+                take();
         }
     }
-    if (!pending.empty()) {
-        onLine(pending);
-        tail.push_back(pending);
-    }
     close(pipeFds[0]);
+    if (stopped) {
+        endChild(pid);
+        throw sim::Interrupted{stop.received()};
+    }
+    if (!pending.empty()) take();
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    runningChild = 0;
     result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     result.status =
         WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
     result.tail.assign(tail.begin(), tail.end());
-    if (stopRequested) throw Interrupted{};
     return result;
 }
 

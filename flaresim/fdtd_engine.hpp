@@ -1,11 +1,15 @@
 // Running the openEMS engine and its far-field program as child processes
 // in a work folder: progress from the engine's output, the last lines of a
-// failed run, an interrupted run stopped with its child.
+// failed run, an interrupted run stopped with its child and its children.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
+
+namespace horn::sim {
+class StopSignals;
+}
 
 namespace horn::fdtd {
 
@@ -46,12 +50,11 @@ struct ChildResult {
 
 // Runs `argv` (argv[0] looked up on PATH) in `folder` with its standard
 // output and error read line by line into `onLine`; the last lines are
-// kept.  Throws ChildFailure when the program cannot be started.  A SIGINT
-// or SIGTERM received meanwhile stops the child and throws Interrupted.
+// kept.  Throws ChildFailure when the program cannot be started.  A signal
+// of `stop` received meanwhile ends the child with its process group
+// (SIGTERM, then SIGKILL after five seconds) and throws sim::Interrupted.
 ChildResult runChild(const std::vector<std::string>& argv, const std::string& folder,
-                     const std::function<void(const std::string&)>& onLine);
-
-struct Interrupted {};
+                     const std::function<void(const std::string&)>& onLine, sim::StopSignals& stop);
 
 // Is a program of that name on PATH?
 bool onPath(const std::string& program);

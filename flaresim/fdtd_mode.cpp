@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "constants.hpp"
 #include "horn_limits.hpp"
 
 namespace horn::fdtd {
@@ -95,9 +96,8 @@ ModeShape rectangularMode(const WaveguideMode& mode, double sideX, double sideY)
 }
 
 double waveImpedance(bool te, double cutoffWavenumber, double frequency) {
-    constexpr double c0 = 299792458.0;
-    constexpr double z0 = 376.730313668;
-    const double k = 2 * pi * frequency / c0;
+    constexpr double z0 = kFreeSpaceImpedance;
+    const double k = 2 * pi * frequency / kSpeedOfLight;
     const double beta2 = k * k - cutoffWavenumber * cutoffWavenumber;
     if (beta2 <= 0) return 0;
     const double beta = std::sqrt(beta2);

@@ -6,13 +6,12 @@
 
 #include <string>
 
+#include "horn_model.hpp"
+
 namespace horn::fdtd {
 
-struct WaveguideMode {
-    bool te = true;  // TE (true) or TM
-    int m = 1;       // circular: azimuthal index; rectangular: index along x
-    int n = 1;       // circular: radial index; rectangular: index along y
-};
+// The mode is the horn model's (circular: m azimuthal, n radial;
+// rectangular: m along x, n along y).
 
 // The transverse E or H field of a mode as expressions in x, y (metres,
 // the guide's axis at x = y = 0), zero outside the guide.  H is z × E, the

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 #include <stdexcept>
 
+#include "constants.hpp"
 #include "fdtd_mesh.hpp"
 #include "svg_writer.hpp"
 
@@ -12,7 +14,7 @@ namespace horn::fdtd {
 
 namespace {
 
-constexpr double c0 = 299792458.0;
+constexpr double c0 = kSpeedOfLight;
 constexpr int absorbing = 8;  // cells of the absorbing layer on every side
 constexpr int boxInset = 4;   // cells between the absorbing layer and the near-field box
 
@@ -88,7 +90,7 @@ void rotatedPolygon(Xml& xml, const std::vector<Point>& zRho) {
     std::vector<Point> yz;
     for (const Point& p : zRho) yz.push_back({p[1], p[0]});
     vertices(xml, yz);
-    xml.line("<Angles Start=\"0\" Stop=\"" + num(2 * M_PI) + "\"/>");
+    xml.line("<Angles Start=\"0\" Stop=\"" + num(2 * std::numbers::pi) + "\"/>");
     xml.close("RotPoly");
 }
 
@@ -350,7 +352,7 @@ Model buildModel(const HornSetup& setup) {
     // centre, but keeps clear of the mode's cut-off (where the guide holds
     // energy that leaves slowly).
     model.pulseCentre = 0.5 * (fLow + fHigh);
-    const double cutoff = model.mode.cutoffWavenumber * c0 / (2 * M_PI);
+    const double cutoff = model.mode.cutoffWavenumber * c0 / (2 * std::numbers::pi);
     model.pulseHalfWidth =
         std::max(std::min(0.5 * (fHigh - fLow) + 0.2 * model.pulseCentre, model.pulseCentre - 1.1 * cutoff),
                  0.5 * (fHigh - fLow) + 0.02 * model.pulseCentre);
@@ -389,7 +391,7 @@ Model buildModel(const HornSetup& setup) {
     };
     const double dx = smallest(model.x), dy = smallest(model.y), dz = smallest(model.z);
     const double step = 1 / (c0 * std::sqrt(1 / (dx * dx) + 1 / (dy * dy) + 1 / (dz * dz)));
-    model.stepLimit = (long long)std::ceil(25 * 18 / (2 * M_PI * model.pulseHalfWidth) / step);
+    model.stepLimit = (long long)std::ceil(25 * 18 / (2 * std::numbers::pi * model.pulseHalfWidth) / step);
     xml.open("FDTD NumberOfTimesteps=\"" + std::to_string(model.stepLimit) +
              "\" endCriteria=\"1e-05\" f_max=\"" + num(model.pulseCentre + model.pulseHalfWidth) + "\"");
     xml.line("<Excitation Type=\"0\" f0=\"" + num(model.pulseCentre) + "\" fc=\"" +
@@ -472,7 +474,7 @@ std::string farFieldXml(const std::vector<double>& frequencies, int frequency,
              "\" NumThreads=\"" + std::to_string(threads) + "\" Verbose=\"0\"");
     // The far-field program takes its angles in radians.
     auto radians = [](std::vector<double> degrees) {
-        for (double& d : degrees) d *= M_PI / 180;
+        for (double& d : degrees) d *= std::numbers::pi / 180;
         return degrees;
     };
     xml.line("<theta>" + list(radians(theta)) + "</theta>");

@@ -1,8 +1,10 @@
 #include "fdtd_results.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #ifdef FLARESIM_HDF5
 #include <dlfcn.h>
 #include <hdf5.h>
@@ -120,7 +122,9 @@ double readAttribute(const Hdf5& h, hid_t file, const std::string& group, const 
 
 Series readProbe(const std::string& path) {
     FILE* file = std::fopen(path.c_str(), "r");
-    if (!file) throw std::runtime_error("the engine wrote no probe file " + path);
+    if (!file)
+        throw std::runtime_error("the engine wrote no probe file " + path + " (" + std::strerror(errno) +
+                                 ")");
     Series series;
     char line[512];
     while (std::fgets(line, sizeof line, file)) {

@@ -1,14 +1,20 @@
 #include "fdtd_run.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "fdtd_engine.hpp"
+#include "stop_signals.hpp"
 
 namespace horn::fdtd {
 
@@ -27,10 +33,13 @@ std::string format(const char* pattern, double a, double b = 0, double c = 0, do
 }
 
 void writeFile(const fs::path& path, const std::string& text) {
+    errno = 0;
     std::ofstream out(path, std::ios::binary);
     out << text;
     out.close();
-    if (!out) throw EngineError("cannot write " + path.string());
+    if (!out)
+        throw EngineError("cannot write " + path.string() + " (" +
+                          (errno ? std::strerror(errno) : "write failure") + ")");
 }
 
 // The work folder: kept when asked for, else removed when the run ends.
@@ -48,7 +57,8 @@ public:
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/flaresim-XXXXXX";
         std::vector<char> name(pattern.begin(), pattern.end());
         name.push_back('\0');
-        if (!mkdtemp(name.data())) throw EngineError("cannot make a work folder in " + pattern);
+        if (!mkdtemp(name.data()))
+            throw EngineError("cannot make a work folder " + pattern + " (" + std::strerror(errno) + ")");
         path_ = name.data();
     }
     ~WorkFolder() {
@@ -86,7 +96,15 @@ std::vector<double> steps(double from, double to, double step) {
     return values;
 }
 
+// The machine's physical memory, in bytes.
+double physicalMemory() {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGESIZE);
+    return pages > 0 && size > 0 ? double(pages) * double(size) : 0;
+}
+
 }  // namespace
+
+double engineMemory(long long cells) { return 120e6 + 140.0 * double(cells); }
 
 RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
     auto start = Clock::now();
@@ -106,12 +124,24 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
     } catch (const std::invalid_argument& e) {
         throw EngineError(std::string("cannot model the horn: ") + e.what());
     }
+    std::optional<sim::StopSignals> ownSignals;
+    if (!options.stop) ownSignals.emplace();
+    sim::StopSignals& stop = options.stop ? *options.stop : *ownSignals;
     RunResult result;
     result.cells = model.cells();
     result.notes = model.notes;
     for (const std::string& note : model.notes) options.report(note);
+    const double memory = engineMemory(result.cells);
     options.report(format("mesh %.0f x %.0f x %.0f = %.2f million cells", double(model.x.size()),
-                          double(model.y.size()), double(model.z.size()), double(result.cells) / 1e6));
+                          double(model.y.size()), double(model.z.size()), double(result.cells) / 1e6) +
+                   format(", about %.2f GB of memory for the engine", memory / 1e9));
+    const double limit = options.memoryLimit > 0 ? options.memoryLimit : physicalMemory();
+    if (limit > 0 && memory > limit)
+        throw EngineError(
+            format("the mesh of %.0f million cells needs about %.1f GB of memory, more than "
+                   "the %.1f GB of this machine; give fewer cells a wavelength",
+                   double(result.cells) / 1e6, memory / 1e9, limit / 1e9));
+    stop.check("model built");
 
     WorkFolder folder(options.keep);
     writeFile(folder.path() / "horn.xml", model.engineXml);
@@ -119,24 +149,31 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
     // The engine, its progress passed on as it comes.
     std::vector<Progress> history;
     EngineSummary summary;
-    ChildResult engine = runChild({"openEMS", "horn.xml", "--numThreads=" + std::to_string(threads)},
-                                  folder.path().string(), [&](const std::string& line) {
-                                      Progress p;
-                                      if (parseSummary(line, summary) || !parseProgress(line, p)) return;
-                                      history.push_back(p);
-                                      double left = secondsLeft(history, -50);
-                                      std::string text =
-                                          format("fdtd: step %.0f, energy %.1f dB, %.0f Mcells/s",
-                                                 double(p.timestep), p.energyDb, p.megacellsPerSecond);
-                                      if (left >= 0) text += format(", about %.0f s left", left);
-                                      options.report(text);
-                                  });
+    ChildResult engine = runChild(
+        {"openEMS", "horn.xml", "--numThreads=" + std::to_string(threads)}, folder.path().string(),
+        [&](const std::string& line) {
+            Progress p;
+            if (parseSummary(line, summary) || !parseProgress(line, p)) return;
+            history.push_back(p);
+            double left = secondsLeft(history, -50);
+            std::string text = format("fdtd: step %.0f, energy %.1f dB, %.0f Mcells/s", double(p.timestep),
+                                      p.energyDb, p.megacellsPerSecond);
+            if (left >= 0) text += format(", about %.0f s left", left);
+            options.report(text);
+        },
+        stop);
+    stop.check("engine ended");
     require(engine, "openEMS");
-    if (summary.timesteps >= model.stepLimit)
-        options.report(format(
-            "warning: the engine stopped at its limit of %.0f time steps before the energy fell to -50 dB; "
-            "the figures may be inaccurate",
-            double(model.stepLimit)));
+    // The engine ends at its end criterion (the energy 50 dB below its
+    // peak) or at its limit of time steps: its closing count says which,
+    // else the energy of its last progress line.
+    const bool criterionReached = summary.timesteps > 0 ? summary.timesteps < model.stepLimit
+                                                        : !history.empty() && history.back().energyDb <= -50;
+    if (!criterionReached)
+        options.report(
+            format("warning: the engine ended before the energy fell to -50 dB (its end criterion; "
+                   "limit %.0f time steps); the figures may be inaccurate",
+                   double(model.stepLimit)));
     result.engineSeconds = engine.seconds;
     result.timesteps = summary.timesteps;
     result.megacellsPerSecond = summary.megacellsPerSecond;
@@ -152,7 +189,8 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
 
     auto farStart = Clock::now();
     const std::vector<double> cutTheta = steps(0, 180, options.cutThetaStep);
-    const std::vector<double> cutPhi(cutPlanes.begin(), cutPlanes.end());
+    std::vector<double> cutPhi = options.cutPhi;
+    for (double phi : options.cutPhi) cutPhi.push_back(phi + 180);
     for (std::size_t k = 0; k < setup.frequencies.size(); ++k) {
         FrequencyResult r;
         r.frequency = setup.frequencies[k];
@@ -169,8 +207,9 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
         const std::string name = "farfield_" + std::to_string(k);
         writeFile(folder.path() / (name + ".xml"),
                   farFieldXml(setup.frequencies, int(k), cutTheta, cutPhi, name + ".h5", threads));
-        ChildResult far =
-            runChild({"nf2ff", name + ".xml"}, folder.path().string(), [](const std::string&) {});
+        ChildResult far = runChild(
+            {"nf2ff", name + ".xml"}, folder.path().string(), [](const std::string&) {}, stop);
+        stop.check(("far field " + std::to_string(k) + " computed").c_str());
         require(far, "nf2ff");
         try {
             r.cuts = readFarField((folder.path() / (name + ".h5")).string());

@@ -1,5 +1,6 @@
 #include "flaresim.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -7,7 +8,7 @@
 
 #include "build_info.hpp"
 #include "command_line.hpp"
-#include "horn_figure.hpp"
+#include "file_error.hpp"
 #include "horn_setup.hpp"
 #include "methods.hpp"
 #include "numform.hpp"
@@ -15,6 +16,7 @@
 #include "pattern_figures.hpp"
 #include "pattern_picture.hpp"
 #include "sim_writers.hpp"
+#include "stop_signals.hpp"
 #include "tor_reader.hpp"
 
 namespace horn {
@@ -28,9 +30,12 @@ constexpr int kCutUnit = 31;
 constexpr int kCsvUnit = 32;
 constexpr int kPictureUnit = 33;
 
+// The most planes --phi-cuts takes (half a degree apart).
+constexpr int kMostPhiCuts = 360;
+
 const char* const kUsage =
-    "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--edge-angle DEG] [-o PREFIX]\n"
-    "                [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
+    "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--phi-cuts N] [--edge-angle DEG]\n"
+    "                [-o PREFIX] [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
     "Predicts the radiation of a horn designed by\n"
     "  " HORN_TOOL_NAMES
     "\n"
@@ -46,6 +51,8 @@ const char* const kUsage =
     "                        openems), adding the gain from the port power and S11\n"
     "  --step DEG            theta step of the cuts in degrees (default 1; 180 must be a\n"
     "                        whole multiple of it)\n"
+    "  --phi-cuts N          write the cut file on N planes phi = 0, 180/N, ... (each\n"
+    "                        theta -180 to 180: the whole sphere), not phi = 0, 45, 90\n"
     "  --edge-angle DEG      the reflector's half-angle seen from the feed: the edge\n"
     "                        taper there\n"
     "  --cells-per-wavelength N  fdtd: mesh cells a wavelength at the highest\n"
@@ -53,11 +60,13 @@ const char* const kUsage =
     "  --threads N           fdtd: the engine's threads (default 4, or fewer cores)\n"
     "  --keep DIR            fdtd: keep the engine's files in DIR\n"
     "  -o, --output PREFIX   name the outputs PREFIX.cut, PREFIX.csv, PREFIX.svg\n"
-    "                        (default: FILE without its extension, then -sim)\n"
+    "                        (default: FILE without its extension, then -sim; in\n"
+    "                        the folder PREFIX names when it is one, or ends in /)\n"
     "  -h, --help            show this help and end\n"
     "      --version         show the version and end\n"
     "\n"
-    "Exit status: 0 figures printed and files written, 1 error (nothing written).\n";
+    "Exit status: 0 figures printed and files written, 1 error (nothing written;\n"
+    "also after SIGINT, SIGTERM or SIGHUP).\n";
 
 double angleValue(const std::string& option, const std::string& text) {
     const std::optional<double> v = tor::number(text);
@@ -81,14 +90,109 @@ void checkStep(double step) {
                                   ": 180 degrees is not a whole number of such steps (0.01 to 90)");
 }
 
+// The samples of a cut a method computes at once, over the frequencies of
+// one call (some 1.5 MB of fields for the three cuts): the memory of a run is
+// bounded by it, whatever its frequencies and step.
+constexpr std::size_t kThetasAtOnce = std::size_t{1} << 14;
+
+// The outputs' prefix: -o PREFIX, or FILE without its extension and -sim in
+// the folder -o names (an existing folder, or a name ending in /), else
+// beside FILE.
+std::string outputPrefix(const fs::path& dir, const std::string& file,
+                         const std::optional<std::string>& output) {
+    const std::string own = fs::path(file).stem().string() + "-sim";
+    if (!output) return (fs::path(file).parent_path() / own).string();
+    std::error_code ignored;
+    if (output->back() == '/' || fs::is_directory(dir / *output, ignored))
+        return (fs::path(*output) / own).string();
+    return *output;
+}
+
+// The files of a run replaced together (OutputSet): a failure before the
+// first move leaves every file as it was and no temporary behind.
+void commitTogether(std::initializer_list<OutputFile*> files) {
+    OutputSet set;
+    for (OutputFile* f : files) set.add(*f);
+    set.commit();
+}
+
+// The run after its options: the set-up read, every output created, the
+// far field computed a frequency at a time (or the whole band at once) and
+// written as it comes, the table printed, the files committed.  A signal
+// ends it at the next check (StopSignals).
+void simulate(Io& io, const std::string& file, const std::string (&names)[3], const sim::MethodEntry& method,
+              const sim::Sampling& sampling, std::optional<double> edgeAngle,
+              const sim::MethodOptions& options, sim::StopSignals& stop) {
+    const sim::HornSetup setup = sim::readHornSetup(io.dir, file);
+    for (const std::string& n : names)
+        if (!setup.horn.files.mesh.empty() && sameFile(setup.folder / setup.horn.files.mesh, io.dir / n))
+            throw RunError(file + ": " + n + " would replace the mesh file; name another prefix with -o");
+
+    // Every output created before the method runs: a folder that cannot
+    // take them refuses the run before a full-wave run of minutes.
+    OutputFile cut(io.dir, names[0], kCutUnit), csv(io.dir, names[1], kCsvUnit),
+        svg(io.dir, names[2], kPictureUnit);
+    stop.check("outputs created");
+
+    std::vector<sim::FrequencyField> fields;
+    std::vector<sim::PatternFigures> figures;
+    const sim::SimRun run{setup, method.name, method.about, sampling, edgeAngle, fields, figures};
+    const std::vector<std::size_t> drawn = sim::drawnFrequencies(setup.frequenciesGHz.size());
+    // A file that fails is reported after the table.
+    std::optional<RunError> fileFailure;
+    auto take = [&](sim::FrequencyField&& f) {
+        stop.check("frequency computed");
+        if (f.phiCuts.size() != sampling.phiDeg.size())
+            throw RunError(file + ": the " + method.name +
+                           " method gives the cuts phi = 0, 45 and 90 only, not those of --phi-cuts");
+        figures.push_back(sim::patternFigures(f, setup.wavelength(f.frequencyGHz), edgeAngle));
+        fields.push_back(std::move(f));
+        const std::size_t i = fields.size() - 1;
+        if (!fileFailure) try {
+                for (const std::string& l : sim::cutFileLines(run, i)) cut.line(l);
+                if (i == 0) csv.line(sim::csvHeading(run));
+                csv.line(sim::csvLine(run, i));
+            } catch (const RunError& e) {
+                fileFailure = e;
+            }
+        if (std::find(drawn.begin(), drawn.end(), i) == drawn.end()) sim::dropSamples(fields.back());
+    };
+    if (method.wholeBand) {
+        for (sim::FrequencyField& f : method.run(setup, sampling, options)) take(std::move(f));
+    } else {
+        // As many frequencies a call as hold about kThetasAtOnce samples of
+        // a cut (at 1 degree, 45 frequencies; at 0.01 degree, one).
+        const std::size_t thetas = static_cast<std::size_t>(std::lround(360 / sampling.thetaStepDeg)) + 1;
+        const std::size_t perCall = std::max<std::size_t>(1, kThetasAtOnce / thetas);
+        const std::vector<double>& all = setup.frequenciesGHz;
+        sim::HornSetup part = setup;
+        for (std::size_t k = 0; k < all.size(); k += perCall) {
+            part.frequenciesGHz.assign(
+                all.begin() + static_cast<std::ptrdiff_t>(k),
+                all.begin() + static_cast<std::ptrdiff_t>(std::min(k + perCall, all.size())));
+            for (sim::FrequencyField& field : method.run(part, sampling, options)) take(std::move(field));
+        }
+    }
+    stop.check("far field computed");
+
+    io.out.write(sim::consoleTable(run));
+    io.out.flush();
+    if (fileFailure) throw *fileFailure;
+    for (const std::string& l : sim::patternPicture(run)) svg.line(l);
+    stop.check("files written");
+    commitTogether({&cut, &csv, &svg});
+}
+
 }  // namespace
 
-void flaresimFlow(Io& io) {
+void flaresimFlow(Io& io) { flaresimFlowAt(io, {}); }
+
+void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoint) {
     std::string methodName = "aperture";
     double step = 1;
     std::optional<double> edgeAngle;
     std::optional<std::string> output;
-    std::optional<int> cellsPerWavelength, threads;
+    std::optional<int> cellsPerWavelength, threads, phiCuts;
     std::optional<std::string> keep;
     const OptionSpec options[] = {
         {{"--method"},
@@ -99,6 +203,10 @@ void flaresimFlow(Io& io) {
          "a number of degrees",
          "more than one theta step",
          [&](const std::string& v) { step = angleValue("--step", v); }},
+        {{"--phi-cuts"},
+         "a whole number",
+         "more than one --phi-cuts",
+         [&](const std::string& v) { phiCuts = countValue("--phi-cuts", v, 1, kMostPhiCuts); }},
         {{"--edge-angle"},
          "a number of degrees",
          "more than one edge angle",
@@ -131,47 +239,32 @@ void flaresimFlow(Io& io) {
     if ((cellsPerWavelength || threads || keep) && methodName != "fdtd")
         usageError(kFlaresim, "--cells-per-wavelength, --threads and --keep belong to --method fdtd");
 
-    const std::string prefix =
-        output ? *output : (fs::path(o.file).parent_path() / fs::path(o.file).stem()).string() + "-sim";
+    const std::string prefix = outputPrefix(io.dir, o.file, output);
     const std::string names[3] = {prefix + ".cut", prefix + ".csv", prefix + ".svg"};
     for (const std::string& n : names)
-        if (view::sameFile(io.dir / o.file, io.dir / n))
+        if (sameFile(io.dir / o.file, io.dir / n))
             throw RunError(o.file + ": " + n + " would replace the file itself; name another prefix with -o");
 
-    const sim::HornSetup setup = sim::readHornSetup(io.dir, o.file);
-    for (const std::string& n : names)
-        if (!setup.figure.meshFile.empty() &&
-            view::sameFile(setup.folder / setup.figure.meshFile, io.dir / n))
-            throw RunError(o.file + ": " + n + " would replace the mesh file; name another prefix with -o");
-
-    sim::Sampling sampling;
-    sampling.thetaStepDeg = step;
+    sim::Sampling sampling(step);
+    if (phiCuts)
+        for (int k = 0; k < *phiCuts; ++k) sampling.phiDeg.push_back(180.0 * k / *phiCuts);
+    sim::StopSignals stop;
+    stop.hook = atPoint;
     sim::MethodOptions methodOptions;
     if (cellsPerWavelength) methodOptions.cellsPerWavelength = *cellsPerWavelength;
     if (threads) methodOptions.threads = *threads;
     if (keep) methodOptions.keep = (io.dir / *keep).string();
+    methodOptions.stop = &stop;
     methodOptions.report = [&io](const std::string& line) {
         io.err.write("flaresim: " + line + "\n");
         io.err.flush();
     };
-    const std::vector<sim::FrequencyField> fields = method->run(setup, sampling, methodOptions);
-    std::vector<sim::PatternFigures> figures;
-    for (const sim::FrequencyField& f : fields)
-        figures.push_back(sim::patternFigures(f, setup.wavelength(f.frequencyGHz), edgeAngle));
-
-    const sim::SimRun run{setup, method->name, method->about, sampling, edgeAngle, fields, figures};
-    const std::string table = sim::consoleTable(run);
-    const std::vector<std::string> texts[3] = {sim::cutFileLines(run), sim::csvLines(run),
-                                               sim::patternPicture(run)};
-
-    // Every output opened (and checked) before any is moved into place.
-    OutputFile cut(io.dir, names[0], kCutUnit), csv(io.dir, names[1], kCsvUnit),
-        svg(io.dir, names[2], kPictureUnit);
-    OutputFile* files[3] = {&cut, &csv, &svg};
-    for (int k = 0; k < 3; ++k)
-        for (const std::string& l : texts[k]) files[k]->line(l);
-    for (OutputFile* f : files) f->commit();
-    io.out.write(table);
+    try {
+        simulate(io, o.file, names, *method, sampling, edgeAngle, methodOptions, stop);
+    } catch (const sim::Interrupted& i) {
+        // The report every program gives for an interrupt.
+        throw RunError("interrupted (" + sim::signalName(i.signal) + ")");
+    }
 }
 
 }  // namespace horn

@@ -14,7 +14,9 @@
 #include <sstream>
 
 #include "aperture_method.hpp"
+#include "cut_file.hpp"
 #include "example_runs.hpp"
+#include "fixture_run.hpp"
 #include "program_checks.hpp"
 #include "whole_run.hpp"
 #include "xml_reader.hpp"
@@ -223,13 +225,6 @@ TEST(FlaresimRun, EveryFixtureTorFileIsAnalysedOrItsModeRefused) {
 
 // ------------------------------------------------------------ fixtures
 
-std::map<std::string, std::string> filesWithText(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.is_regular_file()) files[e.path().filename().string()] = readFile(e.path());
-    return files;
-}
-
 // The numbers of a file as written (sign, digits, point, exponent), or
 // npos when none starts at `at`.
 std::size_t numberEnd(const std::string& s, std::size_t at) {
@@ -315,35 +310,10 @@ std::string numericDifference(const std::string& expected, const std::string& ac
 class FixtureRun : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(FixtureRun, MatchesFixture) {
-    const fs::path caseDir = kSource / "flaresim" / "testdata" / GetParam();
-    const fs::path work = scratchDir("flaresim-case-" + GetParam());
-    std::map<std::string, std::string> inputs = filesWithText(caseDir);
-    inputs.erase("args");
-    for (const auto& [name, text] : inputs) writeFile(work / name, text);
-    std::vector<std::string> args = split(readFile(caseDir / "args"), '\n');
-    if (!args.empty() && args.back().empty()) args.pop_back();
-    const testing::RunResult r = sim(work, args);
-    std::map<std::string, std::string> written = filesWithText(work);
-    for (const auto& [name, text] : inputs) {
-        EXPECT_EQ(written[name], text) << "input " << name << " changed";
-        written.erase(name);
-    }
-    written["console.out"] = r.out;
-    written["status"] = std::to_string(r.status) + "\n";
-    if (!r.err.empty()) written["stderr"] = r.err;
-    const fs::path expectedDir = caseDir / "expected";
-    if (std::getenv("HORN_REBASELINE")) {
-        fs::remove_all(expectedDir);
-        fs::create_directories(expectedDir);
-        for (const auto& [name, text] : written) writeFile(expectedDir / name, text);
-    } else {
-        const std::map<std::string, std::string> expected = filesWithText(expectedDir);
-        for (const auto& [name, text] : expected)
-            EXPECT_EQ(numericDifference(text, written[name]), "") << "file " << name;
-        for (const auto& [name, text] : written)
-            EXPECT_TRUE(expected.count(name)) << "unexpected file " << name;
-    }
-    fs::remove_all(work);
+    testing::FixtureProgram flaresim;
+    flaresim.run = [](const fs::path& dir, const std::vector<std::string>& args) { return sim(dir, args); };
+    flaresim.difference = numericDifference;
+    testing::checkFixtureCase(kSource / "flaresim" / "testdata" / GetParam(), flaresim);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FixtureRun,
@@ -378,7 +348,7 @@ TEST(FlaresimRun, StepPrefixAndTheCutFileReadBack) {
     const fs::path dir = scratchDir("flaresim-step");
     writeFile(dir / "cone.tor", coneTor());
     fs::create_directories(dir / "out");
-    const testing::RunResult r = sim(dir, {"cone.tor", "--step", "2.5", "-o", "out/cone"});
+    const testing::RunResult r = sim(dir, {"cone.tor", "--step=2.5", "-o", "out/cone"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(fileNames(dir / "out"), (std::set<std::string>{"cone.cut", "cone.csv", "cone.svg"}));
     std::vector<std::string> heading;
@@ -392,6 +362,71 @@ TEST(FlaresimRun, StepPrefixAndTheCutFileReadBack) {
     EXPECT_EQ(r.out.substr(0, r.out.find('\n')),
               " cone.tor: smooth_cir_horn, smooth conical horn in TE11, aperture radius 40.0000 mm, flare "
               "half-angle 10.76 deg, slant length 214.293 mm");
+    fs::remove_all(dir);
+}
+
+// The cuts of --phi-cuts N: the planes phi = 180 k / N, the three cuts of
+// the default run among them as they were, and the others as the field of a
+// circular horn excited in TE11 is (a body of revolution with a cos(phi)
+// excitation): in Ludwig's third definition co = E cos^2 phi + H sin^2 phi
+// and cx = (E - H) sin(2 phi) / 2, E and H the co-polar fields of the
+// planes phi = 0 and 90.  A pyramidal horn's field is even in x and y: the
+// plane 180 - phi is the plane phi.
+TEST(FlaresimRun, PhiCutsCoverTheSphereAsTheFieldOfTheHornIs) {
+    const fs::path dir = scratchDir("flaresim-phi-cuts");
+    writeFile(dir / "cone.tor", coneTor());
+    ASSERT_EQ(sim(dir, {"cone.tor", "--step", "5", "-o", "three"}).status, 0);
+    const testing::RunResult r = sim(dir, {"cone.tor", "--step", "5", "--phi-cuts", "12", "-o", "twelve"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const formats::CutFile three = formats::readCutFile(dir / "three.cut", "three.cut");
+    const formats::CutFile twelve = formats::readCutFile(dir / "twelve.cut", "twelve.cut");
+    ASSERT_EQ(twelve.frequencies.size(), 3u);
+    for (std::size_t g = 0; g < 3; ++g) {
+        const std::vector<formats::FieldCut>& cuts = twelve.frequencies[g].cuts;
+        ASSERT_EQ(cuts.size(), 12u);
+        const formats::FieldCut& e = cuts[0];
+        const formats::FieldCut& h = cuts[6];
+        for (std::size_t k = 0; k < 12; ++k) {
+            SCOPED_TRACE(::testing::Message() << "cut " << k);
+            const formats::FieldCut& c = cuts[k];
+            EXPECT_EQ(c.constant, 15.0 * static_cast<double>(k));
+            EXPECT_EQ(c.start, -180);
+            EXPECT_EQ(c.size(), 73u);
+            const double phi = c.constant * std::acos(-1.0) / 180;
+            const double peak = std::abs(e.first[36]);
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                const std::complex<double> co =
+                    e.first[i] * std::pow(std::cos(phi), 2) + h.first[i] * std::pow(std::sin(phi), 2);
+                const std::complex<double> cx = (e.first[i] - h.first[i]) * std::sin(2 * phi) / 2.0;
+                EXPECT_LT(std::abs(c.first[i] - co), 1e-7 * peak) << "theta " << c.angle(i);
+                EXPECT_LT(std::abs(c.second[i] - cx), 1e-7 * peak) << "theta " << c.angle(i);
+            }
+        }
+        // phi = 0, 45 and 90 as the default run wrote them.
+        for (std::size_t k : {0, 3, 6}) {
+            const formats::FieldCut& c = cuts[k];
+            const formats::FieldCut& d = three.frequencies[g].cuts[k / 3];
+            EXPECT_EQ(c.text, d.text);
+            EXPECT_EQ(c.first, d.first);
+            EXPECT_EQ(c.second, d.second);
+        }
+    }
+    // The table, CSV and picture as without the option.
+    EXPECT_EQ(readFile(dir / "twelve.csv"), readFile(dir / "three.csv"));
+
+    const fs::path box = kSource / "flaresim" / "testdata" / "balanis-optimum-horn";
+    for (const char* f : {"horn.tor", "horn.msh"}) fs::copy_file(box / f, dir / f);
+    ASSERT_EQ(sim(dir, {"horn.tor", "--step", "5", "--phi-cuts", "8", "-o", "box"}).status, 0);
+    const formats::CutFile b = formats::readCutFile(dir / "box.cut", "box.cut");
+    for (const formats::CutFrequency& g : b.frequencies) {
+        ASSERT_EQ(g.cuts.size(), 8u);
+        for (std::size_t k = 1; k < 4; ++k) {
+            const formats::FieldCut &c = g.cuts[k], &m = g.cuts[8 - k];
+            EXPECT_EQ(c.constant + m.constant, 180);
+            for (std::size_t i = 0; i < c.size(); ++i)
+                EXPECT_NEAR(std::abs(c.first[i] - m.first[i]), 0, 1e-9 * std::abs(c.first[36]));
+        }
+    }
     fs::remove_all(dir);
 }
 
@@ -474,6 +509,16 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
              {"horn.tor", "--step", "0.7"},
              "flaresim: --step 0.7: 180 degrees is not a whole number of such steps (0.01 to 90) (flaresim "
              "--help "
+             "shows the usage)\n"},
+            {"no phi cut",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--phi-cuts", "0"},
+             "flaresim: option --phi-cuts needs a whole number from 1 to 360, not \"0\" (flaresim --help "
+             "shows the usage)\n"},
+            {"a part of a phi cut",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--phi-cuts", "2.5"},
+             "flaresim: option --phi-cuts needs a whole number from 1 to 360, not \"2.5\" (flaresim --help "
              "shows the usage)\n"},
             {"an edge angle beyond 180",
              {{"horn.tor", coneTor()}},

@@ -1,11 +1,10 @@
 // The horn a set-up describes, as every analysis method of flaresim takes
-// it: read from a TOR file the design tools write (and, for the
-// rectangular horn, the mesh file it names).
+// it: the horn model read back from a TOR file the design tools write
+// (and, for the rectangular horn, the mesh file it names; horn_reader.hpp
+// reads it, for an analysis), and what the methods derive from it.
 //
-// The horn kind comes from the name of the geometry object, the length
-// unit from that object, the frequencies from the `frequency` object, the
-// exciting mode from the mode object the excitation refers to, and the
-// port from `port` and `mom_horn`.  The aperture and the flare are derived
+// The kind, unit, mode, port and frequencies are the model's, at hand
+// under the names the methods use.  The aperture and the flare are derived
 // from the outline or the mesh: the inner radius at the aperture plane,
 // and the apex of the cone on which the inner wall (or the tips of the
 // corrugations) lies; for the pyramidal horn the aperture and throat
@@ -18,20 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "horn_figure.hpp"
+#include "horn_model.hpp"
+#include "horn_reader.hpp"
 
 namespace horn::sim {
-
-enum class HornKind { SmoothConical, Potter, Corrugated, AxiallyCorrugated, Pyramidal };
-
-// "smooth conical horn", ...
-const char* hornKindText(HornKind kind);
-
-struct WaveguideMode {
-    std::string name;  // the mode object's name, e.g. TE11
-    bool te = true;    // TE (else TM)
-    int m = 0, n = 0;  // m_index, n_index
-};
 
 // The aperture of a circular horn: its inner radius at the aperture plane
 // and the slant length from the apex of its flare to the rim (infinite for
@@ -53,13 +42,13 @@ struct PyramidalAperture {
 };
 
 struct HornSetup {
+    HornModel horn;                // the horn as its files hold it
     std::string file;              // the TOR file as named on the command line
     std::filesystem::path folder;  // the folder it lies in (with its mesh file)
     HornKind kind = HornKind::SmoothConical;
     std::string geometryName;  // the geometry object's name
     std::string unit;          // "mm", "in", ...
     double unitMetres = 1;     // the unit's length in metres
-    view::HornFigure figure;   // the outline, or the mesh nodes and patches
     WaveguideMode mode;
     double portRadius = 0;                 // circular port
     double portHeight = 0, portWidth = 0;  // rectangular port: x and y dimensions
@@ -73,10 +62,10 @@ struct HornSetup {
     double wavelength(double frequencyGHz) const;
 };
 
-// The most frequencies a run computes.
-inline constexpr int kMaxFrequencies = 1000;
-// The largest mode index read from a TOR file.
-inline constexpr int kMaxModeIndex = 99;
+// The most frequencies a run computes, and the largest mode index read
+// from a TOR file (horn_reader.hpp).
+using horn::kMaxFrequencies;
+using horn::kMaxModeIndex;
 
 // Reads `name` (relative names in `dir`).  A file that is not a TOR file of
 // one of the five horn kinds, or whose aperture is not larger than its port

@@ -13,7 +13,7 @@ const std::vector<MethodEntry>& methods() {
          [](const HornSetup& setup, const Sampling& sampling, const MethodOptions&) {
              return apertureMethod(setup, sampling);
          }},
-        {"fdtd", "full-wave FDTD on the openEMS engine", fdtdMethod},
+        {"fdtd", "full-wave FDTD on the openEMS engine", fdtdMethod, true},
     };
     return all;
 }

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace horn::sim {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 double dB(double ratio) {
     return ratio > 0 ? std::max(10 * std::log10(ratio), kLevelFloorDb) : kLevelFloorDb;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "numform.hpp"
+#include "pattern_panel.hpp"
 #include "svg_writer.hpp"
 
 namespace horn::sim {
@@ -12,17 +13,11 @@ namespace {
 
 using svg::px;
 
-constexpr double kHeader = 92;     // three label lines
-constexpr double kPlotLeft = 110;  // room for the level labels
-constexpr double kPlotWidth = 720;
-constexpr double kPlotHeight = 300;
+using namespace svg::panel;
+
 constexpr double kLegendWidth = 330;
-constexpr double kPanelTop = 40;     // the panel's title above its plot
-constexpr double kPanelBottom = 46;  // the theta labels below it
-constexpr double kPanelGap = 24;
 constexpr double kWidth = kPlotLeft + kPlotWidth + 24 + kLegendWidth + svg::kMargin;
 
-const char* const kGrid = "#d5dbe1";
 const char* const k45Colour = "#2e8b57";
 
 struct Curve {
@@ -55,15 +50,6 @@ double thetaRange(const SimRun& r) {
     for (const PatternFigures& p : r.figures)
         for (const std::optional<double>& bw : p.beamwidth10) widest = std::max(widest, bw ? *bw / 2 : 180.0);
     return std::clamp(30 * std::ceil(3 * widest / 30), 30.0, 180.0);
-}
-
-std::vector<std::size_t> drawnFrequencies(std::size_t n) {
-    if (n <= 3) {
-        std::vector<std::size_t> all;
-        for (std::size_t i = 0; i < n; ++i) all.push_back(i);
-        return all;
-    }
-    return {0, (n - 1) / 2, n - 1};
 }
 
 void panel(svg::Picture& pic, const SimRun& r, std::size_t fi, double top, double range) {
@@ -184,6 +170,15 @@ void s11Panel(svg::Picture& pic, const SimRun& r, const std::vector<double>& s11
 
 }  // namespace
 
+std::vector<std::size_t> drawnFrequencies(std::size_t n) {
+    if (n <= 3) {
+        std::vector<std::size_t> all;
+        for (std::size_t i = 0; i < n; ++i) all.push_back(i);
+        return all;
+    }
+    return {0, (n - 1) / 2, n - 1};
+}
+
 std::vector<std::string> patternPicture(const SimRun& r) {
     const std::vector<std::size_t> drawn = drawnFrequencies(r.fields.size());
     const double panelHeight = kPanelTop + kPlotHeight + kPanelBottom;
@@ -199,7 +194,7 @@ std::vector<std::string> patternPicture(const SimRun& r) {
     if (drawn.size() < r.fields.size())
         about += "; " + std::to_string(drawn.size()) + " of " + std::to_string(r.fields.size()) +
                  " frequencies drawn";
-    pic.header(r.setup.geometryName + " \u2014 " + hornKindText(r.setup.kind) + ", " + r.setup.mode.name,
+    pic.header(r.setup.geometryName + " \u2014 " + hornKindText(r.setup.kind) + ", " + r.setup.mode.name(),
                apertureText(r.setup), about);
     double top = kHeader;
     for (std::size_t i : drawn) {

@@ -29,6 +29,10 @@ namespace horn::sim {
 // The lowest level drawn, in dB: lower points are drawn on it.
 inline constexpr double kPictureFloorDb = -50;
 
+// The frequencies drawn of `count` (their indices, ascending): the picture
+// needs the samples of these fields only (sim_writers.hpp).
+std::vector<std::size_t> drawnFrequencies(std::size_t count);
+
 std::vector<std::string> patternPicture(const SimRun& run);
 
 }  // namespace horn::sim

@@ -1,7 +1,9 @@
 #include "sim_writers.hpp"
 
 #include <cmath>
+#include <span>
 
+#include "cut_file.hpp"
 #include "numform.hpp"
 #include "svg_writer.hpp"
 
@@ -71,13 +73,6 @@ std::string rightAligned(const std::string& s, std::size_t width) {
     return s.size() >= width ? " " + s : std::string(width - s.size(), ' ') + s;
 }
 
-// A cut-file number: 1P,E16.8; a value too small for a two-digit exponent
-// is written as zero.
-void appendComponent(std::string& line, double v) {
-    if (std::abs(v) < 1e-99) v = 0;
-    appendFileE(line, v, 16, 8, "far-field component");
-}
-
 }  // namespace
 
 std::string apertureText(const HornSetup& s) {
@@ -98,7 +93,7 @@ std::string apertureText(const HornSetup& s) {
 
 std::string consoleTable(const SimRun& r) {
     std::string out = " " + r.setup.file + ": " + r.setup.geometryName + ", " + hornKindText(r.setup.kind) +
-                      " in " + r.setup.mode.name + ", " + apertureText(r.setup) + "\n";
+                      " in " + r.setup.mode.name() + ", " + apertureText(r.setup) + "\n";
     out += " " + r.methodAbout;
     if (r.edgeAngleDeg) out += "; edge taper at " + fixed(*r.edgeAngleDeg, 2, "edge angle") + " deg";
     out += "\n";
@@ -122,52 +117,52 @@ std::string consoleTable(const SimRun& r) {
     return out;
 }
 
-std::vector<std::string> csvLines(const SimRun& r) {
-    const std::vector<Column> cols = columns(r);
-    std::vector<std::string> lines;
+std::string csvHeading(const SimRun& r) {
     std::string head;
-    for (const Column& c : cols) head += (head.empty() ? "" : ",") + c.csvName;
-    lines.push_back(head);
-    for (std::size_t i = 0; i < r.figures.size(); ++i) {
-        std::string line;
-        for (std::size_t k = 0; k < cols.size(); ++k) {
-            if (k > 0) line += ',';
-            const std::optional<double> v = cols[k].value(r, i, cols[k].arg);
-            if (v) line += fixed(*v, cols[k].decimals + 2, cols[k].csvName.c_str());
-        }
-        lines.push_back(line);
-    }
-    return lines;
+    for (const Column& c : columns(r)) head += (head.empty() ? "" : ",") + c.csvName;
+    return head;
 }
 
-std::vector<std::string> cutFileLines(const SimRun& r) {
+std::string csvLine(const SimRun& r, std::size_t i) {
+    const std::vector<Column> cols = columns(r);
+    std::string line;
+    for (std::size_t k = 0; k < cols.size(); ++k) {
+        if (k > 0) line += ',';
+        const std::optional<double> v = cols[k].value(r, i, cols[k].arg);
+        if (v) line += fixed(*v, cols[k].decimals + 2, cols[k].csvName.c_str());
+    }
+    return line;
+}
+
+void dropSamples(FrequencyField& field) {
+    // (an assignment of an empty vector would keep the memory)
+    std::vector<double>().swap(field.thetaDeg);
+    for (Cut& c : field.cuts) {
+        std::vector<std::complex<double>>().swap(c.co);
+        std::vector<std::complex<double>>().swap(c.cx);
+    }
+    std::vector<Cut>().swap(field.phiCuts);
+}
+
+std::vector<std::string> cutFileLines(const SimRun& r, std::size_t frequency) {
     std::vector<std::string> lines;
-    const std::size_t perCut = r.fields.empty() ? 0 : r.fields[0].thetaDeg.size();
-    lines.reserve(r.fields.size() * 3 * (perCut + 2));
-    for (const FrequencyField& f : r.fields) {
-        const std::size_t n = f.thetaDeg.size();
-        for (const Cut& c : f.cuts) {
-            lines.push_back(
-                r.setup.geometryName + ", " + r.methodName +
-                " method, f = " + fixed(f.frequencyGHz, 6, "frequency") +
-                " GHz, phi = " + fixed(c.phiDeg, 1, "phi") + " deg, Ludwig-3 co and cx, directivity " +
-                fixed(10 * std::log10(std::max(f.directivity, 1e-300)), 4, "directivity") + " dBi");
-            std::string head;
-            appendFileF(head, f.thetaDeg.front(), 12, 6, "theta");
-            appendFileF(head, n > 1 ? f.thetaDeg[1] - f.thetaDeg[0] : 0, 12, 6, "theta step");
-            appendFileI(head, static_cast<int>(n), 7, "theta count");
-            appendFileF(head, c.phiDeg, 12, 6, "phi");
-            head += "    3    1    2";
-            lines.push_back(head);
-            for (std::size_t i = 0; i < n; ++i) {
-                std::string l;
-                appendComponent(l, c.co[i].real());
-                appendComponent(l, c.co[i].imag());
-                appendComponent(l, c.cx[i].real());
-                appendComponent(l, c.cx[i].imag());
-                lines.push_back(std::move(l));
-            }
-        }
+    const FrequencyField& f = r.fields[frequency];
+    const bool planes = !r.sampling.phiDeg.empty();
+    lines.reserve((planes ? f.phiCuts.size() : 3) * (f.thetaDeg.size() + 2));
+    for (const Cut& c : planes ? std::span<const Cut>(f.phiCuts) : std::span<const Cut>(f.cuts)) {
+        formats::FieldCut cut;
+        cut.text = "Field data in cuts, " + r.setup.geometryName + ", " + r.methodName +
+                   " method, f = " + fixed(f.frequencyGHz, 6, "frequency") +
+                   " GHz, phi = " + fixed(c.phiDeg, 1, "phi") + " deg, Ludwig-3 co and cx, directivity " +
+                   fixed(10 * std::log10(std::max(f.directivity, 1e-300)), 4, "directivity") + " dBi";
+        cut.start = f.thetaDeg.front();
+        cut.step = f.thetaDeg.size() > 1 ? f.thetaDeg[1] - f.thetaDeg[0] : 0;
+        cut.constant = c.phiDeg;
+        cut.components = formats::CutComponents::Ludwig3;
+        cut.kind = formats::CutKind::Polar;
+        cut.first = c.co;
+        cut.second = c.cx;
+        formats::appendCutLines(lines, cut);
     }
     return lines;
 }

@@ -4,17 +4,21 @@
 //   console table  one line per frequency: directivity, beamwidths, peak
 //                  cross-polar level, phase centres, edge tapers, then the
 //                  method's further figures (FrequencyField::extra);
-//   cut file       TICRA's cut format: per frequency the cuts phi = 0, 45
-//                  and 90, each a text line, the line V_INI V_INC V_NUM C
-//                  ICOMP ICUT NCOMP (ICOMP 3: linear co- and cross-polar
-//                  components, Ludwig's third definition; ICUT 1: theta
-//                  varies at constant phi; NCOMP 2), and one line per theta
-//                  with the real and imaginary parts of co and cx;
+//   cut file       TICRA's cut format (common/formats/cut_file.hpp): per
+//                  frequency the cuts phi = 0, 45 and 90 (or those of
+//                  Sampling::phiDeg when it names any), each ICOMP 3
+//                  (linear co- and cross-polar components, Ludwig's third
+//                  definition), ICUT 1 (theta varies at constant phi),
+//                  NCOMP 2;
 //   CSV file       a heading line and one line per frequency, the figures
 //                  of the table (an absent figure is an empty field);
 //   SVG picture    pattern_picture.hpp.
 // Every file is a list of lines without line ends (an OutputFile ends each
-// with CR LF).
+// with CR LF).  The cut file and the CSV file are written a frequency at a
+// time, as each is computed; the table and the CSV file need only the
+// figures and the method's further figures of a frequency, the picture the
+// samples of the frequencies it draws (pattern_picture.hpp), so that the
+// samples of every other frequency can be dropped once written.
 #pragma once
 
 #include <optional>
@@ -39,8 +43,16 @@ struct SimRun {
 
 // The console table, lines ending in LF.
 std::string consoleTable(const SimRun& run);
-std::vector<std::string> cutFileLines(const SimRun& run);
-std::vector<std::string> csvLines(const SimRun& run);
+// The cuts of frequency i.
+std::vector<std::string> cutFileLines(const SimRun& run, std::size_t i);
+// The CSV file's heading (the columns of the first frequency's field) and
+// its line of frequency i.
+std::string csvHeading(const SimRun& run);
+std::string csvLine(const SimRun& run, std::size_t i);
+
+// Drops a field's samples once its cuts are written, keeping its frequency,
+// directivity and further figures.
+void dropSamples(FrequencyField& field);
 
 // The aperture of the horn in words, with the file's unit ("aperture radius
 // 55.442 mm, flare half-angle 12.49 deg").

@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -37,8 +39,10 @@ constexpr int kTableUnit = 60;
 constexpr int kPlotUnit = 61;
 constexpr int kTranscriptUnit = 62;
 
-// The console transcript in each run's folder.
+// The console transcript in each run's folder, and beside it what the run
+// showed on its error stream (warnings, its report or the reason of a stop).
 const char* const kTranscript = "console.out";
+const char* const kErrorTranscript = "console.err";
 
 const char* const kUsage =
     "Usage: flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]\n"
@@ -61,7 +65,8 @@ const char* const kUsage =
     "  --json FILE       write the table as JSON to FILE\n"
     "  --plot KEY        draw each design figure against the set KEY as\n"
     "                    DIR/<figure>-vs-<KEY>.svg\n"
-    "  --jobs N          run N designs at once (default: the number of cores)\n"
+    "  --jobs N          run N designs at once (default: the number of cores, at\n"
+    "                    most 4)\n"
     "  -h, --help        show this help and end\n"
     "      --version     show the version and end\n"
     "\n"
@@ -94,8 +99,13 @@ Options parseOptions(const std::vector<std::string>& args) {
     Options o;
     bool onlyPositional = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
+        // --opt=value as well as --opt value.
+        const auto inlined = onlyPositional ? std::nullopt : inlineValue(args[i]);
+        const std::string& a = inlined ? inlined->first : args[i];
+        bool valueTaken = false;
         auto value = [&]() -> const std::string& {
+            valueTaken = true;
+            if (inlined) return inlined->second;
             if (i + 1 >= args.size()) usageError("option " + a + " needs a value");
             return args[++i];
         };
@@ -130,6 +140,7 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else {
             usageError("unknown option " + a);
         }
+        if (inlined && !valueTaken) usageError("option " + a + " takes no value");
     }
     return o;
 }
@@ -157,6 +168,9 @@ std::string promptLabel(const std::string& prompt) {
     return label;
 }
 
+// The question in words, or by its key.
+std::string labelOf(const QuestionKey& k) { return k.label.empty() ? k.key : k.label; }
+
 void listKeys(Io& io, const SweepTool& tool) {
     std::size_t width = 0;
     for (const QuestionKey& k : tool.keys) width = std::max(width, k.key.size());
@@ -169,25 +183,13 @@ void listKeys(Io& io, const SweepTool& tool) {
     io.out.write(text);
 }
 
-// A console transcript written as it is, complete or not at all; `shown`
-// names it in a failure report.
-void writeTranscript(const fs::path& path, const std::string& shown, const std::string& text) {
-    fs::path temp = path;
-    temp += ".part";
-    std::FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) throw RunError(fileReport("open failure", kTranscriptUnit, shown));
-    std::setvbuf(f, nullptr, _IONBF, 0);  // written in one piece
-    const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    if (std::fclose(f) != 0 || !ok) {
-        std::remove(temp.c_str());
-        throw RunError(fileReport("write failure", kTranscriptUnit, shown));
-    }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        std::remove(temp.c_str());
-        throw RunError(fileReport("write failure (" + ec.message() + ")", kTranscriptUnit, shown));
-    }
+// A console transcript written as it is, complete or not at all (beside a
+// transcript of another sweep into the same folder): `name` in `dir`, as
+// a failure report names it.
+void writeTranscript(const fs::path& dir, const std::string& name, const std::string& text) {
+    OutputFile file(dir, name, kTranscriptUnit);
+    file.text(text);
+    file.commit();
 }
 
 // An output file of a run that is not inside the run's folder: every run
@@ -224,8 +226,10 @@ SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialo
         if (::mkdir(request.dir.c_str(), 0777) != 0) fs::create_directories(request.dir);
         o = tool.run(request);
         // Unless the run named a file of its own so.
-        if (std::find(o.files.begin(), o.files.end(), kTranscript) == o.files.end())
-            writeTranscript(request.dir / kTranscript, grid.folderName(i) + "/" + kTranscript, o.console);
+        for (const auto& [name, text] :
+             {std::pair{kTranscript, &o.console}, std::pair{kErrorTranscript, &o.errors}})
+            if (std::find(o.files.begin(), o.files.end(), name) == o.files.end())
+                writeTranscript(dir, grid.folderName(i) + "/" + name, *text);
     } catch (const std::exception& e) {
         o.status = kExitError;
         o.report = std::string("flaresweep: ") + e.what();
@@ -354,6 +358,13 @@ void writeTable(OutputFile& file, const SweepTable& table,
     file.commit();
 }
 
+// An axis: the quantity in words and its unit, "10 dB E-plane beamwidth
+// (deg)".
+std::string axisName(const std::string& name, const std::string& unit) {
+    if (unit.empty()) return name;
+    return name + " (" + (unit == "degrees" ? std::string("deg") : unit) + ")";
+}
+
 // The pictures of every figure against `key` that any run gave a value.
 void writePlots(const fs::path& dir, const SweepTool& tool, const std::string& replayName, const Grid& grid,
                 const FigureNames& names, const std::vector<SweepRow>& rows, const std::string& key) {
@@ -392,13 +403,24 @@ void writePlots(const fs::path& dir, const SweepTool& tool, const std::string& r
         xs.push_back(std::strtod(values[keyAt].c_str(), nullptr));
     }
 
+    // The swept answer in words with its unit: a length in the runs' unit.
+    const QuestionKey& question = *findKey(tool, key);
+    std::string xUnit = question.unit;
+    if (xUnit == kLengthAnswer) {
+        for (const SweepRow& r : rows)
+            if (!r.lengthUnit.empty() && xUnit != r.lengthUnit)
+                xUnit = xUnit == kLengthAnswer ? r.lengthUnit : std::string(kLengthAnswer);
+    }
+    std::string xName = question.label.rfind("the ", 0) == 0 ? question.label.substr(4) : question.label;
+    if (xName.empty()) xName = key;
+
     for (const std::string& fk : ordered) {
         const FigureName& f = first.at(fk);
         PlotSpec spec;
         spec.title = f.label;
-        spec.xLabel = key;
-        spec.xNote = promptLabel(findKey(tool, key)->prompt);
-        spec.yLabel = f.unit.empty() ? f.key : f.key + " [" + f.unit + "]";
+        spec.xLabel = axisName(xName, xUnit);
+        spec.xNote = promptLabel(question.prompt);
+        spec.yLabel = axisName(f.label, f.unit);
         spec.about = tool.name + ", " + replayName + ": " + std::to_string(rows.size()) +
                      (rows.size() == 1 ? " run" : " runs");
         for (const std::string& n : seriesNames) spec.series.push_back({n, {}});
@@ -426,7 +448,7 @@ bool isNumber(const std::string& s) {
 
 void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     const Options o = parseOptions(io.args);
-    if (answerHelpOrVersion(io, CommandLine{o.help, o.version, {}}, "flaresweep", kUsage, HORN_VERSION))
+    if (answerHelpOrVersion(io, CommandLine{o.help, o.version, {}, {}}, "flaresweep", kUsage, HORN_VERSION))
         return;
     if (o.positional.empty()) usageError("no TOOL");
     const SweepTool* tool = env.findTool(o.positional[0]);
@@ -471,33 +493,36 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
         for (const std::string& v : s->values)
             if (!isNumber(v)) throw RunError("--plot " + p + ": the value " + v + " is not a number");
     }
-    const unsigned jobs = o.jobs ? *o.jobs : std::max(1u, std::thread::hardware_concurrency());
+    // Beyond four designs at once a sweep gains nothing (measured: the runs
+    // then wait on the file system).
+    const unsigned jobs = o.jobs ? *o.jobs : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 
     const std::string dirName = o.out ? *o.out : fs::path(replayName).stem().string();
     const fs::path dir = io.dir / dirName;
     if (fs::exists(dir) && !fs::is_directory(dir))
         throw RunError(dirName + ": is not a folder; name the folder of the runs with --out");
 
-    // Every key set must be one the replay's dialogue asks: the replay run
-    // as it is, in a scratch folder, tells which.
-    if (!grid.sets().empty()) {
-        fs::path scratch;
-        try {
-            scratch = fs::temp_directory_path() / ("flaresweep-probe-" + std::to_string(::getpid()));
-            fs::remove_all(scratch);
-            fs::create_directories(scratch / "run");
-        } catch (const fs::filesystem_error& e) {
+    // The replay run as it is, in a scratch folder, before any run: every
+    // file it names must stay inside a run's folder (a name that leads out
+    // is refused before it is opened, so that nothing outside is touched),
+    // and every key set must be one its dialogue asks.
+    {
+        std::string scratchName = (fs::temp_directory_path() / "flaresweep-probe-XXXXXX").string();
+        if (!::mkdtemp(scratchName.data()))
             throw RunError("no scratch folder for the trial run of " + replayName + " (" +
-                           e.code().message() + ")");
-        }
+                           std::strerror(errno) + ")");
+        const fs::path scratch(scratchName);
         RunOutcome probe;
         try {
+            fs::create_directory(scratch / "run");
             probe = tool->run({replayName, io.dir, {}, scratch / "run"});
         } catch (...) {
-            fs::remove_all(scratch);
+            std::error_code ec;
+            fs::remove_all(scratch, ec);
             throw;
         }
-        fs::remove_all(scratch);
+        std::error_code ec;
+        fs::remove_all(scratch, ec);
         if (const auto outside = escapingFile(probe))
             throw RunError(replayName + ": " + escapeReport(*outside));
         for (const SetValues& s : grid.sets())
@@ -507,6 +532,17 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
                 if (probe.status != kExitNormal) why += " (its run ends early: " + probe.report + ")";
                 throw RunError(why);
             }
+        // Every value must be an answer its question can take.
+        for (const SetValues& s : grid.sets()) {
+            const auto asked = std::find(probe.askedKeys.begin(), probe.askedKeys.end(), s.key);
+            if (static_cast<std::size_t>(asked - probe.askedKeys.begin()) >= probe.askedShapes.size())
+                continue;
+            const AnswerShape& shape =
+                probe.askedShapes[static_cast<std::size_t>(asked - probe.askedKeys.begin())];
+            for (const std::string& v : s.values)
+                if (const auto fault = answerFault(shape, v, labelOf(*findKey(*tool, s.key))))
+                    throw RunError("--set " + s.key + "=" + v + ": " + *fault);
+        }
     }
 
     try {
@@ -537,9 +573,20 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
                        std::to_string(grid.size()) + " runs; the table holds the finished ones");
     const auto failed =
         std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return r.status != 0; });
+    const auto warned =
+        std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return !r.warnings.empty(); });
+    std::size_t warnings = 0;
+    for (const SweepRow& r : rows) warnings += r.warnings.size();
+    const std::string warningNote =
+        warnings == 0 ? ""
+                      : std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + " in " +
+                            std::to_string(warned) + " of " + std::to_string(rows.size()) +
+                            " runs (see the warnings column and each run's console.err)";
     if (failed > 0)
         throw RunError(std::to_string(failed) + " of " + std::to_string(rows.size()) +
-                       " runs did not end normally (see the status and report columns)");
+                       " runs did not end normally (see the status and report columns)" +
+                       (warningNote.empty() ? "" : "; " + warningNote));
+    if (!warningNote.empty()) warn(io, warningNote);
 }
 
 }  // namespace horn

@@ -9,6 +9,7 @@
 
 #include "boxflare.hpp"
 #include "coneflare.hpp"
+#include "fixture_run.hpp"
 #include "ringflare.hpp"
 #include "stream_io.hpp"
 #include "structure_check.hpp"
@@ -106,16 +107,16 @@ TEST(SweepTable, CsvQuotesAndJsonEscapesEveryKindOfText) {
     const SweepTable t(grid, names, rows);
     EXPECT_EQ(
         linesOf(t, csvLines),
-        (std::vector<std::string>{"run,folder,aperture,note,status,report,width [mm],ratio",
+        (std::vector<std::string>{"run,folder,aperture,note,status,report,warnings,width [mm],ratio",
                                   "1,\"1-aperture=20_30-note=a,_b_\",20 30,\"a,\"\"b\"\"\",1,tool: bad \\ "
-                                  "name\t\x01 \xff\xc3\xa9,76.2,0.1"}));
+                                  "name\t\x01 \xff\xc3\xa9,,76.2,0.1"}));
     EXPECT_EQ(
         linesOf(t, jsonLines),
         (std::vector<std::string>{
             "[",
             "{\"run\": 1, \"folder\": \"1-aperture=20_30-note=a,_b_\", \"aperture\": \"20 30\", \"note\": "
             "\"a,\\\"b\\\"\", \"status\": 1, \"report\": \"tool: bad \\\\ name\\t\\u0001 \\ufffd\xc3\xa9\", "
-            "\"width [mm]\": 76.2, \"ratio\": 0.1}",
+            "\"warnings\": \"\", \"width [mm]\": 76.2, \"ratio\": 0.1}",
             "]"}));
 }
 
@@ -124,14 +125,16 @@ TEST(SweepTable, FiguresOfEveryRunInTheToolsOrderAndAUnitColumnWhenUnitsDiffer) 
     RunOutcome a, b, c;
     a.figures = {{"a", "A", 1, "mm"}, {"c", "C", 3, "dB"}};
     b.status = 2;
-    b.report = "Stop - Program terminated.";
+    b.report = "tool: no aperture; Stop - Program terminated.";
     c.figures = {{"a", "A", 1, "in"}, {"b", "B", 2, "deg"}, {"c", "C", std::nullopt, "dB"}};
+    c.warnings = {"one", "two"};
     FigureNames names;
     const std::vector<SweepRow> rows{SweepRow(0, a, names), SweepRow(1, b, names), SweepRow(2, c, names)};
     EXPECT_EQ(linesOf(SweepTable(grid, names, rows), csvLines),
-              (std::vector<std::string>{
-                  "run,folder,unit,status,report,a,a_unit,b [deg],c [dB]", "1,1-unit=1,1,0,,1,mm,,3",
-                  "2,2-unit=2,2,2,Stop - Program terminated.,,,,", "3,3-unit=3,3,0,,1,in,2,"}));
+              (std::vector<std::string>{"run,folder,unit,status,report,warnings,a,a_unit,b [deg],c [dB]",
+                                        "1,1-unit=1,1,0,,,1,mm,,3",
+                                        "2,2-unit=2,2,2,tool: no aperture; Stop - Program terminated.,,,,,",
+                                        "3,3-unit=3,3,0,,one; two,1,in,2,"}));
 }
 
 // ------------------------------------------------------------ plot
@@ -177,7 +180,10 @@ RunOutcome standInRun(const RunRequest& req, std::atomic<int>* runs = nullptr) {
     RunOutcome o;
     for (const auto& [k, v] : req.answers)
         if (answers.count(k)) answers[k] = v;
-    for (const auto& [k, v] : answers) o.askedKeys.push_back(k);
+    for (const auto& [k, v] : answers) {
+        o.askedKeys.push_back(k);
+        o.askedShapes.push_back({{{k == "mode", {}}}});  // x and y reals, the mode a whole number
+    }
     o.console = " x? " + answers["x"] + "\n y? " + answers["y"] + "\n";
     const double x = std::stod(answers["x"]), y = std::stod(answers["y"]);
     if (x == 3) {
@@ -194,7 +200,10 @@ struct StandIn {
     std::atomic<int> runs{0};
     std::atomic<bool> interrupted{false};
     int interruptAt = -1;
-    SweepTool tool{"standin", {{"x", " x? "}, {"y", " y? "}, {"mode", " Mode (1 or 2)? "}}, {}};
+    SweepTool tool{
+        "standin",
+        {{"x", " x? ", "x", "mm"}, {"y", " y? ", "y", ""}, {"mode", " Mode (1 or 2)? ", "the mode", ""}},
+        {}};
     SweepEnvironment env;
     StandIn() {
         tool.run = [this](const RunRequest& r) {
@@ -220,15 +229,15 @@ TEST(SweepRuns, EveryRunInItsFolderAndAFailingRunKeepsItsRow) {
     EXPECT_EQ(r.err, "flaresweep: 2 of 8 runs did not end normally (see the status and report columns)\n");
     EXPECT_EQ(s.runs, 9);  // the probe and eight runs
     EXPECT_EQ(readFile(dir / "s/sweep.csv"),
-              "run,folder,x,y,status,report,twice_x [mm],sum\r\n"
-              "1,1-x=1-y=10,1,10,0,,2,11\r\n"
-              "2,2-x=1-y=20,1,20,0,,2,21\r\n"
-              "3,3-x=2-y=10,2,10,0,,4,12\r\n"
-              "4,4-x=2-y=20,2,20,0,,4,22\r\n"
-              "5,5-x=3-y=10,3,10,1,standin: x = 3 is refused,,\r\n"
-              "6,6-x=3-y=20,3,20,1,standin: x = 3 is refused,,\r\n"
-              "7,7-x=4-y=10,4,10,0,,8,14\r\n"
-              "8,8-x=4-y=20,4,20,0,,8,24\r\n");
+              "run,folder,x,y,status,report,warnings,twice_x [mm],sum\r\n"
+              "1,1-x=1-y=10,1,10,0,,,2,11\r\n"
+              "2,2-x=1-y=20,1,20,0,,,2,21\r\n"
+              "3,3-x=2-y=10,2,10,0,,,4,12\r\n"
+              "4,4-x=2-y=20,2,20,0,,,4,22\r\n"
+              "5,5-x=3-y=10,3,10,1,standin: x = 3 is refused,,,\r\n"
+              "6,6-x=3-y=20,3,20,1,standin: x = 3 is refused,,,\r\n"
+              "7,7-x=4-y=10,4,10,0,,,8,14\r\n"
+              "8,8-x=4-y=20,4,20,0,,,8,24\r\n");
     EXPECT_EQ(readFile(dir / "s/4-x=2-y=20/out.txt"), "2 20\n");
     EXPECT_EQ(readFile(dir / "s/4-x=2-y=20/console.out"), " x? 2\n y? 20\n");
     EXPECT_FALSE(fs::exists(dir / "s/5-x=3-y=10/out.txt"));
@@ -258,14 +267,15 @@ TEST(SweepRuns, ASweepAgainReplacesTheRunsFiles) {
     EXPECT_EQ(readFile(dir / "s/1-y=10/out.txt"), "2 10\n");
     EXPECT_EQ(readFile(dir / "s/1-y=10/console.out"), " x? 2\n y? 10\n");
     EXPECT_EQ(readFile(dir / "s/2-y=20"), "not a folder\n");
-    EXPECT_FALSE(fs::exists(dir / "s/3-y=30/console.out.part"));
+    for (const auto& e : fs::directory_iterator(dir / "s/3-y=30"))
+        EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
     const std::string table = readFile(dir / "s/sweep.csv");
     EXPECT_EQ(table.substr(0, table.find("2,2-y=20")),
-              "run,folder,y,status,report,twice_x [mm],sum\r\n1,1-y=10,10,0,,4,12\r\n");
+              "run,folder,y,status,report,warnings,twice_x [mm],sum\r\n1,1-y=10,10,0,,,4,12\r\n");
     EXPECT_NE(table.find("\r\n2,2-y=20,20,1,flaresweep: "), std::string::npos) << table;
     EXPECT_EQ(table.substr(table.find("\r\n3,")),
-              "\r\n3,3-y=30,30,1,\"flaresweep: write failure (Is a directory), unit 62, file "
-              "3-y=30/console.out\",4,32\r\n");
+              "\r\n3,3-y=30,30,1,\"flaresweep: open failure (is a directory), unit 62, file "
+              "3-y=30/console.out\",,4,32\r\n");
     fs::remove_all(dir);
 }
 
@@ -282,9 +292,12 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
          "flaresweep: --plot y: not a key of a --set (flaresweep --help shows the usage)\n"},
         {{"standin", "s.rpl", "--set", "x=1,a", "--plot", "x"},
          "flaresweep: --plot x: the value a is not a number\n"},
+        // A value its question cannot take, before any run.
+        {{"standin", "s.rpl", "--set", "x=1,1O"},
+         "flaresweep: --set x=1O: \"1O\" is not a number, in the answer to x\n"},
         {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
         {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"},
-         "flaresweep: open failure, unit 60, file no/t.json\n"},
+         "flaresweep: open failure (No such file or directory), unit 60, file no/t.json\n"},
         {{"standin", "s.rpl", "--out", "s.rpl"},
          "flaresweep: s.rpl: is not a folder; name the folder of the runs with --out\n"},
         {{"stand", "s.rpl"},
@@ -305,6 +318,24 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
     fs::remove_all(dir);
 }
 
+// --opt=value is --opt value; an option without a value takes none.
+TEST(SweepRuns, OptionValuesAfterAnEqualsSign) {
+    const fs::path dir = scratchDir("sweep-equals");
+    writeFile(dir / "s.rpl", "x=1\ny=10\n");
+    StandIn s;
+    const auto r = s.sweep(dir, {"standin", "s.rpl", "--set=y=10,20", "--out=o", "--jobs=1", "--csv=t.csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(dir / "t.csv"),
+              "run,folder,y,status,report,warnings,twice_x [mm],sum\r\n"
+              "1,1-y=10,10,0,,,2,11\r\n"
+              "2,2-y=20,20,0,,,2,21\r\n");
+    EXPECT_TRUE(fs::exists(dir / "o/2-y=20/out.txt"));
+    StandIn t;
+    EXPECT_EQ(t.sweep(dir, {"standin", "--keys=all"}).err,
+              "flaresweep: option --keys takes no value (flaresweep --help shows the usage)\n");
+    fs::remove_all(dir);
+}
+
 TEST(SweepRuns, AnInterruptedSweepKeepsTheFinishedRows) {
     const fs::path dir = scratchDir("sweep-interrupt");
     writeFile(dir / "s.rpl", "x=1\ny=10\n");
@@ -313,15 +344,16 @@ TEST(SweepRuns, AnInterruptedSweepKeepsTheFinishedRows) {
     const auto r = s.sweep(dir, {"standin", "s.rpl", "--set", "x=1:10:1", "--jobs", "1", "--json", "t.json"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "flaresweep: interrupted after 2 of 10 runs; the table holds the finished ones\n");
-    EXPECT_EQ(readFile(dir / "t.json"),
-              "[\r\n"
-              "{\"run\": 1, \"folder\": \"01-x=1\", \"x\": 1, \"status\": 0, \"report\": \"\", \"twice_x "
-              "[mm]\": 2, "
-              "\"sum\": 11},\r\n"
-              "{\"run\": 2, \"folder\": \"02-x=2\", \"x\": 2, \"status\": 0, \"report\": \"\", \"twice_x "
-              "[mm]\": 4, "
-              "\"sum\": 12}\r\n"
-              "]\r\n");
+    EXPECT_EQ(
+        readFile(dir / "t.json"),
+        "[\r\n"
+        "{\"run\": 1, \"folder\": \"01-x=1\", \"x\": 1, \"status\": 0, \"report\": \"\", \"warnings\": \"\", "
+        "\"twice_x [mm]\": 2, "
+        "\"sum\": 11},\r\n"
+        "{\"run\": 2, \"folder\": \"02-x=2\", \"x\": 2, \"status\": 0, \"report\": \"\", \"warnings\": \"\", "
+        "\"twice_x [mm]\": 4, "
+        "\"sum\": 12}\r\n"
+        "]\r\n");
     EXPECT_FALSE(fs::exists(dir / "s/sweep.csv"));
     EXPECT_TRUE(fs::exists(dir / "s/02-x=2/out.txt"));
     EXPECT_FALSE(fs::exists(dir / "s/03-x=3"));
@@ -362,14 +394,6 @@ const fs::path kSource = HORN_SOURCE_DIR;
 
 void sweepFlow(Io& io) { flaresweepFlow(io, SweepEnvironment{}); }
 
-// Every file below `dir`, by its path relative to it.
-std::map<std::string, std::string> treeOf(const fs::path& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file()) files[fs::relative(e.path(), dir).generic_string()] = readFile(e.path());
-    return files;
-}
-
 // The files each run wrote must be well formed (the structural check of
 // the tools' formats, per run folder), and every picture well-formed XML.
 void checkWrittenFiles(const std::map<std::string, std::string>& written) {
@@ -378,7 +402,8 @@ void checkWrittenFiles(const std::map<std::string, std::string>& written) {
         const fs::path p(name);
         if (p.extension() == ".svg") {
             EXPECT_NO_THROW(testing::readXml(text)) << name;
-        } else if (p.parent_path().has_parent_path() && p.filename() != "console.out") {
+        } else if (p.parent_path().has_parent_path() && p.filename() != "console.out" &&
+                   p.filename() != "console.err") {
             byFolder[p.parent_path().generic_string()][p.filename().string()] = text;
         }
     }
@@ -393,47 +418,13 @@ void checkWrittenFiles(const std::map<std::string, std::string>& written) {
 // sweep's console.out, stderr and status and every file of the tree it
 // leaves, compared byte for byte.  HORN_REBASELINE=1 rewrites expected/.
 void checkSweepCase(const fs::path& caseDir) {
-    const fs::path work = scratchDir("sweep-" + caseDir.filename().string());
-    std::map<std::string, std::string> inputs;
-    for (const auto& e : fs::directory_iterator(caseDir)) {
-        const std::string name = e.path().filename().string();
-        if (!e.is_regular_file() || name == "args" || name == "about") continue;
-        inputs[name] = readFile(e.path());
-        writeFile(work / name, inputs[name]);
-    }
-    std::vector<std::string> args;
-    std::istringstream a(readFile(caseDir / "args"));
-    for (std::string l; std::getline(a, l);) args.push_back(l);
-
-    const testing::RunResult r = testing::runInProcess(kFlaresweep, sweepFlow, "", args, work);
-    std::map<std::string, std::string> after = treeOf(work);
-    for (const auto& [name, text] : inputs)
-        if (after.count(name) && after[name] == text) after.erase(name);
-    checkWrittenFiles(after);
-    after["console.out"] = r.out;
-    if (!r.err.empty()) after["stderr"] = r.err;
-    after["status"] = std::to_string(r.status) + "\n";
-
-    const fs::path expectedDir = caseDir / "expected";
-    if (std::getenv("HORN_REBASELINE")) {
-        fs::remove_all(expectedDir);
-        for (const auto& [name, text] : after) {
-            fs::create_directories((expectedDir / name).parent_path());
-            writeFile(expectedDir / name, text);
-        }
-    } else {
-        const std::map<std::string, std::string> expected = treeOf(expectedDir);
-        for (const auto& [name, text] : expected) {
-            auto it = after.find(name);
-            if (it == after.end())
-                ADD_FAILURE() << "missing file " << name;
-            else
-                EXPECT_EQ(it->second, text) << "file " << name;
-        }
-        for (const auto& [name, text] : after)
-            if (!expected.count(name)) ADD_FAILURE() << "unexpected file " << name;
-    }
-    fs::remove_all(work);
+    testing::FixtureProgram sweep;
+    sweep.run = [](const fs::path& dir, const std::vector<std::string>& args) {
+        return testing::runInProcess(kFlaresweep, sweepFlow, "", args, dir);
+    };
+    sweep.notInputs = {"args", "about"};
+    sweep.checkWritten = checkWrittenFiles;
+    testing::checkFixtureCase(caseDir, sweep);
 }
 
 class SweepCase : public ::testing::TestWithParam<std::string> {};
@@ -453,9 +444,12 @@ TEST(SweepAgreement, TheRunOnAFixturesAnswersWritesTheFixturesFiles) {
     };
     for (const auto& c : cases) {
         const fs::path run = kSource / "flaresweep/testdata" / c.sweepCase / "expected" / c.runFolder;
-        const std::map<std::string, std::string> mine = treeOf(run);
-        std::map<std::string, std::string> fixture = treeOf(kSource / c.toolCase / "expected");
+        const std::map<std::string, std::string> mine = testing::filesBelow(run);
+        std::map<std::string, std::string> fixture = testing::filesBelow(kSource / c.toolCase / "expected");
         fixture.erase("status");
+        // The fixture's error stream, empty when it has none.
+        fixture["console.err"] = fixture.count("stderr") ? fixture["stderr"] : "";
+        fixture.erase("stderr");
         EXPECT_EQ(mine, fixture) << c.sweepCase;
     }
 }
@@ -487,7 +481,7 @@ TEST(SweepAgreement, ThePicturesShowTheTablesFigures) {
         byFrequency[row.at(2)] = row;
     }
     int pictures = 0;
-    for (std::size_t column = 5; column < header.size(); ++column) {
+    for (std::size_t column = 6; column < header.size(); ++column) {
         const std::string key = header[column].substr(0, header[column].find(' '));
         const auto root = testing::readXml(readFile(dir / (key + "-vs-frequency.svg")));
         std::vector<const testing::Element*> points;
@@ -569,11 +563,12 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             writeFile(alone / "s.rpl", edited);
             if (!t.extra.empty()) writeFile(alone / t.extra, readFile(kSource / "examples" / t.extra));
             const auto single = testing::runInProcess(name, designFlow(t.tool), "y\ns.rpl\n", {}, alone);
-            std::map<std::string, std::string> files = treeOf(alone);
+            std::map<std::string, std::string> files = testing::filesBelow(alone);
             files.erase("s.rpl");
             files.erase(t.extra);
             files["console.out"] = single.out;
-            EXPECT_EQ(treeOf(dir / "s" / row[1]), files) << row[1];
+            files["console.err"] = single.err;
+            EXPECT_EQ(testing::filesBelow(dir / "s" / row[1]), files) << row[1];
 
             // The model of the same run, figure by figure.
             std::istringstream in("y\ns.rpl\n");

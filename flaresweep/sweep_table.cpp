@@ -127,7 +127,11 @@ std::vector<std::uint32_t> FigureNames::add(const std::vector<DesignFigure>& fig
 }
 
 SweepRow::SweepRow(std::size_t index, const RunOutcome& outcome, FigureNames& names)
-    : index(index), status(outcome.status), report(outcome.report) {
+    : index(index),
+      status(outcome.status),
+      report(outcome.report),
+      warnings(outcome.warnings),
+      lengthUnit(outcome.lengthUnit) {
     const std::vector<std::uint32_t> numbers = names.add(outcome.figures);
     for (std::size_t k = 0; k < numbers.size(); ++k)
         figures.emplace_back(numbers[k], outcome.figures[k].value);
@@ -162,6 +166,7 @@ SweepTable::SweepTable(const Grid& grid, const FigureNames& names, const std::ve
     for (const SetValues& s : grid.sets()) header_.push_back(s.key);
     header_.push_back("status");
     header_.push_back("report");
+    header_.push_back("warnings");
     for (const FigureColumn& f : figures_) {
         if (!f.oneUnit) {
             header_.push_back(f.key);
@@ -180,6 +185,9 @@ std::vector<Cell> SweepTable::row(std::size_t i) const {
     for (const std::string& v : grid_.values(r.index)) row.push_back(answerCell(v));
     row.push_back(number(std::to_string(r.status)));
     row.push_back(text(r.report));
+    std::string warnings;
+    for (const std::string& w : r.warnings) warnings += (warnings.empty() ? "" : "; ") + w;
+    row.push_back(text(warnings));
     std::vector<const std::pair<std::uint32_t, std::optional<double>>*> byColumn(figures_.size());
     for (const auto& f : r.figures) byColumn[columnOf_[f.first]] = &f;
     for (std::size_t c = 0; c < figures_.size(); ++c) {

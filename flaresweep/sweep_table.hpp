@@ -2,7 +2,8 @@
 //
 // Columns: "run" (its number), "folder", one column a set key (the answer
 // text), "status" (the tool's exit status), "report" (its error report or
-// stop line, empty after a normal end), then every design figure that any
+// stop's reason and line, empty after a normal end), "warnings" (the
+// warnings of a normal end, "; " between them), then every design figure that any
 // run gave, in the order the tool gives them, named "<key> [<unit>]" (a
 // figure without unit by its key alone).  When the unit of a figure is not
 // the same in every row (the length unit is swept), its column is named by
@@ -53,6 +54,8 @@ struct SweepRow {
     std::size_t index = 0;  // in the grid, from 0
     int status = 0;
     std::string report;
+    std::vector<std::string> warnings;
+    std::string lengthUnit;                                                // the run's, "mm"
     std::vector<std::pair<std::uint32_t, std::optional<double>>> figures;  // name, value
 
     SweepRow() = default;

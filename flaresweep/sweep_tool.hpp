@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "horn_model.hpp"
+#include "prompted_input.hpp"
+#include "question.hpp"
 
 namespace horn::sweep {
 
@@ -19,6 +21,8 @@ namespace horn::sweep {
 struct QuestionKey {
     std::string key;
     std::string prompt;
+    std::string label;  // in words, "the design frequency"
+    std::string unit;   // of its answer, "GHz"; kLengthAnswer for the run's length unit; empty for none
 };
 
 using horn::DesignFigure;
@@ -31,12 +35,16 @@ struct RunRequest {
 };
 
 struct RunOutcome {
-    int status = 0;                      // the tool's exit status: 0, 1 or 2
-    std::string console;                 // the console transcript
-    std::string report;                  // the error report or the stop line; empty after a normal end
-    std::vector<DesignFigure> figures;   // the model's, as far as the run designed the horn
-    std::vector<std::string> askedKeys;  // the keys of the questions asked, in order
-    std::vector<std::string> files;      // the output files named, as opened (relative to the run's folder)
+    int status = 0;       // the tool's exit status: 0, 1 or 2
+    std::string console;  // the console transcript
+    std::string report;   // the error report or the stop's reason and line; empty after a normal end
+    std::string errors;   // the error stream as the tool shows it: warnings, report or stop reason
+    std::vector<std::string> warnings;     // the warnings of a normal end, without "<tool>: warning: "
+    std::vector<DesignFigure> figures;     // the model's, as far as the run designed the horn
+    std::vector<std::string> askedKeys;    // the keys of the questions asked, in order
+    std::vector<AnswerShape> askedShapes;  // what each of their answers held
+    std::vector<std::string> files;        // the output files named, as opened (relative to the run's folder)
+    std::string lengthUnit;                // the run's length unit, "mm"; empty before it was answered
 };
 
 struct SweepTool {

@@ -4,36 +4,28 @@
 
 #include "design_tools.hpp"
 #include "sweep_tool.hpp"
-#include "text_io.hpp"
 
 namespace horn::sweep {
 
 namespace {
 
 RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
-    // The replay file is named on the console as the user would type it,
-    // relative to the folder the sweep was started in, where the run also
-    // finds the other files it reads.
-    TextLines console("y\n" + req.replay + "\n");
-    TextBuffer out, err;
-    Io io{console, out, err, {}, req.dir};
-    io.inputDir = req.inputDir;
-    PromptedInput in(io);
-    for (const auto& [key, text] : req.answers) in.replaceAnswer(key, text);
-    HornModel m;
+    // The replay file is named as the user would type it, relative to the
+    // folder the sweep was started in, where the run also finds the other
+    // files it reads; every file the run writes stays in its folder.
+    DesignRequest d{req.replay, req.answers, req.dir, req.inputDir, true};
+    DesignOutcome r = design(tool, d);
     RunOutcome o;
-    o.status = runTool(tool.name, io, [&](Io&) { tool.run(in, m); });
-    o.console = std::move(out.text());
-    if (o.status == kExitStop) {
-        o.report = RunStop().what();
-    } else if (o.status != kExitNormal) {
-        o.report = std::move(err.text());
-        while (!o.report.empty() && o.report.back() == '\n') o.report.pop_back();
-    }
-    o.figures = std::move(m.figures);
-    for (const std::string& f : {m.files.tor, m.files.mesh})
-        if (!f.empty()) o.files.push_back(f);
-    for (const Question& q : in.asked()) o.askedKeys.emplace_back(q.key);
+    o.status = r.status;
+    o.console = std::move(r.console);
+    o.errors = std::move(r.errors);
+    o.report = std::move(r.report);
+    o.warnings = std::move(r.warnings);
+    o.figures = std::move(r.model.figures);
+    if (r.model.unit >= 1 && r.model.unit <= 5) o.lengthUnit = r.model.unitSymbol();
+    o.files = std::move(r.files);
+    o.askedKeys = std::move(r.askedKeys);
+    o.askedShapes = std::move(r.askedShapes);
     return o;
 }
 
@@ -43,7 +35,9 @@ SweepTool makeTool(const DesignTool& tool) {
     for (const Question& q : tool.questions) {
         bool seen = false;
         for (const QuestionKey& k : t.keys) seen = seen || k.key == q.key;
-        if (!seen) t.keys.push_back({std::string(q.key), std::string(q.prompt)});
+        if (!seen)
+            t.keys.push_back(
+                {std::string(q.key), std::string(q.prompt), std::string(q.label), std::string(q.unit)});
     }
     t.run = [&tool](const RunRequest& req) { return runDialogue(tool, req); };
     return t;

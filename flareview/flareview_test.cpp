@@ -464,6 +464,12 @@ TEST(FlareviewRefuses, EachFaultWithItsReasonAndNoFile) {
              {{"horn.svg", profile("  0.0  1.0\r\n")}},
              {"horn.svg"},
              "flareview: horn.svg: the picture would replace the file itself; name another with -o\n"},
+            {"a picture name that is not .svg",
+             {{"horn.tor", profile("  0.0  1.0\r\n")}},
+             {"horn.tor", "-o", "x.png"},
+             "flareview: -o x.png: the picture is an SVG file; name it with the extension .svg (flareview "
+             "--help "
+             "shows the usage)\n"},
             {"no file named",
              {},
              {"-o", "x.svg"},
@@ -472,10 +478,19 @@ TEST(FlareviewRefuses, EachFaultWithItsReasonAndNoFile) {
              {{"horn.tor", profile("  0.0  1.0\r\n")}},
              {"--scale", "2", "horn.tor"},
              "flareview: unknown option --scale (flareview --help shows the usage)\n"},
-            {"two files",
+            {"-o with two files",
              {},
-             {"a.tor", "b.tor"},
-             "flareview: more than one FILE: a.tor and b.tor (flareview --help shows the usage)\n"},
+             {"a.tor", "b.tor", "-o", "x.svg"},
+             "flareview: -o names the picture of one FILE, and 2 are given (flareview --help shows the "
+             "usage)\n"},
+            {"a good file and a missing one: no picture",
+             {{"horn.tor", profile("  0.0  1.0\r\n")}},
+             {"horn.tor", "none.tor"},
+             "flareview: none.tor: cannot be read (No such file or directory)\n"},
+            {"a value to --help",
+             {},
+             {"--help=all"},
+             "flareview: option --help takes no value (flareview --help shows the usage)\n"},
         },
         "x.svg");
 }
@@ -500,8 +515,140 @@ TEST(FlareviewText, BytesThatAreNoXmlCharacterShowAsQuestionMarks) {
     fs::remove_all(dir);
 }
 
+// ------------------------------------------------------------ cut files
+
+// The whole-run case flareview/testdata/cut-file: feed.cut (E_theta and
+// E_phi of a field whose E-plane is cos^2(theta) and H-plane cos(theta),
+// at 10 GHz and twice that at 11 GHz; README) drawn as expected/feed.svg,
+// byte for byte (HORN_REBASELINE=1 rewrites it), and the levels read back
+// from the picture's own mapping: in Ludwig's third definition the 45
+// degree cut at theta = 60 holds co = (0.25 + 0.5) / 2 = 0.375 (-8.519 dB)
+// and cx = (0.25 - 0.5) / 2 = -0.125 (-18.062 dB); 6.021 dB more at 11 GHz.
+TEST(FlareviewCutFile, DrawsEachFrequencyAsAPanelOfItsCutsInLudwigThree) {
+    const fs::path caseDir = kSource / "flareview" / "testdata" / "cut-file";
+    const fs::path dir = scratchDir("flareview-cut-file");
+    fs::copy_file(caseDir / "feed.cut", dir / "feed.cut");
+    const testing::RunResult r = view(dir, {"feed.cut"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out + r.err, "");
+    const std::string svg = readFile(dir / "feed.svg");
+    if (std::getenv("HORN_REBASELINE"))
+        writeFile(caseDir / "expected" / "feed.svg", svg);
+    else
+        EXPECT_EQ(svg, readFile(caseDir / "expected" / "feed.svg"));
+
+    const std::unique_ptr<Element> root = testing::readXml(svg);
+    std::vector<const Element*> panels;
+    root->collect([](const Element& e) { return e.attr("class") == "panel"; }, panels);
+    ASSERT_EQ(panels.size(), 2u);
+    for (std::size_t g = 0; g < 2; ++g) {
+        const Element& p = *panels[g];
+        EXPECT_EQ(p.attr("data-frequency"), g == 0 ? "10" : "11");
+        const double sx = std::stod(p.attr("data-scale-x")), sy = std::stod(p.attr("data-scale-y"));
+        const double x0 = std::stod(p.attr("data-x0")), y0 = std::stod(p.attr("data-y0"));
+        std::vector<const Element*> curves;
+        p.collect([](const Element& e) { return e.attr("class") == "pattern"; }, curves);
+        ASSERT_EQ(curves.size(), 6u);
+        std::map<std::string, double> at60;  // level at theta = 60 by constant and component
+        for (const Element* c : curves) {
+            std::istringstream points(c->attr("points"));
+            int n = 0;
+            for (std::string pt; points >> pt; ++n) {
+                const double x = std::stod(pt.substr(0, pt.find(','))),
+                             y = std::stod(pt.substr(pt.find(',') + 1));
+                if (std::abs((x - x0) / sx - 60) < 0.01)
+                    at60[c->attr("data-constant") + c->attr("data-component")] = (y0 - y) / sy;
+            }
+            EXPECT_EQ(n, 13);
+        }
+        const double more = g == 0 ? 0 : 20 * std::log10(2.0);
+        EXPECT_NEAR(at60["45co"], -8.519 + more, 0.01);
+        EXPECT_NEAR(at60["45cx"], -18.062 + more, 0.01);
+        EXPECT_NEAR(at60["0co"], 20 * std::log10(0.25) + more, 0.01);
+        EXPECT_NEAR(at60["90co"], 20 * std::log10(0.5) + more, 0.01);
+        // No cross-polar field in the principal planes: drawn on the bottom line, 60 dB below the top (10
+        // dB).
+        EXPECT_NEAR(at60["0cx"], -50, 0.01);
+    }
+    // Found by its content under another name.
+    fs::copy_file(caseDir / "feed.cut", dir / "feed.dat");
+    ASSERT_EQ(view(dir, {"feed.dat", "-o", "dat.svg"}).status, 0);
+    std::vector<const Element*> panels2;
+    testing::readXml(readFile(dir / "dat.svg"))
+        ->collect([](const Element& e) { return e.attr("class") == "panel"; }, panels2);
+    EXPECT_EQ(panels2.size(), 2u);
+    fs::remove_all(dir);
+}
+
+// Every cut file flaresim's whole-run cases wrote, and each layout of the
+// cut reader's fixtures, drawn: one panel per frequency, two curves a cut.
+TEST(FlareviewCutFile, DrawsEveryLayout) {
+    std::vector<fs::path> files;
+    for (const char* c : {"cone-20db", "balanis-optimum-horn"})
+        files.push_back(kSource / "flaresim" / "testdata" / c / "expected" / "horn-sim.cut");
+    for (const auto& e : fs::directory_iterator(kSource / "common" / "formats" / "testdata"))
+        if (e.path().extension() == ".cut") files.push_back(e.path());
+    for (const fs::path& f : files) {
+        SCOPED_TRACE(f.string());
+        const fs::path dir = scratchDir("flareview-cut-layouts");
+        fs::copy_file(f, dir / "in.cut");
+        const testing::RunResult r = view(dir, {"in.cut"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::unique_ptr<Element> root = testing::readXml(readFile(dir / "in.svg"));
+        std::vector<const Element*> panels, curves;
+        root->collect([](const Element& e) { return e.attr("class") == "panel"; }, panels);
+        root->collect([](const Element& e) { return e.attr("class") == "pattern"; }, curves);
+        EXPECT_GE(panels.size(), 1u);
+        EXPECT_EQ(curves.size() % 2, 0u);
+        fs::remove_all(dir);
+    }
+}
+
+// A cut file that cannot be read or drawn: the file, the line and the
+// reason in one line, nothing written.
+TEST(FlareviewCutFile, RefusesEachFaultWithItsLineAndNoFile) {
+    testing::checkRefusals(
+        kFlareview, flareviewFlow,
+        {
+            {"a sample short of numbers",
+             {{"feed.cut", "title\r\n 0 1 2 0 3 1 2\r\n 1 0 0 0\r\n 1 0 0\r\n"}},
+             {"feed.cut"},
+             "flareview: feed.cut: line 4: a sample of 2 components needs 4 numbers, found 3\n"},
+            {"a file named .cut that is none",
+             {{"feed.cut", "horn   piecewise_linear_bor\r\n(\r\n"}},
+             {"feed.cut"},
+             "flareview: feed.cut: line 2: expected the seven values V_INI V_INC V_NUM C ICOMP ICUT NCOMP, "
+             "found 1: \"(\"\n"},
+            {"a conical cut among polar ones",
+             {{"feed.cut", "a\n0 1 1 0 3 1 2\n1 0 0 0\nb\n0 1 1 30 3 2 2\n1 0 0 0\n"}},
+             {"feed.cut"},
+             "flareview: feed.cut: the cut of line 4 is a conical cut among polar cuts of one frequency, "
+             "which cannot be drawn in one panel\n"},
+            {"angles beyond any picture",
+             {{"feed.cut", "a\n1e9 1 2 0 3 1 2\n1 0 0 0\n1 0 0 0\n"}},
+             {"feed.cut"},
+             "flareview: feed.cut: the cut of line 1 reaches beyond +-3600 degrees, which cannot be drawn\n"},
+        },
+        "feed.svg");
+}
+
 TEST(FlareviewOptions, HelpAndVersionWriteNoFile) {
-    testing::checkHelpAndVersion(kFlareview, flareviewFlow, "Usage: flareview FILE [-o OUT.svg]\n");
+    testing::checkHelpAndVersion(kFlareview, flareviewFlow, "Usage: flareview FILE... [-o OUT.svg]\n");
+}
+
+// Several files give a picture each; --output=OUT is --output OUT.
+TEST(FlareviewOptions, SeveralFilesAndTheValueAfterAnEqualsSign) {
+    const fs::path dir = scratchDir("flareview-several");
+    const std::string horn =
+        profile("     -2.50000E+00    5.00000E-01\r\n      0.00000E+00    1.00000E+00\r\n");
+    writeFile(dir / "a.tor", horn);
+    writeFile(dir / "b.tor", horn);
+    ASSERT_EQ(view(dir, {"a.tor", "b.tor"}).status, 0);
+    checkPicture(dir / "a.svg", dir / "a.tor");
+    checkPicture(dir / "b.svg", dir / "b.tor");
+    ASSERT_EQ(view(dir, {"--output=c.svg", "a.tor"}).status, 0);
+    EXPECT_EQ(readFile(dir / "c.svg"), readFile(dir / "a.svg"));
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -378,7 +378,7 @@ std::vector<std::string> drawMesh(const HornFigure& fig) {
         for (const MeshPatch& p : fig.patches) {
             std::string pts;
             for (int c : p.nodes) {
-                const MeshNode& n = fig.meshNodes[static_cast<std::size_t>(c)];
+                const MeshNode& n = fig.node(c);
                 appendWord(pts, f.point(coord(n, v.h), coord(n, v.v)));
             }
             pic.add("<polygon class=\"patch\" data-patch=\"" + std::to_string(p.number) + "\" points=\"" +
@@ -401,7 +401,8 @@ std::vector<std::string> drawMesh(const HornFigure& fig) {
 
 }  // namespace
 
-std::vector<std::string> drawHorn(const HornFigure& figure) {
+std::vector<std::string> drawHorn(const HornModel& horn, const std::string& source) {
+    const HornFigure figure = figureOf(horn, source);
     return figure.kind == FigureKind::Mesh ? drawMesh(figure) : drawOutline(figure);
 }
 

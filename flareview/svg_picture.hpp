@@ -25,7 +25,8 @@
 
 namespace horn::view {
 
-// The lines of the SVG file (without line ends).
-std::vector<std::string> drawHorn(const HornFigure& figure);
+// The lines of the SVG file (without line ends) of the horn read from the
+// file `source`.
+std::vector<std::string> drawHorn(const HornModel& horn, const std::string& source);
 
 }  // namespace horn::view

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const RunError& e) {
             const std::string report = e.what();
             if (report != "end-of-file during read, unit 50, file fuzz.rpl" &&
-                report != "input conversion error, unit 50, file fuzz.rpl")
+                report.rfind("input conversion error, unit 50, file fuzz.rpl, line ", 0) != 0)
                 fault("unexpected report: " + report);
             return 0;
         }

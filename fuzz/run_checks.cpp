@@ -41,8 +41,8 @@ Files writtenFiles(const Files& before, const Files& after) {
 }
 
 bool isTemporary(const std::string& name) {
-    const std::size_t part = name.rfind(".part");
-    return part != std::string::npos && name.find_first_not_of("0123456789", part + 5) == std::string::npos;
+    const std::size_t part = name.rfind(".part-");
+    return part != std::string::npos && part + 12 == name.size();
 }
 
 bool holdsWord(std::string_view text, std::string_view word) {

@@ -32,7 +32,7 @@ Files filesIn(const std::filesystem::path& dir);
 // The files of `after` that are new or differ from `before`.
 Files writtenFiles(const Files& before, const Files& after);
 
-// An output file's temporary name: <name>.part or <name>.partN.
+// An output file's temporary name: <name>.part-XXXXXX.
 bool isTemporary(const std::string& name);
 
 // Does `text` hold `word` as a whole word, in any case?

@@ -4,8 +4,9 @@
 // seed replays use.  Whatever the replay file says, the run must end in one
 // of three clean ways:
 //   exit 0: every file it wrote (new or replaced) passes the structural
-//           check (a horn outline among it), and the error stream holds
-//           warnings ("<tool>: warning: <text>") at most;
+//           check (a horn outline among it) and reads back into a horn
+//           model that writes it again byte for byte, and the error
+//           stream holds warnings ("<tool>: warning: <text>") at most;
 //   exit 1: one error report line, "<tool>: <text>", and every file of the
 //           folder exactly as before: nothing replaced, nothing left behind;
 //   exit 2: the console ends with the design stop, and the folder is as
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include HORN_TOOL_HEADER
+#include "round_trip.hpp"
 #include "run.hpp"
 #include "run_checks.hpp"
 #include "stream_io.hpp"
@@ -171,6 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string faults;
         for (const std::string& fl : horn::testing::checkOutputFiles(written)) faults += "\n  " + fl;
         if (!faults.empty()) fault(run, "malformed output:" + faults);
+        // Each file read back into its horn and written again is the same.
+        for (const auto& [name, text] : written)
+            if (const std::string rt = horn::testing::roundTrip(f.dir, name).fault; !rt.empty())
+                fault(run, "round trip: " + rt);
         return 0;
     }
     if (run.status == horn::kExitError) {

@@ -1,6 +1,7 @@
 # Installs the build tree BUILD into PREFIX and checks what arrived: each
 # program of PROGRAMS (comma-separated) in BINDIR and runnable, its manual
-# page in MANDIR/man1, rendered by man without a warning when man is there.
+# page in MANDIR/man1, rendered by man without a warning when man is there,
+# and each example of EXAMPLES (comma-separated) in DOCDIR/examples.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE errors)
@@ -41,6 +42,15 @@ foreach(program ${PROGRAMS})
     if(NOT status EQUAL 0 OR NOT warnings STREQUAL "" OR NOT text MATCHES "NAME")
       list(APPEND faults "${program}: man -l: status ${status}: ${warnings}")
     endif()
+  endif()
+endforeach()
+string(REPLACE "," ";" EXAMPLES "${EXAMPLES}")
+if(NOT EXAMPLES)
+  list(APPEND faults "no examples to install")
+endif()
+foreach(example ${EXAMPLES})
+  if(NOT EXISTS "${PREFIX}/${DOCDIR}/examples/${example}")
+    list(APPEND faults "${example}: not installed in ${DOCDIR}/examples")
   endif()
 endforeach()
 file(REMOVE_RECURSE "${PREFIX}")

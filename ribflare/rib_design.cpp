@@ -188,6 +188,12 @@ std::optional<OutradResult> ApertureCurves::OUTRAD(double flare, double gain) co
     return result;
 }
 
+double ApertureCurves::highestGain() const {
+    double g = tables_.front().gainLimit;
+    for (const FlareGainTable& t : tables_) g = std::max(g, t.gainLimit);
+    return g;
+}
+
 double corrugationCountValue(double Ra, double a, int c, double lambda) {
     return (Ra - a) * c / lambda + 0.5;
 }

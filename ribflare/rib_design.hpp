@@ -68,6 +68,9 @@ public:
     // gain (dB); none for a flare angle of 0 or less, which no curve has.
     std::optional<OutradResult> OUTRAD(double flare, double gain) const;
 
+    // The highest gain any curve reaches (dB); above it no curve is used.
+    double highestGain() const;
+
 private:
     std::array<FlareGainTable, 7> tables_;
 };

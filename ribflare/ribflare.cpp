@@ -19,9 +19,10 @@ namespace horn {
 
 namespace {
 
-constexpr Question kRidgeQuestion{"ridge", " Enter ridge thickness "};
+constexpr Question kRidgeQuestion{"ridge", " Enter ridge thickness ", "the ridge thickness", kLengthAnswer};
 constexpr Question kCorrugationDensityQuestion{"corrugations_per_wavelength",
-                                               " Enter number of corrugations per wavelength "};
+                                               " Enter number of corrugations per wavelength ",
+                                               "the number of corrugations per wavelength"};
 
 constexpr std::array kQuestions = {
     kWaveguideQuestion,          kUnitQuestion,        kFrequencyQuestion,      kRidgeQuestion,
@@ -29,8 +30,6 @@ constexpr std::array kQuestions = {
     kCorrugationDensityQuestion, kTorFileQuestion,     kFrequencyRangeQuestion, kCircularModeQuestion,
     kCircularExpansionQuestion,
 };
-
-const char* const kProfileName = "Axially_corr_horn";
 
 // The flare angle must give a cone: below 90 degrees for either input, and
 // above 0 for the aperture input (with the gain input an angle of 0 or less
@@ -68,14 +67,20 @@ double apertureStep(PromptedInput& in, double theta) {
     const double G = askDesignGain(in);
     const rib::ApertureCurves curves;
     const std::optional<rib::OutradResult> r = curves.OUTRAD(theta, G);
-    if (!r) stopWithoutAperture(in);
+    if (!r)
+        stopWithoutAperture(in, "no design curve has the flare angle of " + plainReal(theta) +
+                                    " degrees, which is not above 0");
     if (r->showsTable) {
         in.writeLine("");
         in.writeLine(" Flare    Radius");
         for (const rib::OutradRow& row : r->rows)
             in.writeLine(formF(row.key, 5, 1) + formF(row.radius, 11, 5));
     }
-    reportDesignedAperture(in, r->radius);
+    if (r->showsTable && r->rows.empty())
+        stopWithoutAperture(in, "a gain of " + plainReal(G) +
+                                    " dB is above every design curve (the highest reaches " +
+                                    plainReal(curves.highestGain()) + " dB)");
+    reportDesignedAperture(in, r->radius, G);
     warnOffCurves(in, theta, G, r->cover);
     warnBeyondUniformGain(in, G, r->radius);
     return r->radius;
@@ -107,7 +112,7 @@ void checkRidgeThickness(const rib::AxialCorrugationDesign& d, double t) {
 void ribflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
-    m.geometryName = kProfileName;
+    m.setKind(HornKind::AxiallyCorrugated);
     m.files.cut = "axial_corr.cut";
     m.files.parameters = "axial_horn.par";
 

@@ -188,6 +188,7 @@ TEST(RibflareRun, RejectedAnswersAndStops) {
         const char* replay;  // from the waveguide answer up to the corrugations
         int status;
         const char* report;  // the error report, or the end of the transcript
+        const char* stopReason = "";
     } cases[] = {
         {"kind", "11,40\n3\n10\n1\n30\n3\n", 1, "ribflare: design input 3 is not 1 (aperture) or 2 (gain)\n"},
         {"flare90", "11,40\n3\n10\n1\n90\n", 1,
@@ -209,7 +210,8 @@ TEST(RibflareRun, RejectedAnswersAndStops) {
         {"ridge0", "11,40\n3\n10\n0\n", 1, "ribflare: ridge thickness 0 is not above 0\n"},
         {"gainflare0", "11,40\n3\n10\n1\n0\n2\n15\n", 2,
          " Enter design frequency gain (dB)           15.0000\n"
-         " Aperture radius (wavelengths) =  0.0000\nStop - Program terminated.\n"},
+         " Aperture radius (wavelengths) =  0.0000\nStop - Program terminated.\n",
+         "ribflare: no design curve has the flare angle of 0 degrees, which is not above 0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,7 +224,7 @@ TEST(RibflareRun, RejectedAnswersAndStops) {
         if (c.status == 1) {
             EXPECT_EQ(r.err, want);
         } else {
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.err, c.stopReason);
             ASSERT_GE(r.out.size(), want.size());
             EXPECT_EQ(r.out.substr(r.out.size() - want.size()), want);
         }

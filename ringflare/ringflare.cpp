@@ -18,18 +18,27 @@ namespace horn {
 
 namespace {
 
-constexpr Question kBackwallQuestion{"backwall", " Enter backwall distance of waveguide port (~3 mm) "};
-constexpr Question kOuterWallQuestion{"wall", " Enter outer wall thickness (none) "};
-constexpr Question kOutputTypeQuestion{"output_type", " Enter output type: 1 GRASP, 2 CHAMP exterior "};
-constexpr Question kCorrugationTypeQuestion{"corrugation_type",
-                                            " Enter corrugation type: 1 vertical, 2 slant "};
-constexpr Question kCorrugationsQuestion{"corrugations", " Enter number of corrugations, wall thickness "};
+constexpr Question kBackwallQuestion{"backwall", " Enter backwall distance of waveguide port (~3 mm) ",
+                                     "the backwall distance of the port", kLengthAnswer};
+constexpr Question kOuterWallQuestion{"wall", " Enter outer wall thickness (none) ",
+                                      "the outer wall thickness", kLengthAnswer};
+constexpr Question kOutputTypeQuestion{"output_type", " Enter output type: 1 GRASP, 2 CHAMP exterior ",
+                                       "the output type"};
+constexpr Question kCorrugationTypeQuestion{
+    "corrugation_type", " Enter corrugation type: 1 vertical, 2 slant ", "the corrugation type"};
+constexpr Question kCorrugationsQuestion{"corrugations", " Enter number of corrugations, wall thickness ",
+                                         "the number of corrugations and their wall thickness"};
 constexpr Question kDepthSourceQuestion{"depth_source",
-                                        " Enter corrugation depth: 1 file list, 2 Initial linear taper "};
-constexpr Question kDepthFileQuestion{"depth_file", " Enter corrugation depth list file "};
-constexpr Question kDepthsQuestion{"depths", " Enter initial, final corrugation depths "};
-constexpr Question kTaperQuestion{"taper", " Enter number of corrugations in taper "};
-constexpr Question kFirstSlotQuestion{"first_slot", " Enter length along slant to first corrugation "};
+                                        " Enter corrugation depth: 1 file list, 2 Initial linear taper ",
+                                        "the corrugation depth source"};
+constexpr Question kDepthFileQuestion{"depth_file", " Enter corrugation depth list file ",
+                                      "the depth list file name"};
+constexpr Question kDepthsQuestion{"depths", " Enter initial, final corrugation depths ",
+                                   "the initial and final corrugation depths", kLengthAnswer};
+constexpr Question kTaperQuestion{"taper", " Enter number of corrugations in taper ",
+                                  "the number of corrugations in the taper"};
+constexpr Question kFirstSlotQuestion{"first_slot", " Enter length along slant to first corrugation ",
+                                      "the length along the slant to the first corrugation", kLengthAnswer};
 
 constexpr std::array kQuestions = {
     kWaveguideQuestion,
@@ -56,9 +65,6 @@ constexpr std::array kQuestions = {
     kCircularExpansionQuestion,
 };
 
-// The profile object, which is also the scatterer of the analysis object.
-constexpr const char* kProfileName = "corrug_cir_horn";
-
 // The slot depths: read from a list file, one value per line, or the
 // linear taper from the initial to the final depth.
 void askDepths(PromptedInput& in, int NC, ring::DepthTable& D) {
@@ -70,7 +76,13 @@ void askDepths(PromptedInput& in, int NC, ring::DepthTable& D) {
     if (source == 1) {
         LineSource list = in.openInput(in.askName(kDepthFileQuestion), kListUnit);
         for (int I = 1; I <= NC; ++I) {
-            readFreeForm(list, {D[I - 1]});
+            try {
+                readFreeForm(list, {D[I - 1]},
+                             "the depth of slot " + std::to_string(I) + " of " + std::to_string(NC));
+            } catch (const EndOfInput& e) {
+                throw RunError(std::string(e.what()) + ", slot depths: " + std::to_string(NC) + " needed, " +
+                               std::to_string(I - 1) + " given");
+            }
             if (!(D[I - 1] > 0))
                 rejectAnswer("slot depth",
                              plainReal(D[I - 1]) + " (line " + std::to_string(list.lineNumber()) + " of " +
@@ -109,7 +121,7 @@ void requireSlotRoom(const ring::CorrugatedHorn& h, double TW, ring::ProfileRows
 void ringflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
-    m.geometryName = kProfileName;
+    m.setKind(HornKind::Corrugated);
     m.files.cut = kCircularCutFile;
     m.files.parameters = kCircularParameterFile;
 

@@ -82,7 +82,9 @@ TEST(LinearTaper, DepthsOfTheTaper) {
         {1, 2, {0.25}},                        // one slot: the final depth
         {2, 7, {0.5, 0.25}},                   // both as entered, NT has no effect
         {5, 5, {0.5, 0.45, 0.4, 0.35, 0.25}},  // NT >= NC: the last slot keeps the final depth
-        {4, 0, {0.5, 0.25, 0.25, 0.25}},       // NT = 0: every later slot gets the final depth
+        {5, 8, {0.5, 0.46875, 0.4375, 0.40625, 0.25}},
+        {5, 4, {0.5, 0.4375, 0.375, 0.3125, 0.25}},  // NT = NC - 1: equal steps to the last slot
+        {4, 0, {0.5, 0.25, 0.25, 0.25}},             // NT = 0: every later slot gets the final depth
     };
     for (const Case& c : cases) {
         DepthTable D{};

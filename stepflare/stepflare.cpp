@@ -33,8 +33,6 @@ constexpr std::array kQuestions = {
     kCircularExpansionQuestion,
 };
 
-constexpr const char* kProfileName = "potter_cir_horn";
-
 // The design step: aperture radius typed, or interpolated from a gain.
 potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
     potter::PotterHornDesign d;
@@ -74,7 +72,7 @@ potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
 void stepflareRun(PromptedInput& in, HornModel& m) {
     in.beginInput();
 
-    m.geometryName = kProfileName;
+    m.setKind(HornKind::Potter);
     m.files.cut = kCircularCutFile;
     m.files.parameters = kCircularParameterFile;
 

@@ -13,12 +13,12 @@ namespace {
 // A complete TOR file of a circular horn, written by the TOR writer.
 std::string circularTorFile() {
     HornModel m;
-    m.unit = 1;
+    m.unit = kInch;
     m.geometryName = "horn";
     m.outline = {{-2.5, 0.5}, {0, 1}, {-2.5, 0}};
     m.port = circularPort(0.5, -2.5);
     m.frequencies = {9, 11, 3};
-    m.mode = {1, 1, 1};
+    m.mode = {true, 1, 1};
     m.expansion = {0, 10, 1};
     m.files.cut = "circ_horn.cut";
     m.files.parameters = "circ_horn.par";

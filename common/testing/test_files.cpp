@@ -27,4 +27,9 @@ std::filesystem::path scratchDir(const std::string& name) {
     return dir;
 }
 
+ScratchDir::~ScratchDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
 }  // namespace horn::testing

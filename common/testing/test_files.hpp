@@ -13,4 +13,21 @@ void writeFile(const std::filesystem::path& path, const std::string& text);
 // A fresh empty scratch folder of this process, for one test or fuzz target.
 std::filesystem::path scratchDir(const std::string& name);
 
+// A fresh scratch folder that is removed with everything in it when the
+// object goes, however the test leaves its scope (a failed assertion too).
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& name) : path_(scratchDir(name)) {}
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    operator const std::filesystem::path&() const { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
+
+private:
+    std::filesystem::path path_;
+};
+
 }  // namespace horn::testing

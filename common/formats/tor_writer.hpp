@@ -37,6 +37,8 @@ void checkFrequencyRange(const FrequencyRange& r);
 // The outline's rows (finite numbers) and the outline itself (a simple
 // polygonal line, simple_outline.hpp), checked where the outline is built.
 void checkOutline(const std::vector<ProfilePoint>& outline);
+// The mode's kind as answered: 1 TE (true) or 2 TM (false).
+bool modeKindIsTe(int kind);
 void checkMode(const WaveguideMode& mode, WaveguidePort::Kind port);
 void checkExpansion(const ModalExpansion& e, WaveguidePort::Kind port);
 

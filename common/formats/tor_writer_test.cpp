@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string_view>
 
 #include "prompted_input.hpp"
 #include "setup_input.hpp"
@@ -17,12 +18,12 @@ using testing::writtenText;
 // A circular horn of one profile node, in metres.
 HornModel circularModel() {
     HornModel m;
-    m.unit = 5;
+    m.unit = kMetre;
     m.geometryName = "smooth_cir_horn";
     m.outline = {{-2.5, 0.5}};
     m.port = circularPort(0.5, -0.75);
     m.frequencies = {9, 11, 3};
-    m.mode = {1, 1, 1};
+    m.mode = {true, 1, 1};
     m.files.cut = kCircularCutFile;
     m.files.parameters = kCircularParameterFile;
     return m;
@@ -45,8 +46,8 @@ TEST(TorWriter, MetreUnitKeepsItsTrailingBlank) {
 
 TEST(TorWriter, ModeNameAndExpansionFields) {
     HornModel m = circularModel();
-    m.unit = 1;
-    m.mode = {2, 0, 1};
+    m.unit = kInch;
+    m.mode = {false, 0, 1};
     m.expansion = {0, 10, 1};
     const std::string text = torText(m);
     EXPECT_NE(text.find("TM01  circular_waveguide_mode\r\n(\r\n  m_index          : 0,\r\n"
@@ -94,7 +95,9 @@ TEST(TorWriter, WholeNumbersThatDoNotFitAreRejectedAtTheirAnswer) {
             EXPECT_EQ(shown.substr(shown.size() - std::string(c.lastPrompt).size()), c.lastPrompt)
                 << c.answers;
         }
-        // The writer refuses the same values.
+        // The writer refuses the same values; a mode kind other than TE
+        // or TM the model cannot hold at all.
+        if (std::string_view(c.report).starts_with("waveguide mode kind")) continue;
         EXPECT_THROW(torText(m), RunError) << c.answers;
     }
 }

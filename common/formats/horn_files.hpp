@@ -18,7 +18,7 @@ struct HornFiles {
 };
 
 // Formats the model into its files (the TOR file and mesh file of a GRASP
-// set-up, or the CHAMP rows) and moves them into place, the mesh first.
+// set-up, or the CHAMP rows) and moves them into place together (OutputSet).
 void writeHornFiles(const HornModel& m, HornFiles& files);
 
 }  // namespace horn

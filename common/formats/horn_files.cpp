@@ -19,8 +19,10 @@ void writeHornFiles(const HornModel& m, HornFiles& files) {
         writeMeshFile(m, *files.mesh);
     }
     writeTorFile(m, *files.main);
-    if (files.mesh) files.mesh->commit();
-    files.main->commit();
+    OutputSet set;
+    if (files.mesh) set.add(*files.mesh);
+    set.add(*files.main);
+    set.commit();
 }
 
 }  // namespace horn

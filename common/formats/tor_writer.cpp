@@ -25,11 +25,8 @@ struct ModeFields {
 };
 
 ModeFields modeFields(const WaveguideMode& mode, PortKind port) {
-    if (mode.kind != 1 && mode.kind != 2)
-        rejectAnswer("waveguide mode kind", std::to_string(mode.kind), "is not 1 (TE) or 2 (TM)");
     const bool circular = port == PortKind::Circular;
-    return {mode.kind == 1 ? "TE" : "TM",
-            fileI(mode.m, 1, circular ? "azimuthal mode index" : "X-axis mode index"),
+    return {mode.te ? "TE" : "TM", fileI(mode.m, 1, circular ? "azimuthal mode index" : "X-axis mode index"),
             fileI(mode.n, 1, circular ? "radial mode index" : "Y-axis mode index")};
 }
 
@@ -245,6 +242,12 @@ void checkOutline(const std::vector<ProfilePoint>& outline) {
     }
     // No file holds an outline that no horn can have.
     requireSimpleOutline(outline);
+}
+
+bool modeKindIsTe(int kind) {
+    if (kind != 1 && kind != 2)
+        rejectAnswer("waveguide mode kind", std::to_string(kind), "is not 1 (TE) or 2 (TM)");
+    return kind == 1;
 }
 
 void checkMode(const WaveguideMode& mode, WaveguidePort::Kind port) { modeFields(mode, port); }

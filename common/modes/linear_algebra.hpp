@@ -1,0 +1,45 @@
+// Dense complex matrices for the mode-matching solver, and the two
+// operations it needs from BLAS and LAPACK: the product (zgemm) and the
+// solution of a linear system by LU factorisation (zgesv).
+//
+// Every call adds its floating-point operations (real additions and
+// multiplications, 8 n^3 for an n by n product) to a per-thread count, so
+// that a benchmark can set the solver's rate beside a plain product's.
+#pragma once
+
+#include <complex>
+#include <vector>
+
+namespace horn::modes {
+
+using cplx = std::complex<double>;
+
+// Column-major, rows x cols.
+struct Matrix {
+    int rows = 0, cols = 0;
+    std::vector<cplx> v;
+
+    Matrix() = default;
+    Matrix(int r, int c) : rows(r), cols(c), v(static_cast<std::size_t>(r) * c) {}
+    cplx& operator()(int i, int j) { return v[i + static_cast<std::size_t>(j) * rows]; }
+    const cplx& operator()(int i, int j) const { return v[i + static_cast<std::size_t>(j) * rows]; }
+    cplx* data() { return v.data(); }
+    const cplx* data() const { return v.data(); }
+
+    static Matrix identity(int n);
+    Matrix transposed() const;
+};
+
+// c = alpha a b + beta c (c sized a.rows x b.cols beforehand when beta != 0).
+void multiply(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha = 1.0, cplx beta = 0.0);
+Matrix product(const Matrix& a, const Matrix& b);
+
+// Solves a x = b for x, written over b; a is overwritten by its LU factors.
+// False when a is singular.
+bool solveInPlace(Matrix& a, Matrix& b);
+
+// The floating-point operations counted on this thread since the last reset.
+double countedFlops();
+void resetFlops();
+
+}  // namespace horn::modes

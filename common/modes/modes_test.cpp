@@ -1,0 +1,169 @@
+// The mode-matching solver against what any lossless, reciprocal junction
+// and any uniform guide must satisfy, and against closed forms.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "cascade.hpp"
+#include "radiation.hpp"
+
+namespace horn::modes {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The whole S of a GSM, ports 1 then 2.
+Matrix whole(const Gsm& g) {
+    const int n1 = g.left(), n2 = g.right();
+    Matrix s(n1 + n2, n1 + n2);
+    for (int j = 0; j < n1; ++j) {
+        for (int i = 0; i < n1; ++i) s(i, j) = g.s11(i, j);
+        for (int i = 0; i < n2; ++i) s(n1 + i, j) = g.s21(i, j);
+    }
+    for (int j = 0; j < n2; ++j) {
+        for (int i = 0; i < n1; ++i) s(i, n1 + j) = g.s12(i, j);
+        for (int i = 0; i < n2; ++i) s(n1 + i, n1 + j) = g.s22(i, j);
+    }
+    return s;
+}
+
+std::vector<int> propagating(const GuideModes& a, const GuideModes& b) {
+    std::vector<int> p;
+    for (int i = 0; i < a.size(); ++i)
+        if (a.propagates[i]) p.push_back(i);
+    for (int i = 0; i < b.size(); ++i)
+        if (b.propagates[i]) p.push_back(a.size() + i);
+    return p;
+}
+
+// max |(S^H S - I)_ij| over the propagating modes, and max |S - S^T|.
+void checkLosslessReciprocal(const Gsm& g, const GuideModes& a, const GuideModes& b, double tol) {
+    const Matrix s = whole(g);
+    const std::vector<int> p = propagating(a, b);
+    double unitary = 0, symmetric = 0;
+    for (int i : p)
+        for (int j : p) {
+            cplx sum = 0;
+            for (int k : p) sum += std::conj(s(k, i)) * s(k, j);
+            unitary = std::max(unitary, std::abs(sum - (i == j ? 1.0 : 0.0)));
+        }
+    for (int i = 0; i < s.rows; ++i)
+        for (int j = 0; j < s.cols; ++j) symmetric = std::max(symmetric, std::abs(s(i, j) - s(j, i)));
+    EXPECT_LT(unitary, tol);
+    EXPECT_LT(symmetric, tol);
+}
+
+double maxDifference(const Matrix& a, const Matrix& b) {
+    double d = 0;
+    for (std::size_t i = 0; i < a.v.size(); ++i) d = std::max(d, std::abs(a.v[i] - b.v[i]));
+    return d;
+}
+
+TEST(Junction, LosslessStepIsUnitaryAndReciprocal) {
+    ModeTable table(1);
+    struct Case {
+        double a, b, k;
+        int modes;
+    };
+    // Radii 10 -> 15, 10 -> 40 (four and fourteen propagating modes in the
+    // large guide), up and down.
+    for (const Case c : {Case{10, 15, 0.5, 30}, Case{10, 40, 0.5, 60}, Case{5, 6, 0.45, 12}}) {
+        const std::vector<Section> up = {{c.a, 0}, {c.b, 0}}, down = {{c.b, 0}, {c.a, 0}};
+        const double kcMax = table.first(c.modes).back().x / c.b * (1 + 1e-12);
+        const GuideModes ga = guideModes(c.a, table.below(kcMax * c.a), c.k);
+        const GuideModes gb = guideModes(c.b, table.below(kcMax * c.b), c.k);
+        checkLosslessReciprocal(junction(1, ga, gb), ga, gb, 1e-10);
+        checkLosslessReciprocal(junction(1, gb, ga), gb, ga, 1e-10);
+    }
+}
+
+TEST(Cascade, GuideCutIntoPiecesIsTheUncutGuide) {
+    ModeTable table(1);
+    const double k = 0.5, a = 10, b = 18, length = 37;
+    const GuideModes ga = guideModes(a, table.below(40.0 / b * a), k);
+    const GuideModes gb = guideModes(b, table.below(40.0), k);
+    // A step followed by the large guide, whole and as five stars.
+    Gsm whole = junction(1, ga, gb);
+    Gsm cut = whole;
+    whole = star(whole, uniform(gb, length));
+    for (int i = 0; i < 5; ++i) cut = star(cut, uniform(gb, length / 5));
+    for (const auto& [x, y] : {std::pair{&whole.s11, &cut.s11},
+                               {&whole.s12, &cut.s12},
+                               {&whole.s21, &cut.s21},
+                               {&whole.s22, &cut.s22}})
+        EXPECT_LT(maxDifference(*x, *y), 1e-12);
+    // And a step up, a length, a step down against the cascade's own
+    // bookkeeping of three sections.
+    const std::vector<Section> three = {{a, 2}, {b, length}, {a, 3}};
+    const Gsm c = cascadeGsm(table, three, k, table.below(40.0).size());
+    Gsm manual =
+        star(star(star(uniform(ga, 2), junction(1, ga, gb)), uniform(gb, length)), junction(1, gb, ga));
+    manual = star(manual, uniform(ga, 3));
+    EXPECT_LT(maxDifference(c.s11, manual.s11), 1e-12);
+    EXPECT_LT(maxDifference(c.s21, manual.s21), 1e-12);
+}
+
+TEST(Cascade, UniformGuideHasNoReflectionAndPhaseBetaL) {
+    ModeTable table(1);
+    const double a = 12, k = 2 * kPi / 30, length = 100;
+    const Gsm s = cascadeGsm(table, {{a, length}}, k, 8);
+    for (cplx x : s.s11.v) EXPECT_EQ(x, 0.0);
+    // TE11: x = 1.8411837813406593 (the first zero of J1').
+    const double kc = 1.8411837813406593 / a, beta = std::sqrt(k * k - kc * kc);
+    EXPECT_NEAR(std::arg(s.s21(0, 0)), std::remainder(beta * length, 2 * kPi), 1e-12);
+    EXPECT_NEAR(std::abs(s.s21(0, 0)), 1, 1e-14);
+    // An evanescent mode decays as exp(-alpha L).
+    const Mode& last = cascadeGsm(table, {{a, length}}, k, 8).s21.rows == 8 ? table.first(8).back() : Mode{};
+    const double alpha = std::sqrt(std::pow(last.x / a, 2) - k * k);
+    EXPECT_NEAR(std::abs(s.s21(7, 7)) / std::exp(-alpha * length), 1, 1e-10);
+}
+
+TEST(Junction, VanishingStepTendsToTheIdentity) {
+    ModeTable table(1);
+    const double k = 0.5, a = 10;
+    for (double step : {1e-3, 1e-5}) {
+        const Gsm s = cascadeGsm(table, {{a, 0}, {a * (1 + step), 0}}, k, 20);
+        double offIdentity = 0;
+        for (int i = 0; i < s.left(); ++i)
+            for (int j = 0; j < s.left(); ++j) {
+                offIdentity = std::max(offIdentity, std::abs(s.s11(i, j)));
+                offIdentity = std::max(offIdentity, std::abs(s.s21(i, j) - (i == j ? 1.0 : 0.0)));
+            }
+        EXPECT_LT(offIdentity, 50 * step) << step;
+    }
+}
+
+TEST(Junction, LargeStepReflectionConvergesWithTheModeCount) {
+    // TE11 from a guide of radius 10 into one of 30, k a = 2.5: the
+    // reflection at N modes in the large guide against N = 240.
+    ModeTable table(1);
+    const std::vector<Section> step = {{10, 0}, {30, 0}};
+    const double k = 0.25;
+    const cplx converged = cascadeGsm(table, step, k, 240).s11(0, 0);
+    double last = 1;
+    for (int n : {6, 12, 24, 48, 96}) {
+        const double error = std::abs(cascadeGsm(table, step, k, n).s11(0, 0) - converged);
+        EXPECT_LT(error, last) << n;
+        last = error;
+    }
+    EXPECT_LT(last, 2e-4);
+}
+
+TEST(Radiation, LargeTe11ApertureHasTheTe11Efficiency) {
+    // A TE11 guide of k a = 40 radiates with the aperture efficiency of the
+    // uniform-phase TE11 field, 0.8368, within 0.05 dB (its own wave
+    // impedance is within 0.1 % of free space's).
+    ModeTable table(1);
+    const double a = 40, k = 1;
+    const GuideModes g = guideModes(a, table.first(3), k);
+    const ApertureRadiation r(g, {1.0, 0.0, 0.0}, k);
+    const double efficiency = r.directivity() / std::pow(k * a, 2);
+    EXPECT_NEAR(10 * std::log10(efficiency / 0.8368), 0, 0.05);
+    // The E- and H-plane fields meet on the axis; the pattern has no cross
+    // polarisation at 45 degrees beyond a (a - b) / 2 of a small size.
+    const PatternSample s0 = r.at(0);
+    EXPECT_NEAR(std::abs(s0.a - s0.b), 0, 1e-12 * std::abs(s0.a));
+}
+
+}  // namespace
+}  // namespace horn::modes

@@ -1,0 +1,135 @@
+#include "radiation.hpp"
+
+#include <cmath>
+#include <stdexcept>
+
+namespace horn::modes {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kJ0Root = 2.4048255576957728;
+// Closer than this (relative, in the squares) to the mode's own wavenumber
+// the transform is integrated.
+constexpr double kNearSingular = 1e-4;
+
+double jn(int n, double x) { return std::cyl_bessel_j(static_cast<double>(n), x); }
+
+// int_0^a rho J_n(p rho) J_n(u rho) d rho by quadrature.
+double lommelQuadrature(int n, double p, double u, double a) {
+    const int points = 32 + 2 * static_cast<int>(std::ceil((p + u) * a));
+    std::vector<double> t, w;
+    gaussLegendre(points, t, w);
+    double s = 0;
+    for (int i = 0; i < points; ++i) {
+        const double r = t[i] * a;
+        s += w[i] * a * r * jn(n, p * r) * jn(n, u * r);
+    }
+    return s;
+}
+
+}  // namespace
+
+void gaussLegendre(int n, std::vector<double>& t, std::vector<double>& w) {
+    t.assign(n, 0);
+    w.assign(n, 0);
+    for (int i = 0; i < (n + 1) / 2; ++i) {
+        double x = std::cos(kPi * (i + 0.75) / (n + 0.5));
+        double dp = 0;
+        for (int iter = 0; iter < 100; ++iter) {
+            double p0 = 1, p1 = x;
+            for (int k = 2; k <= n; ++k) {
+                const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+                p0 = p1;
+                p1 = p2;
+            }
+            dp = n * (x * p1 - p0) / (x * x - 1);
+            const double dx = p1 / dp;
+            x -= dx;
+            if (std::abs(dx) < 1e-16) break;
+        }
+        t[i] = 0.5 * (1 - x);
+        t[n - 1 - i] = 0.5 * (1 + x);
+        w[i] = w[n - 1 - i] = 1 / ((1 - x * x) * dp * dp);
+    }
+}
+
+ApertureRadiation::ApertureRadiation(const GuideModes& ap, const std::vector<cplx>& forward, double k)
+    : a_(ap.radius), k_(k) {
+    for (const Mode& md : ap.modes)
+        if (md.x <= 0) throw std::invalid_argument("no modes");
+    for (int i = 0; i < ap.size(); ++i) {
+        const Mode& md = ap.modes[i];
+        Term t;
+        t.p = md.x / a_;
+        t.sign = md.te ? 1 : -1;
+        t.coefficient = forward[i] * ap.rootZ[i] / std::sqrt(md.norm);
+        t.zeta = 1.0 / (ap.rootZ[i] * ap.rootZ[i]);
+        t.j0 = jn(0, md.x);
+        t.j0d = -jn(1, md.x);
+        t.j2 = jn(2, md.x);
+        t.j2d = (jn(1, md.x) - jn(3, md.x)) / 2;
+        terms_.push_back(t);
+    }
+    // The radiated power: pi int_0^pi (|a|^2 + |b|^2) sin theta d theta.
+    const int points = 64 + 4 * static_cast<int>(std::ceil(k * a_));
+    std::vector<double> t, w;
+    gaussLegendre(points, t, w);
+    for (int i = 0; i < points; ++i) {
+        const double theta = t[i] * kPi;
+        const PatternSample s = unscaled(theta);
+        power_ += kPi * kPi * w[i] * (std::norm(s.a) + std::norm(s.b)) * std::sin(theta);
+    }
+    scale_ = power_ > 0 ? std::sqrt(4 * kPi / power_) : 0;
+}
+
+PatternSample ApertureRadiation::unscaled(double theta) const {
+    const double u = k_ * std::abs(std::sin(theta)), c = std::cos(theta), ua = u * a_;
+    const double j0 = jn(0, ua), j0d = -jn(1, ua), j2 = jn(2, ua), j2d = (jn(1, ua) - jn(3, ua)) / 2;
+    PatternSample s{0.0, 0.0};
+    for (const Term& t : terms_) {
+        const double d = t.p * t.p - u * u;
+        double l0, l2;
+        if (std::abs(d) < kNearSingular * t.p * t.p) {
+            l0 = lommelQuadrature(0, t.p, u, a_);
+            l2 = lommelQuadrature(2, t.p, u, a_);
+        } else {
+            l0 = a_ * (u * t.j0 * j0d - t.p * t.j0d * j0) / d;
+            l2 = a_ * (u * t.j2 * j2d - t.p * t.j2d * j2) / d;
+        }
+        const double a0 = t.p * l0, a2 = t.sign * t.p * l2;
+        s.a += t.coefficient * kPi * (1.0 + t.zeta * c) * (a0 - a2);
+        s.b += t.coefficient * kPi * (c + t.zeta) * (a0 + a2);
+    }
+    return s;
+}
+
+PatternSample ApertureRadiation::at(double theta) const {
+    PatternSample s = unscaled(theta);
+    s.a *= scale_;
+    s.b *= scale_;
+    return s;
+}
+
+double ApertureRadiation::directivity() const { return std::norm(at(0).a); }
+
+double he11Purity(const GuideModes& ap, const std::vector<cplx>& forward) {
+    const double a = ap.radius, c = kJ0Root / a;
+    cplx overlap = 0;
+    double field = 0;
+    for (int i = 0; i < ap.size(); ++i) {
+        const Mode& md = ap.modes[i];
+        const cplx e = forward[i] * ap.rootZ[i];  // coefficient of the unit-norm mode
+        field += std::norm(e);
+        const double p = md.x / a, d = p * p - c * c;
+        const double l0 =
+            std::abs(d) < kNearSingular * p * p
+                ? lommelQuadrature(0, p, c, a)
+                : a * (c * jn(0, md.x) * -jn(1, kJ0Root) + p * jn(1, md.x) * jn(0, kJ0Root)) / d;
+        overlap += e * kPi * p * l0 / std::sqrt(md.norm);
+    }
+    const double he = kPi * a * a * std::pow(jn(1, kJ0Root), 2);
+    return field > 0 ? std::norm(overlap) / (field * he) : 0;
+}
+
+}  // namespace horn::modes

@@ -1,0 +1,205 @@
+#include "waveguide.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "horn_limits.hpp"
+
+namespace horn::modes {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double besselJ(int m, double x) { return std::cyl_bessel_j(static_cast<double>(m), x); }
+
+double besselJPrime(int m, double x) {
+    if (m == 0) return -besselJ(1, x);
+    return (besselJ(m - 1, x) - besselJ(m + 1, x)) / 2;
+}
+
+// The angular integral of cos^2 m phi (or sin^2 m phi) over a turn; order 0
+// has no angular factor.
+double angular(int m) { return m == 0 ? 2 * kPi : kPi; }
+
+Mode makeMode(int m, bool te, int n) {
+    Mode md;
+    md.te = te;
+    md.n = n;
+    md.x = besselZero(m, n, te);
+    // The integral of (m / rho)^2 J^2 + p^2 J'^2 over the guide: Lommel.
+    const double j = te ? besselJ(m, md.x) : besselJPrime(m, md.x);
+    md.norm = angular(m) / 2 * (te ? md.x * md.x - m * m : md.x * md.x) * j * j;
+    return md;
+}
+
+// Below this relative difference of two radial wavenumbers the closed forms
+// are replaced by their limit.
+constexpr double kSameWavenumber = 1e-12;
+
+}  // namespace
+
+ModeTable::ModeTable(int m) : m_(m) {}
+
+void ModeTable::extend(double xMax) {
+    while (te_.empty() || te_.back().x < xMax)
+        te_.push_back(makeMode(m_, true, static_cast<int>(te_.size()) + 1));
+    while (tm_.empty() || tm_.back().x < xMax)
+        tm_.push_back(makeMode(m_, false, static_cast<int>(tm_.size()) + 1));
+}
+
+std::vector<Mode> ModeTable::below(double xMax) {
+    extend(xMax);
+    std::vector<Mode> out;
+    for (const Mode& md : te_)
+        if (md.x < xMax) out.push_back(md);
+    for (const Mode& md : tm_)
+        if (md.x < xMax) out.push_back(md);
+    std::sort(out.begin(), out.end(), [](const Mode& a, const Mode& b) { return a.x < b.x; });
+    return out;
+}
+
+std::vector<Mode> ModeTable::first(int count) {
+    // The count-th zero lies below pi (count + m / 2 + 1) for both kinds
+    // together (each kind's n-th zero is above (n + m/2 - 1/2) pi roughly).
+    double xMax = kPi * (count / 2.0 + m_ / 2.0 + 2);
+    std::vector<Mode> all = below(xMax);
+    while (static_cast<int>(all.size()) < count) all = below(xMax *= 1.5);
+    all.resize(count);
+    return all;
+}
+
+GuideModes guideModes(double radius, std::vector<Mode> modes, double k) {
+    GuideModes g;
+    g.radius = radius;
+    g.modes = std::move(modes);
+    for (const Mode& md : g.modes) {
+        const double kc = md.x / radius;
+        const double d = k * k - kc * kc;
+        // At cut-off exactly the impedance would be infinite: a sliver off.
+        const double floor = 1e-14 * k * k;
+        const cplx beta = d > floor ? cplx(std::sqrt(d), 0) : cplx(0, std::sqrt(std::max(-d, floor)));
+        const cplx z = md.te ? k / beta : beta / k;
+        g.beta.push_back(beta);
+        g.rootZ.push_back(std::sqrt(z));
+        g.propagates.push_back(d > floor);
+    }
+    return g;
+}
+
+double coupling(int m, const Mode& s, double a, const Mode& l, double b) {
+    const double p = s.x / a, q = l.x / b;
+    const bool same = std::abs(p - q) <= kSameWavenumber * p;
+    double integral = 0;
+    if (s.te && l.te) {
+        // p^2 a q J_m(pa) J'_m(qa) / (p^2 - q^2); at q = p the norm.
+        integral = same ? s.norm / angular(m)
+                        : p * p * a * q * besselJ(m, p * a) * besselJPrime(m, q * a) / (p * p - q * q);
+    } else if (!s.te && !l.te) {
+        integral = same ? s.norm / angular(m)
+                        : a * p * besselJPrime(m, p * a) * besselJ(m, q * a) * q * q / (q * q - p * p);
+    } else if (s.te && !l.te) {
+        integral = m * besselJ(m, p * a) * besselJ(m, q * a);
+    } else {
+        integral = 0;  // TM of the small guide has no TE part in the large one
+    }
+    return angular(m) * integral / std::sqrt(s.norm * l.norm);
+}
+
+namespace {
+
+// The step from the small guide (port 1) to the large one (port 2).
+Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
+    const int n1 = small.size(), n2 = large.size();
+    Matrix mm(n1, n2);
+    for (int k = 0; k < n2; ++k)
+        for (int i = 0; i < n1; ++i)
+            mm(i, k) = small.rootZ[i] *
+                       coupling(m, small.modes[i], small.radius, large.modes[k], large.radius) /
+                       large.rootZ[k];
+    const Matrix mt = mm.transposed();
+    Matrix a = Matrix::identity(n1);
+    multiply(mm, mt, a, 1.0, 1.0);  // I + M M^T
+    // a [Y | S12] = [2 I | 2 M]; S11 = Y - I.
+    Matrix rhs(n1, n1 + n2);
+    for (int i = 0; i < n1; ++i) rhs(i, i) = 2;
+    for (int k = 0; k < n2; ++k)
+        for (int i = 0; i < n1; ++i) rhs(i, n1 + k) = 2.0 * mm(i, k);
+    solveInPlace(a, rhs);
+    Gsm g;
+    g.s11 = Matrix(n1, n1);
+    g.s12 = Matrix(n1, n2);
+    for (int j = 0; j < n1; ++j)
+        for (int i = 0; i < n1; ++i) g.s11(i, j) = rhs(i, j) - (i == j ? 1.0 : 0.0);
+    for (int k = 0; k < n2; ++k)
+        for (int i = 0; i < n1; ++i) g.s12(i, k) = rhs(i, n1 + k);
+    // S21 = M^T (I + S11) = M^T Y.
+    Matrix y(n1, n1);
+    std::copy(rhs.v.begin(), rhs.v.begin() + static_cast<std::ptrdiff_t>(n1) * n1, y.v.begin());
+    g.s21 = product(mt, y);
+    g.s22 = Matrix::identity(n2);
+    multiply(mt, g.s12, g.s22, 1.0, -1.0);
+    return g;
+}
+
+}  // namespace
+
+Gsm junction(int m, const GuideModes& from, const GuideModes& to) {
+    if (from.radius <= to.radius) return stepUp(m, from, to);
+    Gsm up = stepUp(m, to, from);
+    Gsm g;
+    g.s11 = std::move(up.s22);
+    g.s12 = std::move(up.s21);
+    g.s21 = std::move(up.s12);
+    g.s22 = std::move(up.s11);
+    return g;
+}
+
+Gsm uniform(const GuideModes& g, double length) {
+    const int n = g.size();
+    Gsm s{Matrix(n, n), Matrix(n, n), Matrix(n, n), Matrix(n, n)};
+    for (int i = 0; i < n; ++i) s.s12(i, i) = s.s21(i, i) = std::exp(cplx(0, 1) * g.beta[i] * length);
+    return s;
+}
+
+Gsm star(const Gsm& a, const Gsm& b) {
+    const int p = a.left(), n = a.right(), q = b.right();
+    // Q = I - A22 B11;  Q [T1 | T2] = [A21 | A22 B12].
+    Matrix qm = Matrix::identity(n);
+    multiply(a.s22, b.s11, qm, -1.0, 1.0);
+    Matrix rhs(n, p + q);
+    std::copy(a.s21.v.begin(), a.s21.v.end(), rhs.v.begin());
+    Matrix a22b12 = product(a.s22, b.s12);
+    std::copy(a22b12.v.begin(), a22b12.v.end(), rhs.v.begin() + static_cast<std::ptrdiff_t>(n) * p);
+    solveInPlace(qm, rhs);
+    // B21 [T1 | T2] = [S21 | S22 - B22];  B11 [T1 | T2] = [U | V].
+    const Matrix bt = product(b.s21, rhs);
+    const Matrix uv = product(b.s11, rhs);
+    Gsm s;
+    s.s21 = Matrix(q, p);
+    std::copy(bt.v.begin(), bt.v.begin() + static_cast<std::ptrdiff_t>(q) * p, s.s21.v.begin());
+    s.s22 = b.s22;
+    for (std::size_t i = 0; i < s.s22.v.size(); ++i) s.s22.v[i] += bt.v[static_cast<std::size_t>(q) * p + i];
+    // S11 = A11 + A12 U;  S12 = A12 (B12 + V).
+    Matrix u(n, p), w = b.s12;
+    std::copy(uv.v.begin(), uv.v.begin() + static_cast<std::ptrdiff_t>(n) * p, u.v.begin());
+    for (std::size_t i = 0; i < w.v.size(); ++i) w.v[i] += uv.v[static_cast<std::size_t>(n) * p + i];
+    s.s11 = a.s11;
+    multiply(a.s12, u, s.s11, 1.0, 1.0);
+    s.s12 = product(a.s12, w);
+    return s;
+}
+
+void propagate(Gsm& a, const GuideModes& g, double length) {
+    const int n = g.size(), p = a.left();
+    std::vector<cplx> e(n);
+    for (int i = 0; i < n; ++i) e[i] = std::exp(cplx(0, 1) * g.beta[i] * length);
+    for (int j = 0; j < p; ++j)
+        for (int i = 0; i < n; ++i) a.s21(i, j) *= e[i];
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < p; ++i) a.s12(i, j) *= e[j];
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) a.s22(i, j) *= e[i] * e[j];
+}
+
+}  // namespace horn::modes
