@@ -415,6 +415,60 @@ struct LineIntegral {
     }
 };
 
+// I(p) of a line integral at many p from 0 to `top`: I is an entire
+// function of p whose Chebyshev coefficients on [0, top] fall faster than
+// geometrically beyond top L / 4 (L the length), so that an interpolant
+// at m Chebyshev points, summed by Clenshaw's recurrence, replaces n
+// cosines a value by m steps.  m is doubled from n + 12 until the
+// interpolant meets the direct sums at the check points `checks` within
+// `tolerance`, while that is cheaper than the direct sums (which are taken
+// otherwise: few values).
+struct LineValues {
+    const LineIntegral& line;
+    double top = 0;
+    std::vector<cplx> c;  // Chebyshev coefficients; empty: direct sums
+
+    LineValues(const LineIntegral& l, double top, std::size_t values, const std::vector<double>& checks,
+               double tolerance)
+        : line(l), top(top) {
+        // The costs in operations: a cosine about 40, a Clenshaw step 8.
+        const std::size_t n = l.x.size(), direct = 40 * values * n;
+        for (std::size_t m = n + 12; 40 * m * n + 4 * m * m + 8 * values * m < direct; m *= 2) {
+            fit(m);
+            bool good = true;
+            for (double p : checks) good = good && std::abs(at(p) - l.at(p)) <= tolerance;
+            if (good) return;
+        }
+        c.clear();
+    }
+
+    void fit(std::size_t m) {
+        // cos(pi k (2 j + 1) / (2 m)) from a table of cos(pi i / (2 m)).
+        std::vector<double> table(4 * m);
+        for (std::size_t i = 0; i < 4 * m; ++i) table[i] = std::cos(kPi * static_cast<double>(i) / (2.0 * m));
+        std::vector<cplx> f(m);
+        for (std::size_t j = 0; j < m; ++j) f[j] = line.at(top * (1 + table[2 * j + 1]) / 2);
+        c.assign(m, 0.0);
+        for (std::size_t k = 0; k < m; ++k) {
+            cplx s = 0;
+            for (std::size_t j = 0; j < m; ++j) s += f[j] * table[(k * (2 * j + 1)) % (4 * m)];
+            c[k] = s * (k == 0 ? 1.0 : 2.0) / static_cast<double>(m);
+        }
+    }
+
+    cplx at(double p) const {
+        if (c.empty()) return line.at(p);
+        const double y = 2 * p / top - 1, y2 = 2 * y;
+        cplx b1 = 0, b2 = 0;
+        for (std::size_t k = c.size() - 1; k > 0; --k) {
+            const cplx b0 = c[k] + y2 * b1 - b2;
+            b2 = b1;
+            b1 = b0;
+        }
+        return c[0] + y * b1 - b2;
+    }
+};
+
 // A line integral converged for the pyramidal field: the field is Ix Iy, so
 // an error dI of one factor changes it by at most dI int |e| of the other;
 // each factor is held to half the tolerance of the axial field through
@@ -460,9 +514,15 @@ FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavele
     struct Values {
         cplx x, y, x45, y45;
     };
+    // The interpolants checked at 33 points across the range of p.
+    std::vector<double> checks;
+    for (int j = 0; j <= 32; ++j) checks.push_back(k * j / 32);
+    const double tolerance = kQuadratureTolerance / 4 * std::abs(ix0 * iy0);
+    const LineValues vx(ix, k, 2 * sines.sines.size(), checks, tolerance / iy.absolute);
+    const LineValues vy(iy, k, 2 * sines.sines.size(), checks, tolerance / ix.absolute);
     std::vector<Values> v;
     for (double s : sines.sines)
-        v.push_back({ix.at(k * s), iy.at(k * s), ix.at(k * s / root2), iy.at(k * s / root2)});
+        v.push_back({vx.at(k * s), vy.at(k * s), vx.at(k * s / root2), vy.at(k * s / root2)});
 
     FrequencyField f;
     f.thetaDeg = sampling.thetas();
