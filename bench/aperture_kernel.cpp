@@ -9,7 +9,8 @@
 // theta: frequency index, theta index, then the real and imaginary parts
 // of the E-plane co-polar, 45 degree co- and cross-polar and H-plane
 // co-polar fields), then times REPEATS passes of the kernel over every
-// frequency and prints the median microseconds of a pass.  The kernel is
+// frequency and prints the microseconds of the fastest pass (the one the
+// machine's other load disturbed least).  The kernel is
 // circularApertureField / pyramidalApertureField, which callgrind counts
 // alone with --toggle-collect.
 #include <algorithm>
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         }
         std::sort(times.begin(), times.end());
-        std::printf("%.3f\n", times.empty() ? 0.0 : times[times.size() / 2]);
+        std::printf("%.3f\n", times.empty() ? 0.0 : times.front());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "aperture_kernel: %s\n", e.what());
         return 1;

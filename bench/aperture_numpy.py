@@ -6,8 +6,7 @@ bench/run.sh:
 reads the models bench/aperture_kernel.cpp wrote, computes the same far
 field with the same Gauss-Legendre orders (numpy's leggauss), each distinct
 |sin theta| once, scipy's j0, j1 and jv, as whole arrays; writes FIELDS in
-the same layout and prints the median microseconds of REPEATS passes over
-every model."""
+the same layout and prints, over every model, the microseconds of the fastest of REPEATS passes."""
 import math
 import sys
 import time
@@ -102,7 +101,7 @@ def main():
         kernel(models)
         times.append((time.perf_counter() - t0) * 1e6)
     times.sort()
-    print(f"{times[len(times) // 2]:.3f}" if times else "0")
+    print(f"{times[0]:.3f}" if times else "0")
 
 
 main()

@@ -158,8 +158,8 @@ fi
 # scipy (bench/aperture_numpy.py, run by Debian's python3 with its packages
 # python3-numpy and python3-scipy, installed here when missing and the
 # script runs as root, else that column is skipped).  Instructions of the
-# kernel alone (callgrind --toggle-collect), median wall time of repeated
-# passes, and the field's error against the C kernel at twice the orders.
+# kernel alone (callgrind --toggle-collect), the wall time of the fastest of
+# repeated passes (the least disturbed by other load), and the field's error against the C kernel at twice the orders.
 # Bounds: flaresim's kernel at least 2x faster than numpy, within 1.5x the C
 # kernel's instructions, within 1e-9 of the axis field.
 kernelExe="$build/flaresim/aperture_kernel"
