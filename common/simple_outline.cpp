@@ -303,6 +303,30 @@ std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes)
     return judge<double>(nodes);
 }
 
+void requireSimpleOutline(const std::vector<ProfilePoint>& outline, const std::vector<OutlinePart>& parts) {
+    const std::optional<OutlineFault> f = judge<float>(outline);
+    if (!f) return;
+    if (parts.empty()) requireSimpleOutline(outline);
+    // The part of the segment (or node) from node n.
+    auto partOf = [&parts](int n) -> const std::string& {
+        const OutlinePart* p = &parts.front();
+        for (const OutlinePart& q : parts)
+            if (q.from <= n) p = &q;
+        return p->name;
+    };
+    std::string text;
+    if (f->second == 0) {
+        text = f->text + ", on " + partOf(f->first);
+    } else {
+        const std::string& a = partOf(f->first);
+        const std::string& b = partOf(f->second);
+        const bool folds = f->text.find("run back") != std::string::npos;
+        const std::string meet = folds ? " runs back over " : " crosses or touches ";
+        text = a + meet + (a == b ? "itself" : b) + " (" + f->text + ")";
+    }
+    throw RunError("horn outline: " + text + "; no horn has this outline");
+}
+
 void requireSimpleOutline(const std::vector<ProfilePoint>& outline) {
     // The nodes as single-precision values: the six digits a profile row
     // keeps move a node by less than a quarter of the resolution, so the

@@ -41,4 +41,18 @@ std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes)
 // outline)".
 void requireSimpleOutline(const std::vector<ProfilePoint>& outline);
 
+// A part of a horn's outline as the tool that builds it names it, with the
+// answers that set it: the segments from node `from` (from 1) up to the
+// next part's.  "the back wall (backwall distance -3)".
+struct OutlinePart {
+    int from = 1;
+    std::string name;
+};
+
+// The same check, the report naming the parts that meet: "horn outline:
+// the back wall (backwall distance -3) crosses or touches the input
+// waveguide (radius 0.5, length 1) (segments 1-2 and 3-4; no horn has this
+// outline)".
+void requireSimpleOutline(const std::vector<ProfilePoint>& outline, const std::vector<OutlinePart>& parts);
+
 }  // namespace horn

@@ -68,6 +68,40 @@ TEST(OutlineCheck, FaultsNameTheFirstOffendingPair) {
     }
 }
 
+// The report on an outline that cannot exist names the parts that meet, as
+// the tool named them with the answers that set them, after the segments.
+TEST(OutlineCheck, ReportsNameThePartsThatMeet) {
+    const std::vector<OutlinePart> parts = {
+        {1, "the bore (radius 1)"}, {2, "the flare (aperture 2)"}, {3, "the wall"}};
+    struct Case {
+        Nodes nodes;
+        const char* report;
+    } cases[] = {
+        {{{-1, 1}, {2, 1}, {1, 0.5}, {1, 2}},
+         "horn outline: the bore (radius 1) crosses or touches the wall (segment 1-2 crosses or touches "
+         "segment "
+         "3-4); no horn has this outline"},
+        {{{0, 1}, {2, 1}, {1, 1}, {1, 3}},
+         "horn outline: the bore (radius 1) runs back over the flare (aperture 2) (segments 1-2 and 2-3 run "
+         "back "
+         "over each other); no horn has this outline"},
+        {{{0, 1}, {1, 1}, {2, 3}, {2.1, 2.9}, {1, 0.8}, {-0.1, 0.8}, {-0.1, -0.2}},
+         "horn outline: node 7 has the radius -0.2, below 0, on the wall; no horn has this outline"},
+        {{{0, 1}, {1, 1}, {2, 1}, {3, 1}, {2.5, 1}, {2.5, 2}},
+         "horn outline: the wall runs back over itself (segments 3-4 and 4-5 run back over each other); no "
+         "horn "
+         "has this outline"},
+    };
+    for (const Case& c : cases) {
+        try {
+            requireSimpleOutline(c.nodes, parts);
+            ADD_FAILURE() << c.report;
+        } catch (const RunError& e) {
+            EXPECT_STREQ(e.what(), c.report);
+        }
+    }
+}
+
 // The rule as first written, every pair of segments against every other:
 // the reference the check must agree with on every outline, faulty or not.
 namespace reference {

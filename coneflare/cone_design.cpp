@@ -90,6 +90,16 @@ ConeOutline coneOutline(double r0, double w0, double Ra, double thetaDeg, double
         n.rho = sp(n.rho);
     }
     o.portZ = -Z;
+    const std::string wall = "(wall thickness " + plainReal(t) + ")";
+    o.parts = {
+        {1, "the input waveguide (radius " + plainReal(r0) + ", length " + plainReal(w0) + ")"},
+        {2,
+         "the flared wall (aperture radius " + plainReal(Ra) + ", flare angle " + plainReal(thetaDeg) + ")"},
+        {3, "the aperture rim " + wall},
+        {4, "the outer wall " + wall},
+        {5, "the outside of the input waveguide " + wall},
+        {6, "the back plate " + wall},
+    };
     return o;
 }
 

@@ -4,9 +4,11 @@
 
 #include <array>
 #include <optional>
+#include <vector>
 
 #include "design_input.hpp"
 #include "horn_model.hpp"
+#include "simple_outline.hpp"
 
 namespace horn::cone {
 
@@ -40,6 +42,7 @@ double coneGainReduction(double S);
 struct ConeOutline {
     std::array<ProfilePoint, 7> nodes;
     double portZ;
+    std::vector<OutlinePart> parts;  // by name, with the answers that set them
 };
 ConeOutline coneOutline(double r0, double w0, double Ra, double thetaDeg, double t);
 

@@ -10,6 +10,7 @@
 #include "numform.hpp"
 #include "prompted_input.hpp"
 #include "setup_input.hpp"
+#include "simple_outline.hpp"
 #include "tor_writer.hpp"
 #include "units.hpp"
 
@@ -59,6 +60,7 @@ void coneflareRun(PromptedInput& in, HornModel& m) {
     files.main.emplace(askTorFile(in, m));
     const cone::ConeOutline outline = cone::coneOutline(r0, w0, Ra, design.theta, t);
     m.outline.assign(outline.nodes.begin(), outline.nodes.end());
+    requireSimpleOutline(m.outline, outline.parts);
     checkOutline(m.outline);
     m.port = circularPort(r0, outline.portZ);
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", design.ra, "wavelengths");

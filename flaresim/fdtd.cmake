@@ -29,8 +29,11 @@ if(NOT FLARESIM_HDF5_SONAME STREQUAL "")
   target_link_libraries(flaresim_lib PUBLIC ${CMAKE_DL_LIBS})
   target_compile_definitions(flaresim_lib PRIVATE FLARESIM_HDF5=1
                                                   FLARESIM_HDF5_LIBRARY="${FLARESIM_HDF5_SONAME}")
-  if(TARGET flaresim AND HORN_HAVE_STATIC_LIBC AND HORN_STATIC_RUNTIME)
-    # flaresim stays static like the tools: the C library's dlopen works in a
+  if(TARGET flaresim)
+    get_target_property(flaresim_link flaresim LINK_OPTIONS)
+  endif()
+  if(TARGET flaresim AND flaresim_link MATCHES "(^|;)-static(;|$)")
+    # Where flaresim is static like the tools, the C library's dlopen works in a
     # static program when the shared libraries at run time are of the glibc
     # version it was linked with (the same machine, or the Debian package's
     # dependency), which the linker warns of on every link.  That warning,

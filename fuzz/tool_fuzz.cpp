@@ -9,8 +9,8 @@
 //           stream holds warnings ("<tool>: warning: <text>") at most;
 //   exit 1: one error report line, "<tool>: <text>", and every file of the
 //           folder exactly as before: nothing replaced, nothing left behind;
-//   exit 2: the console ends with the design stop, and the folder is as
-//           before.
+//   exit 2: the console ends with the design stop, the error stream holds
+//           at most its reason in one line, and the folder is as before.
 // Built once per tool with HORN_TOOL_HEADER, HORN_TOOL (its DesignTool)
 // and HORN_TOOL_NAME.
 #include <cctype>
@@ -191,7 +191,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (horn::fuzz::holdsWord(text, "nan") || horn::fuzz::holdsWord(text, "inf"))
             fault(run, "the error report shows a non-finite value");
     } else if (run.status == horn::kExitStop) {
-        if (!e.empty()) fault(run, "an error report after the design stop");
+        // At most the stop's reason, one line "<tool>: <text>".
+        if (!e.empty()) horn::fuzz::checkErrorReport(run);
         const std::string stop = "Stop - Program terminated.\n";
         if (o.size() < stop.size() || o.compare(o.size() - stop.size(), stop.size(), stop) != 0)
             fault(run, "the design stop is not the last console line");

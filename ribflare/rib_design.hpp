@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "horn_model.hpp"
+#include "simple_outline.hpp"
 
 namespace horn::rib {
 
@@ -110,6 +111,9 @@ BackCone backCone(const AxialCorrugationDesign& d, double a, double Lw, double t
 // The 4N + 7 nodes of the outline: port plane, waveguide bore, the
 // staircase of slots and ridges to the aperture, the outer wall with its
 // back cone, the back plate down to the axis.  Ridge thickness t.
-std::vector<ProfilePoint> axialProfile(const AxialCorrugationDesign& d, double a, double Lw, double t);
+// `parts`, when given, receives the parts of the outline by name with the
+// answers that set them, for a report on an outline that cannot be built.
+std::vector<ProfilePoint> axialProfile(const AxialCorrugationDesign& d, double a, double Lw, double t,
+                                       std::vector<OutlinePart>* parts = nullptr);
 
 }  // namespace horn::rib

@@ -143,7 +143,9 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
 
     HornFiles files;
     files.main.emplace(askTorFile(in, m));
-    m.outline = rib::axialProfile(design, a, Lw, t);
+    std::vector<OutlinePart> parts;
+    m.outline = rib::axialProfile(design, a, Lw, t, &parts);
+    requireSimpleOutline(m.outline, parts);
     checkOutline(m.outline);
     m.port = circularPort(a, -design.L);
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", ar, "wavelengths");

@@ -118,8 +118,8 @@ private:
 
 }  // namespace
 
-std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const DepthTable& D,
-                                            ProfileRows rowSet) {
+std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const DepthTable& D, ProfileRows rowSet,
+                                            std::vector<OutlinePart>* parts) {
     const CorrugationLayout lay = corrugationLayout(h, rowSet);
     const WallFrame wall(h.thetaRad, h.L0, h.a0);
     const bool grasp = rowSet == ProfileRows::Analysis;
@@ -131,14 +131,30 @@ std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const Depth
     rows.reserve(4 * static_cast<std::size_t>(h.NC) + 12);
     auto emit = [&](double z, double rho) { rows.push_back({sp(z - lay.ZOFF), sp(rho)}); };
     auto emitNode = [&](const ProfilePoint& n) { emit(n.z, n.rho); };
+    // The part whose segments start at the next row.
+    auto part = [&](const std::string& name) {
+        if (parts) parts->push_back({static_cast<int>(rows.size()) + 1, name});
+    };
+    const std::string outerWall = "outer wall thickness " + plainReal(h.TO);
 
     if (grasp) {
+        part("the back wall (backwall distance " + plainReal(h.BW) + ")");
         emit(-h.BW, 0.0);  // centre of the backwall
+        part("the bore behind the port (backwall distance " + plainReal(h.BW) + ")");
         emit(-h.BW, h.a0);
-        emit(0.0, h.a0);   // waveguide port plane
+        part("the input waveguide (radius " + plainReal(h.a0) + ", length " + plainReal(h.L0) + ")");
+        emit(0.0, h.a0);  // waveguide port plane
+    }
+    if (grasp) {
+        if (h.S1 > 0)
+            part("the flared wall before slot 1 (length along slant to first corrugation " + plainReal(h.S1) +
+                 ")");
         emit(h.L0, h.a0);  // throat
     }
-    if (h.S1 > 0) emitNode(wall.point(h.S1, 0.0));  // start of the first corrugation
+    if (h.S1 > 0) {
+        part("slot 1 (depth " + plainReal(D[0]) + ")");
+        emitNode(wall.point(h.S1, 0.0));  // start of the first corrugation
+    }
 
     // Outer wall anchors, in unshifted z.
     double ZB1 = 0, RB1 = 0;
@@ -149,7 +165,10 @@ std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const Depth
     for (int I = 1; I <= h.NC; ++I) {
         const double u0 = sp(h.S1 + (I - 1) * lay.P);
         const double depth = D[I - 1];
-        if (h.S1 == 0 || I >= 2) emitNode(wall.point(u0, 0.0));  // start of slot I's opening
+        if (h.S1 == 0 || I >= 2) {
+            part("slot " + std::to_string(I) + " (depth " + plainReal(depth) + ")");
+            emitNode(wall.point(u0, 0.0));  // start of slot I's opening
+        }
         ProfilePoint B, C;
         if (vertical) {
             // Flat bottom perpendicular to the axis, centred on the middle of the opening.
@@ -173,20 +192,26 @@ std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const Depth
         }
         emitNode(B);
         emitNode(C);
+        part("the ridge after slot " + std::to_string(I));
         emitNode(wall.point(sp(u0 + lay.WR), 0.0));  // end of the opening, start of ridge I
     }
 
     if (h.TO > 0) {
         const ProfilePoint F = wall.point(aperture, 0.0);  // aperture rim
+        part("the aperture face (" + outerWall + ")");
         emitNode(F);
         if (vertical) emit(F.z, RBN);
+        part("the outer wall (" + outerWall + ")");
         emit(ZBN, RBN);  // outer corner of the aperture face
         // The back face lies TO behind the first anchor, but never beyond
         // the throat less TO.
         const double ZH = ZB1 - h.TO > h.L0 ? sp(h.L0 - h.TO) : sp(ZB1 - h.TO);
+        part("the back face of the outer wall (" + outerWall + ")");
         emit(ZH, RB1);
+        part("the outside of the input waveguide (" + outerWall + ")");
         emit(ZH, sp(h.a0 + h.TO));  // outside of the input waveguide's wall
         if (rowSet != ProfileRows::ExteriorOpen) {
+            part("the outer wall's end at the port plane (" + outerWall + ")");
             emit(0.0, sp(h.a0 + h.TO));  // port plane
             emit(0.0, h.a0);
         }

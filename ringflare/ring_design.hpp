@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "horn_model.hpp"
+#include "simple_outline.hpp"
 
 namespace horn::ring {
 
@@ -106,7 +107,10 @@ CorrugationLayout corrugationLayout(const CorrugatedHorn& h, ProfileRows rows);
 
 // The outline rows in writing order, each z already less ZOFF: backwall
 // and waveguide (analysis rows), the corrugations, the aperture face and
-// the outer wall (TO > 0).
-std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const DepthTable& D, ProfileRows rows);
+// the outer wall (TO > 0).  `parts`, when given, receives the parts of the
+// outline by name with the answers that set them, for a report on an
+// outline that cannot be built.
+std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const DepthTable& D, ProfileRows rows,
+                                            std::vector<OutlinePart>* parts = nullptr);
 
 }  // namespace horn::ring

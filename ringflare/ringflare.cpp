@@ -173,7 +173,9 @@ void ringflareRun(PromptedInput& in, HornModel& m) {
     in.ask(kFirstSlotQuestion, h.S1);
     requireSlotRoom(h, TW, rows);
 
-    m.outline = ring::corrugatedProfile(h, D, rows);
+    std::vector<OutlinePart> parts;
+    m.outline = ring::corrugatedProfile(h, D, rows, &parts);
+    requireSimpleOutline(m.outline, parts);
     checkOutline(m.outline);
     m.port = circularPort(h.a0, -sp(h.L0 + h.LZ));
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", design.ra, "wavelengths");

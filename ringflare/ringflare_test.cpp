@@ -190,6 +190,36 @@ TEST(CorrugatedProfile, ConditionalRows) {
     }
 }
 
+// The parts of the worked slant outline, by the node their segments start
+// at: back wall, waveguide, the wall before slot 1, each slot and ridge,
+// the aperture face and the outer wall.
+TEST(CorrugatedProfile, PartsNameTheNodesOfEachPieceOfTheHorn) {
+    std::vector<OutlinePart> parts;
+    const std::vector<ProfilePoint> rows =
+        ring::corrugatedProfile(workedHorn(ring::kSlantSlots), workedDepths(), ProfileRows::Analysis, &parts);
+    ASSERT_EQ(rows.size(), 18u);
+    const std::vector<std::pair<int, std::string>> want = {
+        {1, "the back wall (backwall distance 0.1)"},
+        {2, "the bore behind the port (backwall distance 0.1)"},
+        {3, "the input waveguide (radius 0.5, length 1)"},
+        {4, "the flared wall before slot 1 (length along slant to first corrugation 0.5)"},
+        {5, "slot 1 (depth 0.3)"},
+        {8, "the ridge after slot 1"},
+        {9, "slot 2 (depth 0.2)"},
+        {12, "the ridge after slot 2"},
+        {13, "the aperture face (outer wall thickness 0.2)"},
+        {14, "the outer wall (outer wall thickness 0.2)"},
+        {15, "the back face of the outer wall (outer wall thickness 0.2)"},
+        {16, "the outside of the input waveguide (outer wall thickness 0.2)"},
+        {17, "the outer wall's end at the port plane (outer wall thickness 0.2)"},
+    };
+    ASSERT_EQ(parts.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        EXPECT_EQ(parts[k].from, want[k].first) << want[k].second;
+        EXPECT_EQ(parts[k].name, want[k].second);
+    }
+}
+
 // Answers that are rejected, each in place of answers of the worked slant
 // run: the run ends with one error line, and a TOR file of an earlier run
 // is left as it was.

@@ -128,6 +128,20 @@ PotterOutline potterOutline(const PotterHornDesign& d, double a, double Lw, doub
         n.z = sp(n.z);
         n.rho = sp(n.rho);
     }
+    const std::string wall = "(wall thickness " + plainReal(t) + ")";
+    o.parts = {
+        {1, "the input waveguide (radius " + plainReal(a) + ", length " + plainReal(Lw) + ")"},
+        {2, "the taper to the inner step (input waveguide radius " + plainReal(a) + ", inner step radius " +
+                plainReal(Ri) + ")"},
+        {3, "the step (inner step radius " + plainReal(Ri) + ", step outer radius " + plainReal(Rs) + ")"},
+        {4, "the flare to the aperture (aperture radius " + plainReal(Ra) + ")"},
+        {5, "the aperture rim " + wall},
+        {6, "the outer wall of the flare " + wall},
+        {7, "the outer wall of the step " + wall},
+        {8, "the outer wall of the taper " + wall},
+        {9, "the outside of the input waveguide " + wall},
+        {10, "the back plate " + wall},
+    };
     return o;
 }
 

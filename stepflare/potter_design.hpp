@@ -4,8 +4,10 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "horn_model.hpp"
+#include "simple_outline.hpp"
 
 namespace horn::potter {
 
@@ -62,6 +64,7 @@ bool flareRunsOutward(const PotterHornDesign& d);
 struct PotterOutline {
     double L;  // port plane to aperture
     std::array<ProfilePoint, 11> nodes;
+    std::vector<OutlinePart> parts;  // by name, with the answers that set them
 };
 PotterOutline potterOutline(const PotterHornDesign& d, double a, double Lw, double t);
 

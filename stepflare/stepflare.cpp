@@ -12,6 +12,7 @@
 #include "potter_design.hpp"
 #include "prompted_input.hpp"
 #include "setup_input.hpp"
+#include "simple_outline.hpp"
 #include "tor_writer.hpp"
 #include "units.hpp"
 
@@ -98,6 +99,7 @@ void stepflareRun(PromptedInput& in, HornModel& m) {
     files.main.emplace(askTorFile(in, m));
     const potter::PotterOutline outline = potter::potterOutline(d, a, Lw, t);
     m.outline.assign(outline.nodes.begin(), outline.nodes.end());
+    requireSimpleOutline(m.outline, outline.parts);
     checkOutline(m.outline);
     m.port = circularPort(a, -outline.L);
     const std::string u = m.unitSymbol();
