@@ -191,7 +191,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (horn::fuzz::holdsWord(text, "nan") || horn::fuzz::holdsWord(text, "inf"))
             fault(run, "the error report shows a non-finite value");
     } else if (run.status == horn::kExitStop) {
-        if (!e.empty()) fault(run, "an error report after the design stop");
+        // One line on the error stream: why the design stops, with finite values.
+        horn::fuzz::checkErrorReport(run);
+        if (horn::fuzz::holdsWord(e, "nan") || horn::fuzz::holdsWord(e, "inf"))
+            fault(run, "the reason of the stop shows a non-finite value");
         const std::string stop = "Stop - Program terminated.\n";
         if (o.size() < stop.size() || o.compare(o.size() - stop.size(), stop.size(), stop) != 0)
             fault(run, "the design stop is not the last console line");
