@@ -234,6 +234,45 @@ if [ -x "$sweepExe" ] && [ -x "$build/coneflare/coneflare" ]; then
     [[ "$row" == *over ]] && over=1
     rm -rf "$sdir"
 fi
+# The mode-matching method (flaresim --method modes) on the corrugated
+# example and the large corrugated cases: milliseconds a frequency on one
+# core (target 50 at the default mode count), the rate of its linear
+# algebra against a complex matrix product of the widest section's size in
+# the same run (aim: a third or more), the share of time outside the linear
+# algebra, 201 frequencies on 4 threads (target 2 s), and the cost from 250
+# to 500 corrugations (linear: at most 2.2x).  Targets missed are marked but
+# do not fail the bench (the bounds above do).
+if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
+    mb="$build/flaresim/modes_bench"
+    printf '%-10s %-22s %8s %8s %8s %8s %8s %9s\n' modes case modes "ms/freq" "GFLOP/s" "zgemm" outside "201 f (s)"
+    modesRow() {  # modesRow DIR TOR N BAND: one row; the ms a frequency in $perFrequency
+        local out
+        out=$(cd "$1" && "$mb" "$2" "$3" ${4:+$4 4}) || { printf '%-10s %-22s failed\n' modes "$2"; return; }
+        read -r perFrequency rate peer outside band <<<"$out"
+        local flag
+        flag=$(awk -v t="$perFrequency" -v b="$band" -v r="$rate" -v p="$peer" -v n="$3" -v d="$4" 'BEGIN {
+            m = ""
+            if (n == 90 && t > 50) m = m "  ms/freq over 50"
+            if (d != "" && b > 2) m = m "  band over 2 s"
+            if (r < p / 3) m = m "  rate under a third of zgemm"
+            print m }')
+        printf '%-10s %-22s %8s %8s %8s %8s %8s %9s%s\n' modes "$2" "$3" "$perFrequency" "$rate" "$peer" "$outside" \
+            "$( [ -n "$4" ] && echo "$band" || echo -)" "$flag"
+    }
+    ring="$work/cases/ringflare-grasp"
+    if [ -e "$ring/ring-grasp.tor" ]; then
+        modesRow "$ring" ring-grasp.tor 90 201
+        modesRow "$ring" ring-grasp.tor 40 201
+    fi
+    if [ -e "$work/cases/ringflare-nc250/ringflare-nc250.tor" ] && [ -e "$work/cases/ringflare-nc500/ringflare-nc500.tor" ]; then
+        modesRow "$work/cases/ringflare-nc250" ringflare-nc250.tor 40 ""
+        t250=$perFrequency
+        modesRow "$work/cases/ringflare-nc500" ringflare-nc500.tor 40 ""
+        t500=$perFrequency
+        awk -v a="$t250" -v b="$t500" 'BEGIN { g = b / a
+            printf "modes      500 corrugations: %.2f x the time of 250 (linear: at most 2.2)%s\n", g, (g > 2.2 ? "  over" : "") }'
+    fi
+fi
 if [ "$over" -ne 0 ]; then
     echo "bench: some rows are over their bounds (2x instructions, 1.2x wall time, 1.2x memory, linear growth)" >&2
     exit 1

@@ -78,10 +78,13 @@ void addPhiCuts(FrequencyField& field, const Sampling& sampling,
 // cos and sin of an angle in degrees, exact at the multiples of 90.
 std::pair<double, double> cosSinDeg(double deg);
 
-// The settings of the methods that take any (the full-wave method).
+// The settings of the methods that take any (the full-wave and the
+// mode-matching methods).
 struct MethodOptions {
-    int cellsPerWavelength = 30;  // the mesh at the highest frequency
+    int cellsPerWavelength = 30;  // fdtd: the mesh at the highest frequency
     int threads = 0;              // 0: four (or fewer cores)
+    int modes = 0;                // modes: the modes in the widest section (0: the default)
+    double sectionLength = 0;     // modes: the longest section of a sloped wall (0: the default)
     std::string keep;             // keep the engine's files in this folder
     // Progress and notes, one line each (for standard error).
     std::function<void(const std::string&)> report = [](const std::string&) {};

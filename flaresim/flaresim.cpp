@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "build_info.hpp"
 #include "command_line.hpp"
@@ -36,6 +37,7 @@ constexpr int kMostPhiCuts = 360;
 const char* const kUsage =
     "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--phi-cuts N] [--edge-angle DEG]\n"
     "                [-o PREFIX] [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
+    "                [--modes N] [--section-length L] [--frequencies START:STOP:COUNT]\n"
     "Predicts the radiation of a horn designed by\n"
     "  " HORN_TOOL_NAMES
     "\n"
@@ -48,7 +50,9 @@ const char* const kUsage =
     "  --method NAME         aperture (the default): the aperture field of the horn's\n"
     "                        mode with the phase error of its flare, a Huygens source;\n"
     "                        fdtd: a full-wave run on the openEMS engine (Debian package\n"
-    "                        openems), adding the gain from the port power and S11\n"
+    "                        openems), adding the gain from the port power and S11;\n"
+    "                        modes: mode matching of the inner wall of a circular horn,\n"
+    "                        adding S11 and the aperture's mode content\n"
     "  --step DEG            theta step of the cuts in degrees (default 1; 180 must be a\n"
     "                        whole multiple of it)\n"
     "  --phi-cuts N          write the cut file on N planes phi = 0, 180/N, ... (each\n"
@@ -57,8 +61,13 @@ const char* const kUsage =
     "                        taper there\n"
     "  --cells-per-wavelength N  fdtd: mesh cells a wavelength at the highest\n"
     "                        frequency (default 30, from 8 to 200)\n"
-    "  --threads N           fdtd: the engine's threads (default 4, or fewer cores)\n"
+    "  --threads N           fdtd: the engine's threads; modes: frequencies computed at\n"
+    "                        once (default 4, or fewer cores)\n"
     "  --keep DIR            fdtd: keep the engine's files in DIR\n"
+    "  --modes N             modes: modes in the widest section (default 90, 2 to 400)\n"
+    "  --section-length L    modes: longest section of a sloped wall, in the file's unit\n"
+    "                        (default a fortieth of the shortest wavelength)\n"
+    "  --frequencies START:STOP:COUNT  the frequencies in GHz instead of the file's\n"
     "  -o, --output PREFIX   name the outputs PREFIX.cut, PREFIX.csv, PREFIX.svg\n"
     "                        (default: FILE without its extension, then -sim; in\n"
     "                        the folder PREFIX names when it is one, or ends in /)\n"
@@ -80,6 +89,35 @@ int countValue(const std::string& option, const std::string& text, int low, int 
         usageError(kFlaresim, "option " + option + " needs a whole number from " + std::to_string(low) +
                                   " to " + std::to_string(high) + ", not \"" + text + "\"");
     return static_cast<int>(*v);
+}
+
+// A length above 0 (in the file's unit).
+double lengthValue(const std::string& option, const std::string& text) {
+    const std::optional<double> v = tor::number(text);
+    if (!v || !(*v > 0) || !std::isfinite(*v))
+        usageError(kFlaresim, "option " + option + " needs a length above 0, not \"" + text + "\"");
+    return *v;
+}
+
+// START:STOP:COUNT in GHz: COUNT equal steps from START to STOP (one: START).
+std::vector<double> frequencyList(const std::string& text) {
+    const std::size_t a = text.find(':'), b = a == std::string::npos ? a : text.find(':', a + 1);
+    const auto bad = [&](const std::string& why) -> std::vector<double> {
+        usageError(kFlaresim, "--frequencies " + text + ": " + why);
+    };
+    if (b == std::string::npos) return bad("not START:STOP:COUNT");
+    const std::optional<double> start = tor::number(text.substr(0, a)),
+                                stop = tor::number(text.substr(a + 1, b - a - 1)),
+                                count = tor::number(text.substr(b + 1));
+    if (!start || !stop || !count) return bad("not START:STOP:COUNT");
+    if (!(*start > 0) || !(*stop >= *start) || !std::isfinite(*stop) || *stop > 1e6)
+        return bad("START and STOP are not GHz above 0 with STOP not below START");
+    if (*count != std::floor(*count) || *count < 1 || *count > sim::kMaxFrequencies)
+        return bad("COUNT is not a whole number from 1 to " + std::to_string(sim::kMaxFrequencies));
+    const int n = static_cast<int>(*count);
+    std::vector<double> f;
+    for (int i = 0; i < n; ++i) f.push_back(n == 1 ? *start : *start + (*stop - *start) * i / (n - 1));
+    return f;
 }
 
 // A step that divides 180 degrees into whole steps, from 0.01 to 90.
@@ -120,10 +158,11 @@ void commitTogether(std::initializer_list<OutputFile*> files) {
 // far field computed a frequency at a time (or the whole band at once) and
 // written as it comes, the table printed, the files committed.  A signal
 // ends it at the next check (StopSignals).
-void simulate(Io& io, const std::string& file, const std::string (&names)[3], const sim::MethodEntry& method,
-              const sim::Sampling& sampling, std::optional<double> edgeAngle,
-              const sim::MethodOptions& options, sim::StopSignals& stop) {
-    const sim::HornSetup setup = sim::readHornSetup(io.dir, file);
+void simulate(Io& io, const std::string& file, const std::optional<std::vector<double>>& frequencies,
+              const std::string (&names)[3], const sim::MethodEntry& method, const sim::Sampling& sampling,
+              std::optional<double> edgeAngle, const sim::MethodOptions& options, sim::StopSignals& stop) {
+    sim::HornSetup setup = sim::readHornSetup(io.dir, file);
+    if (frequencies) setup.frequenciesGHz = *frequencies;
     for (const std::string& n : names)
         if (!setup.horn.files.mesh.empty() && sameFile(setup.folder / setup.horn.files.mesh, io.dir / n))
             throw RunError(file + ": " + n + " would replace the mesh file; name another prefix with -o");
@@ -192,7 +231,9 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     double step = 1;
     std::optional<double> edgeAngle;
     std::optional<std::string> output;
-    std::optional<int> cellsPerWavelength, threads, phiCuts;
+    std::optional<int> cellsPerWavelength, threads, phiCuts, modeCount;
+    std::optional<double> sectionLength;
+    std::optional<std::vector<double>> frequencies;
     std::optional<std::string> keep;
     const OptionSpec options[] = {
         {{"--method"},
@@ -224,6 +265,18 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
          "more than one --threads",
          [&](const std::string& v) { threads = countValue("--threads", v, 1, 1024); }},
         {{"--keep"}, "a folder", "more than one --keep", [&](const std::string& v) { keep = v; }},
+        {{"--modes"},
+         "a whole number",
+         "more than one --modes",
+         [&](const std::string& v) { modeCount = countValue("--modes", v, 2, 400); }},
+        {{"--section-length"},
+         "a length",
+         "more than one --section-length",
+         [&](const std::string& v) { sectionLength = lengthValue("--section-length", v); }},
+        {{"--frequencies"},
+         "START:STOP:COUNT",
+         "more than one --frequencies",
+         [&](const std::string& v) { frequencies = frequencyList(v); }},
     };
     const CommandLine o = parseCommandLine(kFlaresim, io.args, options);
     if (answerHelpOrVersion(io, o, kFlaresim, kUsage, HORN_VERSION)) return;
@@ -236,8 +289,12 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
         usageError(kFlaresim, "--edge-angle " + plainReal(*edgeAngle) + " is not between 0 and 180 degrees");
     if (output && output->empty()) usageError(kFlaresim, "an empty output prefix");
     if (keep && keep->empty()) usageError(kFlaresim, "an empty --keep folder");
-    if ((cellsPerWavelength || threads || keep) && methodName != "fdtd")
-        usageError(kFlaresim, "--cells-per-wavelength, --threads and --keep belong to --method fdtd");
+    if ((cellsPerWavelength || keep) && methodName != "fdtd")
+        usageError(kFlaresim, "--cells-per-wavelength and --keep belong to --method fdtd");
+    if (threads && methodName != "fdtd" && methodName != "modes")
+        usageError(kFlaresim, "--threads belongs to --method fdtd and --method modes");
+    if ((modeCount || sectionLength) && methodName != "modes")
+        usageError(kFlaresim, "--modes and --section-length belong to --method modes");
 
     const std::string prefix = outputPrefix(io.dir, o.file, output);
     const std::string names[3] = {prefix + ".cut", prefix + ".csv", prefix + ".svg"};
@@ -254,13 +311,15 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     if (cellsPerWavelength) methodOptions.cellsPerWavelength = *cellsPerWavelength;
     if (threads) methodOptions.threads = *threads;
     if (keep) methodOptions.keep = (io.dir / *keep).string();
+    if (modeCount) methodOptions.modes = *modeCount;
+    if (sectionLength) methodOptions.sectionLength = *sectionLength;
     methodOptions.stop = &stop;
     methodOptions.report = [&io](const std::string& line) {
         io.err.write("flaresim: " + line + "\n");
         io.err.flush();
     };
     try {
-        simulate(io, o.file, names, *method, sampling, edgeAngle, methodOptions, stop);
+        simulate(io, o.file, frequencies, names, *method, sampling, edgeAngle, methodOptions, stop);
     } catch (const sim::Interrupted& i) {
         // The report every program gives for an interrupt.
         throw RunError("interrupted (" + sim::signalName(i.signal) + ")");

@@ -435,6 +435,14 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
     const std::string tm01 = coneTor("smooth_cir_horn", "TM01");
     std::string bigIndex = coneTor();
     bigIndex.replace(bigIndex.find("n_index          : 1"), 20, "n_index          : 100");
+    // A slot whose first wall runs back 10 mm along the axis, and a wall
+    // that touches the axis.
+    std::string slantSlot = coneTor(), onAxis = coneTor();
+    const std::string throat = "     -1.50000E+02    1.15000E+01\r\n";
+    slantSlot.insert(slantSlot.find(throat) + throat.size(),
+                     "     -1.00000E+02    2.00000E+01\r\n     -1.10000E+02    3.00000E+01\r\n"
+                     "     -9.00000E+01    3.00000E+01\r\n     -9.00000E+01    2.50000E+01\r\n");
+    onAxis.insert(onAxis.find(throat) + throat.size(), "     -1.00000E+02    0.00000E+00\r\n");
     testing::checkRefusals(
         kFlaresim, flaresimFlow,
         {
@@ -501,6 +509,51 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
              "flaresim: horn.tor: at 100000 GHz the aperture is too large for the aperture method (its "
              "integral "
              "would need more than 8192 points)\n"},
+            {"a mode-matching option with another method",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--modes", "20"},
+             "flaresim: --modes and --section-length belong to --method modes (flaresim --help shows the "
+             "usage)\n"},
+            {"frequencies out of order",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--frequencies", "10:9:3"},
+             "flaresim: --frequencies 10:9:3: START and STOP are not GHz above 0 with STOP not below START "
+             "(flaresim --help shows the usage)\n"},
+            {"a frequency count that is no whole number",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--frequencies", "9:10:2.5"},
+             "flaresim: --frequencies 9:10:2.5: COUNT is not a whole number from 1 to 1000 (flaresim --help "
+             "shows the usage)\n"},
+            {"a port mode cut off in the band",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--method", "modes", "--frequencies", "5:10:2"},
+             "flaresim: horn.tor: at 5 GHz the port mode TE11 does not propagate in the port (radius 11.5 "
+             "mm)\n"},
+            {"a port mode of another order",
+             {{"horn.tor", tm01}},
+             {"horn.tor", "--method", "modes"},
+             "flaresim: horn.tor: the port mode TM01 is not of azimuthal order 1, the only order the modes "
+             "method radiates\n"},
+            {"more sections than the method takes",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--method", "modes", "--section-length", "0.001"},
+             "flaresim: horn.tor: the inner wall would need more than 20000 sections of length 0.001 mm "
+             "(give "
+             "a longer --section-length)\n"},
+            {"an axially corrugated horn",
+             {{"horn.tor", coneTor("Axially_corr_horn")}},
+             {"horn.tor", "--method", "modes"},
+             "flaresim: horn.tor: the modes method does not build the coaxial grooves of an axially "
+             "corrugated horn (use --method aperture or fdtd)\n"},
+            {"a slot leaning over the wall",
+             {{"horn.tor", slantSlot}},
+             {"horn.tor", "--method", "modes"},
+             "flaresim: horn.tor: profile smooth_cir_horn: a wall leans back by more than a section length "
+             "(slant slots are not built), 0.7137915 mm\n"},
+            {"a wall on the axis",
+             {{"horn.tor", onAxis}},
+             {"horn.tor", "--method", "modes"},
+             "flaresim: horn.tor: profile smooth_cir_horn has a radius of 0 on its inner wall\n"},
             {"a step that does not divide 180",
              {{"horn.tor", coneTor()}},
              {"horn.tor", "--step", "0.7"},
@@ -525,14 +578,13 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
             {"an unknown method",
              {{"horn.tor", coneTor()}},
              {"horn.tor", "--method", "guess"},
-             "flaresim: unknown method guess (the methods: aperture, fdtd) (flaresim --help shows the "
-             "usage)\n"},
+             "flaresim: unknown method guess (the methods: aperture, fdtd, modes) (flaresim --help shows "
+             "the usage)\n"},
             {"a full-wave option with the aperture method",
              {{"horn.tor", coneTor()}},
              {"horn.tor", "--threads", "2"},
-             "flaresim: --cells-per-wavelength, --threads and --keep belong to --method fdtd (flaresim "
-             "--help "
-             "shows the usage)\n"},
+             "flaresim: --threads belongs to --method fdtd and --method modes (flaresim --help shows the "
+             "usage)\n"},
             {"too coarse a full-wave mesh",
              {{"horn.tor", coneTor()}},
              {"horn.tor", "--method", "fdtd", "--cells-per-wavelength", "5"},

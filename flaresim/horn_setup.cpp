@@ -60,6 +60,7 @@ void circularAperture(HornSetup& s) {
                 slope = std::max(slope, (a - n.rho) / (nodes[ap].z - n.z));
     }
     s.circular.radius = a;
+    s.circular.node = ap;
     if (slope > 1e-9) {
         const double halfAngle = std::atan(slope);
         s.circular.flareHalfAngleDeg = halfAngle * 180 / std::numbers::pi;

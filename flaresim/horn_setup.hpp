@@ -29,6 +29,7 @@ struct CircularAperture {
     double radius = 0;
     double slantLength = 0;
     double flareHalfAngleDeg = 0;
+    std::size_t node = 0;  // the aperture node: its index in the outline
 };
 
 // A pyramidal horn: aperture height B (x, E-plane) and width A (y,

@@ -2,6 +2,7 @@
 
 #include "aperture_method.hpp"
 #include "fdtd_method.hpp"
+#include "modes_method.hpp"
 
 namespace horn::sim {
 
@@ -14,6 +15,8 @@ const std::vector<MethodEntry>& methods() {
              return apertureMethod(setup, sampling);
          }},
         {"fdtd", "full-wave FDTD on the openEMS engine", fdtdMethod, true},
+        // The band at once: its frequencies run on threads.
+        {"modes", "mode matching of the inner wall, Huygens source of the aperture modes", modesMethod, true},
     };
     return all;
 }

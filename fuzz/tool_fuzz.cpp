@@ -9,8 +9,8 @@
 //           stream holds warnings ("<tool>: warning: <text>") at most;
 //   exit 1: one error report line, "<tool>: <text>", and every file of the
 //           folder exactly as before: nothing replaced, nothing left behind;
-//   exit 2: the console ends with the design stop, and the folder is as
-//           before.
+//   exit 2: the console ends with the design stop, the error stream holds
+//           at most its reason in one line, and the folder is as before.
 // Built once per tool with HORN_TOOL_HEADER, HORN_TOOL (its DesignTool)
 // and HORN_TOOL_NAME.
 #include <cctype>

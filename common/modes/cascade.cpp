@@ -80,9 +80,8 @@ std::vector<Section> staircase(const std::vector<WallPoint>& wallIn, double maxL
         const double dz = wall[i + 1].z - wall[i].z;
         if (dz < -near) {
             if (-dz > overhang)
-                throw std::invalid_argument("a wall leans back along the axis by " + std::to_string(-dz) +
-                                            " (slots leaning over are taken only up to " +
-                                            std::to_string(overhang) + ")");
+                throw std::invalid_argument(
+                    "a wall leans back by more than a section length (slant slots are not built)");
             wall[i].z = wall[i + 1].z = (wall[i].z + wall[i + 1].z) / 2;
         }
     }
@@ -91,7 +90,7 @@ std::vector<Section> staircase(const std::vector<WallPoint>& wallIn, double maxL
     for (std::size_t i = 1; i < wall.size(); ++i) wall[i].z = std::max(wall[i].z, wall[i - 1].z);
     std::vector<Section> out;
     auto add = [&](double radius, double length) {
-        if (!(radius > near)) throw std::invalid_argument("the inner wall reaches the axis");
+        if (!(radius > near)) throw std::invalid_argument("the inner wall has a radius of 0");
         if (!out.empty() && std::abs(out.back().radius - radius) <= kSameRadius * radius)
             out.back().length += length;
         else
@@ -107,7 +106,7 @@ std::vector<Section> staircase(const std::vector<WallPoint>& wallIn, double maxL
             continue;
         }
         const double pieces = std::ceil(dz / maxLength);
-        if (pieces > 1e7) throw std::invalid_argument("too many sections");
+        if (pieces > 1e7) throw std::invalid_argument("a sloped wall would need more than 10^7 sections");
         const int n = static_cast<int>(pieces);
         for (int j = 0; j < n; ++j) add(a.rho + (b.rho - a.rho) * (j + 0.5) / n, dz / n);
     }

@@ -1,5 +1,7 @@
 #include "linear_algebra.hpp"
 
+#include <chrono>
+
 extern "C" {
 void zgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
             const horn::modes::cplx* alpha, const horn::modes::cplx* a, const int* lda,
@@ -14,6 +16,13 @@ namespace horn::modes {
 namespace {
 
 thread_local double flops = 0;
+thread_local double seconds = 0;
+
+// Adds the time from its making to its end to `seconds`.
+struct Timed {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    ~Timed() { seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
+};
 
 }  // namespace
 
@@ -38,6 +47,7 @@ void multiply(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha, cplx beta
         return;
     }
     const int lda = a.rows, ldb = b.rows, ldc = c.rows;
+    const Timed timed;
     zgemm_("N", "N", &a.rows, &b.cols, &a.cols, &alpha, a.data(), &lda, b.data(), &ldb, &beta, c.data(),
            &ldc);
     flops += 8.0 * a.rows * b.cols * a.cols;
@@ -55,12 +65,14 @@ bool solveInPlace(Matrix& a, Matrix& b) {
     std::vector<int> pivots(n);
     int info = 0;
     const int lda = n, ldb = b.rows;
+    const Timed timed;
     zgesv_(&n, &b.cols, a.data(), &lda, pivots.data(), b.data(), &ldb, &info);
     flops += 8.0 * (n * static_cast<double>(n) * n / 3 + static_cast<double>(n) * n * b.cols);
     return info == 0;
 }
 
 double countedFlops() { return flops; }
-void resetFlops() { flops = 0; }
+double linearAlgebraSeconds() { return seconds; }
+void resetFlops() { flops = seconds = 0; }
 
 }  // namespace horn::modes

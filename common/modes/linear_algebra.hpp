@@ -38,8 +38,10 @@ Matrix product(const Matrix& a, const Matrix& b);
 // False when a is singular.
 bool solveInPlace(Matrix& a, Matrix& b);
 
-// The floating-point operations counted on this thread since the last reset.
+// The floating-point operations and the seconds spent in BLAS and LAPACK
+// on this thread since the last reset.
 double countedFlops();
+double linearAlgebraSeconds();
 void resetFlops();
 
 }  // namespace horn::modes

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "cascade.hpp"
 #include "radiation.hpp"
@@ -10,7 +11,7 @@
 namespace horn::modes {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // The whole S of a GSM, ports 1 then 2.
 Matrix whole(const Gsm& g) {

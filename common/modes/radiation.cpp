@@ -1,13 +1,14 @@
 #include "radiation.hpp"
 
 #include <cmath>
+#include <numbers>
 #include <stdexcept>
 
 namespace horn::modes {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 constexpr double kJ0Root = 2.4048255576957728;
 // Closer than this (relative, in the squares) to the mode's own wavenumber
 // the transform is integrated.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
+#include <stdexcept>
 
 #include "horn_limits.hpp"
 
@@ -9,7 +11,7 @@ namespace horn::modes {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 double besselJ(int m, double x) { return std::cyl_bessel_j(static_cast<double>(m), x); }
 
@@ -28,8 +30,8 @@ Mode makeMode(int m, bool te, int n) {
     md.n = n;
     md.x = besselZero(m, n, te);
     // The integral of (m / rho)^2 J^2 + p^2 J'^2 over the guide: Lommel.
-    const double j = te ? besselJ(m, md.x) : besselJPrime(m, md.x);
-    md.norm = angular(m) / 2 * (te ? md.x * md.x - m * m : md.x * md.x) * j * j;
+    md.edge = te ? besselJ(m, md.x) : besselJPrime(m, md.x);
+    md.norm = angular(m) / 2 * (te ? md.x * md.x - m * m : md.x * md.x) * md.edge * md.edge;
     return md;
 }
 
@@ -87,23 +89,30 @@ GuideModes guideModes(double radius, std::vector<Mode> modes, double k) {
     return g;
 }
 
-double coupling(int m, const Mode& s, double a, const Mode& l, double b) {
+namespace {
+
+// The coupling integral with the large guide's J_m(q a), J'_m(q a) given.
+double couplingWith(int m, const Mode& s, double a, const Mode& l, double b, double jq, double jqd) {
     const double p = s.x / a, q = l.x / b;
     const bool same = std::abs(p - q) <= kSameWavenumber * p;
     double integral = 0;
     if (s.te && l.te) {
         // p^2 a q J_m(pa) J'_m(qa) / (p^2 - q^2); at q = p the norm.
-        integral = same ? s.norm / angular(m)
-                        : p * p * a * q * besselJ(m, p * a) * besselJPrime(m, q * a) / (p * p - q * q);
+        integral = same ? s.norm / angular(m) : p * p * a * q * s.edge * jqd / (p * p - q * q);
     } else if (!s.te && !l.te) {
-        integral = same ? s.norm / angular(m)
-                        : a * p * besselJPrime(m, p * a) * besselJ(m, q * a) * q * q / (q * q - p * p);
+        // a p J'_m(pa) J_m(qa) q^2 / (q^2 - p^2)
+        integral = same ? s.norm / angular(m) : a * p * s.edge * jq * q * q / (q * q - p * p);
     } else if (s.te && !l.te) {
-        integral = m * besselJ(m, p * a) * besselJ(m, q * a);
-    } else {
-        integral = 0;  // TM of the small guide has no TE part in the large one
-    }
+        integral = m * s.edge * jq;  // m J_m(pa) J_m(qa)
+    }                                // TM of the small guide has no TE part in the large one
     return angular(m) * integral / std::sqrt(s.norm * l.norm);
+}
+
+}  // namespace
+
+double coupling(int m, const Mode& s, double a, const Mode& l, double b) {
+    const double qa = l.x / b * a;
+    return couplingWith(m, s, a, l, b, besselJ(m, qa), besselJPrime(m, qa));
 }
 
 namespace {
@@ -112,11 +121,15 @@ namespace {
 Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
     const int n1 = small.size(), n2 = large.size();
     Matrix mm(n1, n2);
-    for (int k = 0; k < n2; ++k)
+    for (int k = 0; k < n2; ++k) {
+        const Mode& l = large.modes[k];
+        const double qa = l.x / large.radius * small.radius;
+        const double jq = besselJ(m, qa), jqd = besselJPrime(m, qa);
         for (int i = 0; i < n1; ++i)
             mm(i, k) = small.rootZ[i] *
-                       coupling(m, small.modes[i], small.radius, large.modes[k], large.radius) /
+                       couplingWith(m, small.modes[i], small.radius, l, large.radius, jq, jqd) /
                        large.rootZ[k];
+    }
     const Matrix mt = mm.transposed();
     Matrix a = Matrix::identity(n1);
     multiply(mm, mt, a, 1.0, 1.0);  // I + M M^T
@@ -125,7 +138,7 @@ Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
     for (int i = 0; i < n1; ++i) rhs(i, i) = 2;
     for (int k = 0; k < n2; ++k)
         for (int i = 0; i < n1; ++i) rhs(i, n1 + k) = 2.0 * mm(i, k);
-    solveInPlace(a, rhs);
+    if (!solveInPlace(a, rhs)) throw std::runtime_error("a step's matching equations are singular");
     Gsm g;
     g.s11 = Matrix(n1, n1);
     g.s12 = Matrix(n1, n2);
@@ -133,10 +146,8 @@ Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
         for (int i = 0; i < n1; ++i) g.s11(i, j) = rhs(i, j) - (i == j ? 1.0 : 0.0);
     for (int k = 0; k < n2; ++k)
         for (int i = 0; i < n1; ++i) g.s12(i, k) = rhs(i, n1 + k);
-    // S21 = M^T (I + S11) = M^T Y.
-    Matrix y(n1, n1);
-    std::copy(rhs.v.begin(), rhs.v.begin() + static_cast<std::ptrdiff_t>(n1) * n1, y.v.begin());
-    g.s21 = product(mt, y);
+    // S21 = M^T (I + S11) = 2 M^T (I + M M^T)^-1 = S12^T (reciprocity).
+    g.s21 = g.s12.transposed();
     g.s22 = Matrix::identity(n2);
     multiply(mt, g.s12, g.s22, 1.0, -1.0);
     return g;
@@ -171,22 +182,20 @@ Gsm star(const Gsm& a, const Gsm& b) {
     std::copy(a.s21.v.begin(), a.s21.v.end(), rhs.v.begin());
     Matrix a22b12 = product(a.s22, b.s12);
     std::copy(a22b12.v.begin(), a22b12.v.end(), rhs.v.begin() + static_cast<std::ptrdiff_t>(n) * p);
-    solveInPlace(qm, rhs);
-    // B21 [T1 | T2] = [S21 | S22 - B22];  B11 [T1 | T2] = [U | V].
+    if (!solveInPlace(qm, rhs)) throw std::runtime_error("the cascade's interaction matrix is singular");
+    // B21 [T1 | T2] = [S21 | S22 - B22].
     const Matrix bt = product(b.s21, rhs);
-    const Matrix uv = product(b.s11, rhs);
     Gsm s;
     s.s21 = Matrix(q, p);
     std::copy(bt.v.begin(), bt.v.begin() + static_cast<std::ptrdiff_t>(q) * p, s.s21.v.begin());
     s.s22 = b.s22;
     for (std::size_t i = 0; i < s.s22.v.size(); ++i) s.s22.v[i] += bt.v[static_cast<std::size_t>(q) * p + i];
-    // S11 = A11 + A12 U;  S12 = A12 (B12 + V).
-    Matrix u(n, p), w = b.s12;
-    std::copy(uv.v.begin(), uv.v.begin() + static_cast<std::ptrdiff_t>(n) * p, u.v.begin());
-    for (std::size_t i = 0; i < w.v.size(); ++i) w.v[i] += uv.v[static_cast<std::size_t>(n) * p + i];
+    // S11 = A11 + A12 B11 T1;  S12 = S21^T (both parts reciprocal).
+    Matrix t1(n, p);
+    std::copy(rhs.v.begin(), rhs.v.begin() + static_cast<std::ptrdiff_t>(n) * p, t1.v.begin());
     s.s11 = a.s11;
-    multiply(a.s12, u, s.s11, 1.0, 1.0);
-    s.s12 = product(a.s12, w);
+    multiply(a.s12, product(b.s11, t1), s.s11, 1.0, 1.0);
+    s.s12 = s.s21.transposed();
     return s;
 }
 

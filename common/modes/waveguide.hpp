@@ -19,7 +19,7 @@
 // M = D1 X D2^-1 (X the coupling integrals of the unit modes, in closed form
 // from Lommel's integrals, D = diag sqrt(Z)),
 //   S11 = (I + M M^T)^-1 (I - M M^T),  S12 = 2 (I + M M^T)^-1 M,
-//   S21 = M^T (I + S11),               S22 = M^T S12 - I,
+//   S21 = M^T (I + S11) = S12^T,       S22 = M^T S12 - I,
 // solved by one LU factorisation.  Cascades use the Redheffer star product
 // (never transfer matrices, which overflow on evanescent modes).
 #pragma once
@@ -35,6 +35,7 @@ struct Mode {
     int n = 1;        // radial index
     double x = 0;     // the zero of J'_m (TE) or J_m (TM)
     double norm = 0;  // integral of |E|^2 of the unscaled field above over the guide
+    double edge = 0;  // J_m(x) (TE) or J'_m(x) (TM): the field's Bessel factor at the wall
 };
 
 // The modes of order m in cut-off order, computed once and extended as
@@ -78,13 +79,16 @@ struct Gsm {
     int right() const { return s22.rows; }
 };
 
-// A step from the guide `from` (left) to `to` (right), up or down.
+// A step from the guide `from` (left) to `to` (right), up or down.  A
+// singular system (it does not happen with the modes of two real radii)
+// throws std::runtime_error, as does star().
 Gsm junction(int m, const GuideModes& from, const GuideModes& to);
 
 // A uniform section of length L of guide g.
 Gsm uniform(const GuideModes& g, double length);
 
-// The star product: a on the left of b (a's right port is b's left port).
+// The star product: a on the left of b (a's right port is b's left port),
+// both reciprocal (S12 of the product is taken as its S21 transposed).
 Gsm star(const Gsm& a, const Gsm& b);
 
 // a followed by a uniform length of its right-hand guide g (cheap: scales

@@ -1,0 +1,35 @@
+// The mode-matching method: the inner wall of a circular horn from its port
+// plane to its aperture as a cascade of uniform circular waveguide sections
+// (common/modes), the modes leaving the aperture radiating as a Huygens
+// source.  Besides the far field it gives, per frequency, the return loss
+// of the exciting mode and the aperture's mode content.
+//
+// Geometry: the profile's inner wall, from the port plane (mom_horn) to the
+// aperture node; walls along the axis are exact sections, steps exact
+// steps, sloped walls staircases of sections no longer than the section
+// length (default a fortieth of the shortest wavelength).  Corrugations are
+// stepped radii as they stand.  Not built: slots leaning over the wall
+// (slant slots, whose wall runs back along the axis by more than a section
+// length) and the coaxial grooves of axially corrugated horns; both are
+// refused.
+#pragma once
+
+#include <vector>
+
+#include "far_field.hpp"
+
+namespace horn::sim {
+
+// The modes in the widest section by default: directivity and S11 move by
+// less than 0.01 dB and 0.1 dB when it grows by half on every example.
+inline constexpr int kDefaultModes = 90;
+inline constexpr int kMostModes = 400;
+// The most sections a horn may have.
+inline constexpr int kMostSections = 20000;
+// The default section length, in shortest wavelengths.
+inline constexpr double kDefaultSectionsPerWavelength = 40;
+
+std::vector<FrequencyField> modesMethod(const HornSetup& setup, const Sampling& sampling,
+                                        const MethodOptions& options);
+
+}  // namespace horn::sim

@@ -1,0 +1,159 @@
+// The mode-matching method against results it does not compute itself: an
+// aperture integral with the exact spherical phase done here by plain
+// quadrature, and what corrugations of quarter-wave and of shallow depth
+// do to a horn's beam.
+#include "modes_method.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <numbers>
+#include <vector>
+
+#include "example_runs.hpp"
+#include "pattern_figures.hpp"
+#include "test_files.hpp"
+
+namespace horn::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTe11Root = 1.8411837813406593;  // first zero of J1'
+
+double J(int n, double x) { return std::cyl_bessel_j(static_cast<double>(n), x); }
+
+// A smooth cone in millimetres: the port guide of radius 11.5 from z0 to
+// the throat, the cone to the aperture of radius a at z = 0.
+HornSetup cone(double a, double halfAngleDeg, double frequencyGHz) {
+    HornSetup s;
+    s.file = "cone.tor";
+    s.kind = HornKind::SmoothConical;
+    s.geometryName = "smooth_cir_horn";
+    s.unit = "mm";
+    s.unitMetres = 1e-3;
+    s.mode = {true, 1, 1};
+    s.portRadius = 11.5;
+    const double length = (a - 11.5) / std::tan(halfAngleDeg * kPi / 180);
+    s.horn.outline = {{-length - 30, 11.5}, {-length, 11.5}, {0, a}, {0, a + 1}, {-length - 31, 12.5}};
+    s.frequenciesGHz = {frequencyGHz};
+    s.circular.radius = a;
+    s.circular.node = 2;
+    return s;
+}
+
+// The directivity of the TE11 aperture field with the phase of a spherical
+// wave from the cone's apex, k (sqrt(L^2 + rho^2) - L) with L the axial
+// distance from the apex to the aperture, radiating as a Huygens source
+// whose magnetic field is that of the TE11 mode (wave admittance beta / k
+// of free space's): the radiation integrals by the midpoint rule over the
+// aperture, the radiated power by the midpoint rule over theta in the E-
+// and H-planes (the field of azimuthal order 1 goes as cos phi, sin phi).
+double sphericalPhaseDirectivity(double a, double halfAngleDeg, double lambda) {
+    const double k = 2 * kPi / lambda, p = kTe11Root / a, zeta = std::sqrt(1 - p * p / (k * k));
+    const double axial = a / std::tan(halfAngleDeg * kPi / 180);
+    const int nr = 300, nphi = 64;
+    struct Point {
+        double x, y;
+        std::complex<double> ex, ey;
+    };
+    std::vector<Point> points;
+    for (int i = 0; i < nr; ++i) {
+        const double rho = (i + 0.5) * a / nr, area = rho * (a / nr) * (2 * kPi / nphi);
+        const double er = J(1, p * rho) / rho, ephi = p * (J(0, p * rho) - J(2, p * rho)) / 2;
+        const std::complex<double> phase =
+            std::polar(area, -k * (std::sqrt(axial * axial + rho * rho) - axial));
+        for (int j = 0; j < nphi; ++j) {
+            const double phi = (j + 0.5) * 2 * kPi / nphi, c = std::cos(phi), s = std::sin(phi);
+            points.push_back(
+                {rho * c, rho * s, (er * c * c + ephi * s * s) * phase, (er - ephi) * c * s * phase});
+        }
+    }
+    // E_theta in the E-plane and E_phi in the H-plane at theta.
+    auto fields = [&](double theta, std::complex<double>& eE, std::complex<double>& eH) {
+        const double u = k * std::sin(theta), c = std::cos(theta);
+        std::complex<double> fxE = 0, fxH = 0;
+        for (const Point& q : points) {
+            fxE += q.ex * std::polar(1.0, -u * q.x);
+            fxH += q.ex * std::polar(1.0, -u * q.y);
+        }
+        eE = (1 + zeta * c) * fxE;
+        eH = (c + zeta) * fxH;
+    };
+    const int nt = 360;
+    double power = 0;
+    for (int i = 0; i < nt; ++i) {
+        const double theta = (i + 0.5) * kPi / nt;
+        std::complex<double> eE, eH;
+        fields(theta, eE, eH);
+        power += kPi * (std::norm(eE) + std::norm(eH)) * std::sin(theta) * kPi / nt;
+    }
+    std::complex<double> e0, h0;
+    fields(0, e0, h0);
+    return 4 * kPi * std::norm(e0) / power;
+}
+
+TEST(ModesMethod, SmallFlareConeMatchesTheSphericalPhaseApertureIntegral) {
+    // Flares of 3 and 5 degrees, apertures of 2 and 3 wavelengths across.
+    for (const auto& [a, angle] : {std::pair{45.0, 3.0}, {45.0, 5.0}, {30.0, 5.0}}) {
+        SCOPED_TRACE(::testing::Message() << "a " << a << " flare " << angle);
+        const HornSetup s = cone(a, angle, 10);
+        MethodOptions o;
+        o.modes = 30;
+        const FrequencyField f = modesMethod(s, Sampling{1}, o).at(0);
+        const double reference = sphericalPhaseDirectivity(a, angle, s.wavelength(10));
+        EXPECT_NEAR(10 * std::log10(f.directivity / reference), 0, 0.05);
+    }
+}
+
+// The corrugated example at its design frequency, and the same horn with
+// its slots cut to 1 mm deep (every wall node beyond the cone of the slot
+// tips pulled in to 1 mm beyond it).
+struct CorrugatedCase {
+    HornSetup setup;
+    PatternFigures figures;
+};
+
+PatternFigures figuresOf(const HornSetup& s) {
+    MethodOptions o;
+    o.modes = 40;
+    const FrequencyField f = modesMethod(s, Sampling{0.5}, o).at(0);
+    return patternFigures(f, s.wavelength(f.frequencyGHz), std::nullopt);
+}
+
+TEST(ModesMethod, QuarterWaveSlotsGiveEqualBeamsAndShallowSlotsACone) {
+    const fs::path dir = testing::scratchDir("modes-corrugated");
+    ASSERT_EQ(testing::replayExample(HORN_SOURCE_DIR, "ringflare-grasp", dir).status, 0);
+    HornSetup deep = readHornSetup(dir, "ring-grasp.tor");
+    deep.frequenciesGHz = {10};
+    const PatternFigures d = figuresOf(deep);
+    ASSERT_TRUE(d.beamwidth10[kCutE] && d.beamwidth10[kCutH] && d.crossPolar45Db);
+    EXPECT_NEAR(*d.beamwidth10[kCutE] / *d.beamwidth10[kCutH], 1, 0.05);
+    EXPECT_LT(*d.crossPolar45Db, -30);
+
+    HornSetup shallow = deep;
+    const double a = deep.circular.radius, slope = std::tan(deep.circular.flareHalfAngleDeg * kPi / 180);
+    double zAperture = -1e300;
+    for (const ProfilePoint& n : deep.horn.outline) zAperture = std::max(zAperture, n.z);
+    int cut = 0;
+    for (ProfilePoint& n : shallow.horn.outline) {
+        const double tip = a - (zAperture - n.z) * slope;
+        if (n.z < zAperture && n.rho > tip + 1 && n.rho > deep.portRadius + 1.5 && n.rho < a + 10) {
+            n.rho = tip + 1;
+            ++cut;
+        }
+    }
+    EXPECT_GT(cut, 40);  // the slot bottoms' corners
+    const PatternFigures s = figuresOf(shallow);
+    ASSERT_TRUE(s.beamwidth10[kCutE] && s.beamwidth10[kCutH] && s.crossPolar45Db);
+    // A smooth cone's beam: the E-plane clearly narrower than the H-plane,
+    // cross-polar near -20 dB.
+    EXPECT_LT(*s.beamwidth10[kCutE] / *s.beamwidth10[kCutH], 0.9);
+    EXPECT_GT(*s.crossPolar45Db, -25);
+    fs::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace horn::sim
