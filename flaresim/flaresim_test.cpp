@@ -433,6 +433,9 @@ TEST(FlaresimRun, PhiCutsCoverTheSphereAsTheFieldOfTheHornIs) {
 // 1 and writes nothing (testing::checkRefusals).
 TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
     const std::string tm01 = coneTor("smooth_cir_horn", "TM01");
+    std::string zeroIndices = coneTor();  // an object named TE11 whose indices say TE00
+    zeroIndices.replace(zeroIndices.find("m_index          : 1"), 20, "m_index          : 0");
+    zeroIndices.replace(zeroIndices.find("n_index          : 1"), 20, "n_index          : 0");
     std::string bigIndex = coneTor();
     bigIndex.replace(bigIndex.find("n_index          : 1"), 20, "n_index          : 100");
     // A slot whose first wall runs back 10 mm along the axis, and a wall
@@ -469,6 +472,11 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
              {{"horn.tor", tm01}},
              {"horn.tor"},
              "flaresim: horn.tor: the port mode TM01 is not TE11, the mode the smooth conical horn is "
+             "designed for\n"},
+            {"a mode named TE11 whose indices are 0 and 0",
+             {{"horn.tor", zeroIndices}},
+             {"horn.tor"},
+             "flaresim: horn.tor: the port mode TE00 is not TE11, the mode the smooth conical horn is "
              "designed for\n"},
             {"no frequency range",
              {{"horn.tor", coneTor().substr(0, coneTor().find("frequency  "))}},

@@ -58,8 +58,8 @@ std::vector<Column> columns(const SimRun& r) {
     }
     if (!r.fields.empty())
         for (std::size_t k = 0; k < r.fields[0].extra.size(); ++k) {
-            const std::string& n = r.fields[0].extra[k].name;
-            c.push_back({n, n, 3, extra, static_cast<int>(k)});
+            const ExtraFigure& e = r.fields[0].extra[k];
+            c.push_back({e.heading.empty() ? e.name : e.heading, e.name, 3, extra, static_cast<int>(k)});
         }
     return c;
 }
