@@ -813,6 +813,21 @@ TEST(SweepSim, FlaresimsOwnReportIsTheRowsReport) {
     fs::remove_all(dir);
 }
 
+// A run that writes CHAMP rows has no TOR file for flaresim.
+TEST(SweepSim, ARunWithoutATorFileFailsItsRow) {
+    const fs::path dir = scratchDir("sweep-sim-champ");
+    writeFile(dir / "ring.rpl", readFile(kSource / "examples/ringflare-champ.rpl"));
+    const auto r =
+        testing::runInProcess(kFlaresweep, sweepFlow, "", {"ringflare", "ring.rpl", "--sim", "default"}, dir);
+    EXPECT_EQ(r.status, 1);
+    const std::string table = readFile(dir / "ring/sweep.csv");
+    EXPECT_NE(table.find("\r\n1,1,1,flaresweep: the run wrote no TOR file for flaresim,,2.5,"),
+              std::string::npos)
+        << table;
+    EXPECT_FALSE(fs::exists(dir / "ring/1/flaresim.out"));
+    fs::remove_all(dir);
+}
+
 // The sweep's interrupt ends the flaresim runs under way.
 TEST(SweepSim, TheSweepsInterruptEndsFlaresim) {
     const fs::path dir = scratchDir("sweep-sim-interrupt");
