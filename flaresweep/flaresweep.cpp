@@ -99,27 +99,25 @@ struct Options {
 
 [[noreturn]] void usageError(const std::string& text) { horn::usageError("flaresweep", text); }
 
-unsigned parseJobs(const std::string& text) {
+// A whole number from 1 to `most`, or the usage error `fault`.
+unsigned parseWhole(const std::string& text, unsigned most, const std::string& fault) {
     unsigned n = 0;
-    bool ok = !text.empty() && text.size() <= 4;
+    bool ok = !text.empty() && text.size() <= std::to_string(most).size();
     for (char c : text) {
         if (c < '0' || c > '9') ok = false;
         n = n * 10 + static_cast<unsigned>(c - '0');
     }
-    if (!ok || n < 1 || n > 1024) usageError("--jobs " + text + ": a whole number from 1 to 1024");
+    if (!ok || n < 1 || n > most) usageError(fault);
     return n;
 }
 
+unsigned parseJobs(const std::string& text) {
+    return parseWhole(text, 1024, "--jobs " + text + ": a whole number from 1 to 1024");
+}
+
 int parseTimeLimit(const std::string& text) {
-    int n = 0;
-    bool ok = !text.empty() && text.size() <= 7;
-    for (char c : text) {
-        if (c < '0' || c > '9') ok = false;
-        n = n * 10 + (c - '0');
-    }
-    if (!ok || n < 1 || n > 1000000)
-        usageError("--sim-time-limit " + text + ": a whole number of seconds from 1 to 1000000");
-    return n;
+    return static_cast<int>(parseWhole(
+        text, 1000000, "--sim-time-limit " + text + ": a whole number of seconds from 1 to 1000000"));
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
