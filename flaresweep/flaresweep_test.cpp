@@ -822,6 +822,19 @@ TEST(SweepSim, FlaresimsOwnReportIsTheRowsReport) {
     fs::remove_all(dir);
 }
 
+// A TOR file named like an option is still flaresim's input.
+TEST(SweepSim, ATorFileNamedLikeAnOptionIsTheInput) {
+    const fs::path dir = scratchDir("sweep-sim-dash");
+    writeFile(dir / "cone.rpl", readFile(kSource / "examples/coneflare-gain.rpl"));
+    const auto r = testing::runInProcess(
+        kFlaresweep, sweepFlow, "",
+        {"coneflare", "cone.rpl", "--set", "tor_file=-h.tor", "--sim", "default", "--sim-option", "--step=5"},
+        dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "cone/1-tor_file=-h.tor/-h-sim.csv"));
+    fs::remove_all(dir);
+}
+
 // A run that writes CHAMP rows has no TOR file for flaresim.
 TEST(SweepSim, ARunWithoutATorFileFailsItsRow) {
     const fs::path dir = scratchDir("sweep-sim-champ");

@@ -247,8 +247,10 @@ std::vector<DesignFigure> simFigures(const std::string& csv, double designFreque
 SimOutcome simulate(const SimSettings& settings, const fs::path& dir, const std::string& tor,
                     double designFrequency, const std::atomic<bool>* interrupted) {
     SimOutcome o;
-    const std::string prefix = fs::path(tor).replace_extension().string() + "-sim";
-    std::vector<std::string> argv{settings.program.string(), tor};
+    // A name that starts with '-' would be read as an option.
+    const std::string file = tor.rfind('-', 0) == 0 ? "./" + tor : tor;
+    const std::string prefix = fs::path(file).replace_extension().string() + "-sim";
+    std::vector<std::string> argv{settings.program.string(), file};
     if (!settings.method.empty() && settings.method != "default") {
         argv.push_back("--method");
         argv.push_back(settings.method);
