@@ -85,25 +85,6 @@ std::string lastLine(const std::string& text) {
     return last;
 }
 
-const char* signalName(int s) {
-    switch (s) {
-        case SIGINT:
-            return "SIGINT";
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGHUP:
-            return "SIGHUP";
-        case SIGKILL:
-            return "SIGKILL";
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGABRT:
-            return "SIGABRT";
-        default:
-            return nullptr;
-    }
-}
-
 // A stream's text, of which the last kKeptOutput bytes are kept.
 void keep(std::string& text, const char* data, std::size_t n) {
     text.append(data, n);
@@ -327,9 +308,9 @@ SimOutcome simulate(const SimSettings& settings, const fs::path& dir, const std:
     } else if (stopped) {
         o.report = "flaresweep: flaresim was ended by the sweep's interrupt";
     } else if (WIFSIGNALED(status)) {
-        const char* name = signalName(WTERMSIG(status));
+        const char* name = ::sigabbrev_np(WTERMSIG(status));
         o.report = "flaresweep: flaresim ended by signal " +
-                   (name ? std::string(name) : std::to_string(WTERMSIG(status)));
+                   (name ? "SIG" + std::string(name) : std::to_string(WTERMSIG(status)));
     } else if (WEXITSTATUS(status) != 0) {
         const std::string why = lastLine(o.err);
         o.report = why.empty()
