@@ -31,15 +31,75 @@ Plan plan(ModeTable& table, const std::vector<Section>& sections, double k, int 
     return p;
 }
 
+bool isStep(const Section& a, const Section& b) {
+    return std::abs(b.radius - a.radius) > kSameRadius * std::max(a.radius, b.radius);
+}
+
 Gsm cascade(int m, const std::vector<Section>& sections, const Plan& p) {
     Gsm s = uniform(p.guides[0], sections[0].length);
     for (std::size_t i = 1; i < sections.size(); ++i) {
-        if (std::abs(sections[i].radius - sections[i - 1].radius) >
-            kSameRadius * std::max(sections[i].radius, sections[i - 1].radius))
-            s = star(s, junction(m, p.guides[i - 1], p.guides[i]));
+        if (isStep(sections[i - 1], sections[i])) s = star(s, junction(m, p.guides[i - 1], p.guides[i]));
         propagate(s, p.guides[i], sections[i].length);
     }
     return s;
+}
+
+// Complex entries the reflection sweep may keep for its forward sweep
+// (16 bytes each); a longer cascade is solved by star products.
+constexpr double kMostStoredEntries = 1 << 24;
+
+// g E on both sides: the reflection r seen at the right end of a length of
+// guide g seen from its left end.
+void propagateReflection(Matrix& r, const std::vector<cplx>& e) {
+    for (int j = 0; j < r.cols; ++j)
+        for (int i = 0; i < r.rows; ++i) r(i, j) *= e[i] * e[j];
+}
+
+std::vector<cplx> phases(const GuideModes& g, double length) {
+    std::vector<cplx> e(g.size());
+    for (int i = 0; i < g.size(); ++i) e[i] = std::exp(cplx(0, 1) * g.beta[i] * length);
+    return e;
+}
+
+// A step with the reflection r of everything to its right: the reflection
+// seen from its left and the matrix t taking the waves arriving from the
+// left to those leaving it to the right.  With V = a+ + a-, I = a+ - a- the
+// modal voltages and currents, the step matches M^T V_small = V_large and
+// I_small = M I_large.  Step up (small left, large right, a- = r a+ on the
+// right): t = 2 [(I + r) + M^T M (I - r)]^-1 M^T, reflection I - M (I - r) t.
+// Step down (large left, small right): t = 2 [(I - r) + M M^T (I + r)]^-1 M,
+// reflection M^T (I + r) t - I.  One LU factorisation of the right guide's
+// size either way.
+Matrix stepWithReflection(int m, const GuideModes& left, const GuideModes& right, const Matrix& r,
+                          Matrix& t) {
+    const int n = right.size();
+    Matrix plus = r, minus = r;  // I + r, I - r
+    for (cplx& x : minus.v) x = -x;
+    for (int i = 0; i < n; ++i) {
+        plus(i, i) += 1.0;
+        minus(i, i) += 1.0;
+    }
+    Matrix out;
+    if (left.radius <= right.radius) {
+        const Matrix mm = couplingMatrix(m, left, right), mt = mm.transposed();
+        Matrix a = plus;
+        multiply(product(mt, mm), minus, a, 1.0, 1.0);
+        t = mt;
+        for (cplx& x : t.v) x *= 2.0;
+        if (!solveInPlace(a, t)) throw std::runtime_error("a step's matching equations are singular");
+        out = Matrix::identity(left.size());
+        multiply(product(mm, minus), t, out, -1.0, 1.0);
+    } else {
+        const Matrix mm = couplingMatrix(m, right, left), mt = mm.transposed();
+        Matrix a = minus;
+        multiply(product(mm, mt), plus, a, 1.0, 1.0);
+        t = mm;
+        for (cplx& x : t.v) x *= 2.0;
+        if (!solveInPlace(a, t)) throw std::runtime_error("a step's matching equations are singular");
+        out = Matrix::identity(left.size());
+        multiply(product(mt, plus), t, out, 1.0, -1.0);
+    }
+    return out;
 }
 
 }  // namespace
@@ -51,6 +111,7 @@ Gsm cascadeGsm(ModeTable& table, const std::vector<Section>& sections, double k,
 Response solveCascade(ModeTable& table, const std::vector<Section>& sections, double k, int modes,
                       Excitation excitation) {
     const auto start = std::chrono::steady_clock::now();
+    const int m = table.order();
     const Plan p = plan(table, sections, k, modes);
     Response r;
     r.port = p.guides.front();
@@ -59,11 +120,44 @@ Response solveCascade(ModeTable& table, const std::vector<Section>& sections, do
     for (int i = 0; i < r.port.size(); ++i)
         if (r.port.modes[i].te == excitation.te && r.port.modes[i].n == excitation.n) r.portIndex = i;
     if (r.portIndex < 0) throw std::invalid_argument("the exciting mode is not among the port's modes");
-    const Gsm s = cascade(table.order(), sections, p);
-    for (int i = 0; i < s.left(); ++i) r.reflected.push_back(s.s11(i, r.portIndex));
-    for (int i = 0; i < s.right(); ++i) r.forward.push_back(s.s21(i, r.portIndex));
-    for (std::size_t i = 1; i < sections.size(); ++i)
-        if (sections[i].radius != sections[i - 1].radius) ++r.junctions;
+    const std::size_t count = sections.size();
+    double stored = 0;
+    for (std::size_t i = 1; i < count; ++i)
+        if (isStep(sections[i - 1], sections[i])) {
+            ++r.junctions;
+            stored += static_cast<double>(p.guides[i - 1].size()) * p.guides[i].size();
+        }
+    if (stored > kMostStoredEntries) {
+        const Gsm s = cascade(m, sections, p);
+        for (int i = 0; i < s.left(); ++i) r.reflected.push_back(s.s11(i, r.portIndex));
+        for (int i = 0; i < s.right(); ++i) r.forward.push_back(s.s21(i, r.portIndex));
+    } else {
+        // From the aperture (matched) back to the port: the reflection at
+        // the left end of each section, keeping each step's t; then the
+        // exciting mode forward through the t's and the sections' phases.
+        std::vector<Matrix> t(count);
+        std::vector<std::vector<cplx>> e(count);
+        Matrix reflection(r.aperture.size(), r.aperture.size());
+        for (std::size_t i = count; i-- > 0;) {
+            e[i] = phases(p.guides[i], sections[i].length);
+            propagateReflection(reflection, e[i]);
+            if (i > 0 && isStep(sections[i - 1], sections[i]))
+                reflection = stepWithReflection(m, p.guides[i - 1], p.guides[i], reflection, t[i]);
+        }
+        for (int i = 0; i < reflection.rows; ++i) r.reflected.push_back(reflection(i, r.portIndex));
+        std::vector<cplx> wave(r.port.size());
+        wave[r.portIndex] = 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (t[i].rows > 0) {
+                std::vector<cplx> next(t[i].rows);
+                for (int j = 0; j < t[i].cols; ++j)
+                    for (int q = 0; q < t[i].rows; ++q) next[q] += t[i](q, j) * wave[j];
+                wave = std::move(next);
+            }
+            for (std::size_t q = 0; q < wave.size(); ++q) wave[q] *= e[i][q];
+        }
+        r.forward = std::move(wave);
+    }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
 }

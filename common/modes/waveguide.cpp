@@ -115,10 +115,9 @@ double coupling(int m, const Mode& s, double a, const Mode& l, double b) {
     return couplingWith(m, s, a, l, b, besselJ(m, qa), besselJPrime(m, qa));
 }
 
-namespace {
+namespace {}  // namespace
 
-// The step from the small guide (port 1) to the large one (port 2).
-Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
+Matrix couplingMatrix(int m, const GuideModes& small, const GuideModes& large) {
     const int n1 = small.size(), n2 = large.size();
     Matrix mm(n1, n2);
     for (int k = 0; k < n2; ++k) {
@@ -130,6 +129,15 @@ Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
                        couplingWith(m, small.modes[i], small.radius, l, large.radius, jq, jqd) /
                        large.rootZ[k];
     }
+    return mm;
+}
+
+namespace {
+
+// The step from the small guide (port 1) to the large one (port 2).
+Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
+    const int n1 = small.size(), n2 = large.size();
+    const Matrix mm = couplingMatrix(m, small, large);
     const Matrix mt = mm.transposed();
     Matrix a = Matrix::identity(n1);
     multiply(mm, mt, a, 1.0, 1.0);  // I + M M^T
