@@ -12,34 +12,32 @@ namespace {
 // Sections whose radii differ by less than this (relative) are one guide.
 constexpr double kSameRadius = 1e-12;
 
-struct Plan {
-    std::vector<GuideModes> guides;  // one per section
-};
-
-Plan plan(ModeTable& table, const std::vector<Section>& sections, double k, int modes) {
+// The modes of each section (relative convergence).
+std::vector<std::vector<Mode>> sectionModes(ModeTable& table, const std::vector<Section>& sections,
+                                            int modes) {
     if (sections.empty()) throw std::invalid_argument("no sections");
     if (modes < 1) throw std::invalid_argument("no modes");
     double widest = 0;
     for (const Section& s : sections) widest = std::max(widest, s.radius);
     const double kcMax = table.first(modes).back().x / widest * (1 + 1e-12);
-    Plan p;
+    std::vector<std::vector<Mode>> out;
     for (const Section& s : sections) {
         std::vector<Mode> md = table.below(kcMax * s.radius);
         if (md.empty()) md = table.first(1);
-        p.guides.push_back(guideModes(s.radius, std::move(md), k));
+        out.push_back(std::move(md));
     }
-    return p;
+    return out;
 }
 
 bool isStep(const Section& a, const Section& b) {
     return std::abs(b.radius - a.radius) > kSameRadius * std::max(a.radius, b.radius);
 }
 
-Gsm cascade(int m, const std::vector<Section>& sections, const Plan& p) {
-    Gsm s = uniform(p.guides[0], sections[0].length);
+Gsm cascade(int m, const std::vector<Section>& sections, const std::vector<GuideModes>& guides) {
+    Gsm s = uniform(guides[0], sections[0].length);
     for (std::size_t i = 1; i < sections.size(); ++i) {
-        if (isStep(sections[i - 1], sections[i])) s = star(s, junction(m, p.guides[i - 1], p.guides[i]));
-        propagate(s, p.guides[i], sections[i].length);
+        if (isStep(sections[i - 1], sections[i])) s = star(s, junction(m, guides[i - 1], guides[i]));
+        propagate(s, guides[i], sections[i].length);
     }
     return s;
 }
@@ -70,8 +68,8 @@ std::vector<cplx> phases(const GuideModes& g, double length) {
 // Step down (large left, small right): t = 2 [(I - r) + M M^T (I + r)]^-1 M,
 // reflection M^T (I + r) t - I.  One LU factorisation of the right guide's
 // size either way.
-Matrix stepWithReflection(int m, const GuideModes& left, const GuideModes& right, const Matrix& r,
-                          Matrix& t) {
+Matrix stepWithReflection(const std::vector<double>& x, const GuideModes& left, const GuideModes& right,
+                          const Matrix& r, Matrix& t) {
     const int n = right.size();
     Matrix plus = r, minus = r;  // I + r, I - r
     for (cplx& x : minus.v) x = -x;
@@ -81,7 +79,7 @@ Matrix stepWithReflection(int m, const GuideModes& left, const GuideModes& right
     }
     Matrix out;
     if (left.radius <= right.radius) {
-        const Matrix mm = couplingMatrix(m, left, right), mt = mm.transposed();
+        const Matrix mm = scaledCoupling(x, left, right), mt = mm.transposed();
         Matrix a = plus;
         multiply(product(mt, mm), minus, a, 1.0, 1.0);
         t = mt;
@@ -90,7 +88,7 @@ Matrix stepWithReflection(int m, const GuideModes& left, const GuideModes& right
         out = Matrix::identity(left.size());
         multiply(product(mm, minus), t, out, -1.0, 1.0);
     } else {
-        const Matrix mm = couplingMatrix(m, right, left), mt = mm.transposed();
+        const Matrix mm = scaledCoupling(x, right, left), mt = mm.transposed();
         Matrix a = minus;
         multiply(product(mm, mt), plus, a, 1.0, 1.0);
         t = mm;
@@ -104,31 +102,44 @@ Matrix stepWithReflection(int m, const GuideModes& left, const GuideModes& right
 
 }  // namespace
 
-Gsm cascadeGsm(ModeTable& table, const std::vector<Section>& sections, double k, int modes) {
-    return cascade(table.order(), sections, plan(table, sections, k, modes));
+Cascade::Cascade(ModeTable& table, std::vector<Section> sections, int modes)
+    : m_(table.order()),
+      sections_(std::move(sections)),
+      modes_(sectionModes(table, sections_, modes)),
+      coupling_(sections_.size()) {
+    for (std::size_t i = 1; i < sections_.size(); ++i) {
+        if (!isStep(sections_[i - 1], sections_[i])) continue;
+        ++junctions_;
+        const bool up = sections_[i - 1].radius <= sections_[i].radius;
+        const std::size_t s = up ? i - 1 : i, l = up ? i : i - 1;
+        stored_ += static_cast<double>(modes_[s].size()) * modes_[l].size();
+        coupling_[i] = couplingIntegrals(m_, sections_[s].radius, modes_[s], sections_[l].radius, modes_[l]);
+    }
 }
 
-Response solveCascade(ModeTable& table, const std::vector<Section>& sections, double k, int modes,
-                      Excitation excitation) {
+std::vector<GuideModes> Cascade::guides(double k) const {
+    std::vector<GuideModes> g;
+    for (std::size_t i = 0; i < sections_.size(); ++i)
+        g.push_back(guideModes(sections_[i].radius, modes_[i], k));
+    return g;
+}
+
+Gsm Cascade::gsm(double k) const { return cascade(m_, sections_, guides(k)); }
+
+Response Cascade::solve(double k, Excitation excitation) const {
     const auto start = std::chrono::steady_clock::now();
-    const int m = table.order();
-    const Plan p = plan(table, sections, k, modes);
+    const std::vector<GuideModes> g = guides(k);
     Response r;
-    r.port = p.guides.front();
-    r.aperture = p.guides.back();
+    r.port = g.front();
+    r.aperture = g.back();
     r.portIndex = -1;
     for (int i = 0; i < r.port.size(); ++i)
         if (r.port.modes[i].te == excitation.te && r.port.modes[i].n == excitation.n) r.portIndex = i;
     if (r.portIndex < 0) throw std::invalid_argument("the exciting mode is not among the port's modes");
-    const std::size_t count = sections.size();
-    double stored = 0;
-    for (std::size_t i = 1; i < count; ++i)
-        if (isStep(sections[i - 1], sections[i])) {
-            ++r.junctions;
-            stored += static_cast<double>(p.guides[i - 1].size()) * p.guides[i].size();
-        }
-    if (stored > kMostStoredEntries) {
-        const Gsm s = cascade(m, sections, p);
+    r.junctions = junctions_;
+    const std::size_t count = sections_.size();
+    if (stored_ > kMostStoredEntries) {
+        const Gsm s = cascade(m_, sections_, g);
         for (int i = 0; i < s.left(); ++i) r.reflected.push_back(s.s11(i, r.portIndex));
         for (int i = 0; i < s.right(); ++i) r.forward.push_back(s.s21(i, r.portIndex));
     } else {
@@ -139,10 +150,10 @@ Response solveCascade(ModeTable& table, const std::vector<Section>& sections, do
         std::vector<std::vector<cplx>> e(count);
         Matrix reflection(r.aperture.size(), r.aperture.size());
         for (std::size_t i = count; i-- > 0;) {
-            e[i] = phases(p.guides[i], sections[i].length);
+            e[i] = phases(g[i], sections_[i].length);
             propagateReflection(reflection, e[i]);
-            if (i > 0 && isStep(sections[i - 1], sections[i]))
-                reflection = stepWithReflection(m, p.guides[i - 1], p.guides[i], reflection, t[i]);
+            if (!coupling_[i].empty())
+                reflection = stepWithReflection(coupling_[i], g[i - 1], g[i], reflection, t[i]);
         }
         for (int i = 0; i < reflection.rows; ++i) r.reflected.push_back(reflection(i, r.portIndex));
         std::vector<cplx> wave(r.port.size());
@@ -160,6 +171,15 @@ Response solveCascade(ModeTable& table, const std::vector<Section>& sections, do
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
+}
+
+Gsm cascadeGsm(ModeTable& table, const std::vector<Section>& sections, double k, int modes) {
+    return Cascade(table, sections, modes).gsm(k);
+}
+
+Response solveCascade(ModeTable& table, const std::vector<Section>& sections, double k, int modes,
+                      Excitation excitation) {
+    return Cascade(table, sections, modes).solve(k, excitation);
 }
 
 std::vector<Section> staircase(const std::vector<WallPoint>& wallIn, double maxLength, double overhang) {
