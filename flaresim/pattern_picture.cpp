@@ -68,7 +68,7 @@ void panel(svg::Picture& pic, const SimRun& r, std::size_t fi, double top, doubl
     pic.text(kPlotLeft, top + 24, "start", svg::kEdge,
              "f = " + fixed(f.frequencyGHz, 4) + " GHz" + svg::kBetween + "directivity " +
                  fixed(fig.directivityDbi, 2) + " dBi" + svg::kBetween + "cross-polar peak (45\u00b0) " +
-                 (!fig.crossPolar45Db                    ? std::string("-")
+                 (!fig.crossPolar45Db                    ? std::string("none in this model")
                   : *fig.crossPolar45Db <= kLevelFloorDb ? "below " + fixed(kLevelFloorDb, 0) + " dB"
                                                          : fixed(*fig.crossPolar45Db, 1) + " dB"),
              " font-size=\"14\" font-weight=\"bold\"");
