@@ -67,7 +67,7 @@ std::vector<cplx> phases(const GuideModes& g, double length) {
 // right): t = 2 [(I + r) + M^T M (I - r)]^-1 M^T, reflection I - M (I - r) t.
 // Step down (large left, small right): t = 2 [(I - r) + M M^T (I + r)]^-1 M,
 // reflection M^T (I + r) t - I.  One LU factorisation of the right guide's
-// size either way.
+// size either way, and M (I - r) or M^T (I + r) formed once for both uses.
 Matrix stepWithReflection(const std::vector<double>& x, const GuideModes& left, const GuideModes& right,
                           const Matrix& r, Matrix& t) {
     const int n = right.size();
@@ -80,22 +80,24 @@ Matrix stepWithReflection(const std::vector<double>& x, const GuideModes& left, 
     Matrix out;
     if (left.radius <= right.radius) {
         const Matrix mm = scaledCoupling(x, left, right), mt = mm.transposed();
+        const Matrix mMinus = product(mm, minus);  // M (I - r), used twice
         Matrix a = plus;
-        multiply(product(mt, mm), minus, a, 1.0, 1.0);
+        multiply(mt, mMinus, a, 1.0, 1.0);
         t = mt;
         for (cplx& x : t.v) x *= 2.0;
         if (!solveInPlace(a, t)) throw std::runtime_error("a step's matching equations are singular");
         out = Matrix::identity(left.size());
-        multiply(product(mm, minus), t, out, -1.0, 1.0);
+        multiply(mMinus, t, out, -1.0, 1.0);
     } else {
         const Matrix mm = scaledCoupling(x, right, left), mt = mm.transposed();
+        const Matrix mtPlus = product(mt, plus);  // M^T (I + r), used twice
         Matrix a = minus;
-        multiply(product(mm, mt), plus, a, 1.0, 1.0);
+        multiply(mm, mtPlus, a, 1.0, 1.0);
         t = mm;
         for (cplx& x : t.v) x *= 2.0;
         if (!solveInPlace(a, t)) throw std::runtime_error("a step's matching equations are singular");
         out = Matrix::identity(left.size());
-        multiply(product(mt, plus), t, out, 1.0, -1.0);
+        multiply(mtPlus, t, out, 1.0, -1.0);
     }
     return out;
 }
