@@ -72,33 +72,28 @@ Matrix stepWithReflection(const std::vector<double>& x, const GuideModes& left, 
                           const Matrix& r, Matrix& t) {
     const int n = right.size();
     Matrix plus = r, minus = r;  // I + r, I - r
-    for (cplx& x : minus.v) x = -x;
+    for (cplx& v : minus.v) v = -v;
     for (int i = 0; i < n; ++i) {
         plus(i, i) += 1.0;
         minus(i, i) += 1.0;
     }
-    Matrix out;
-    if (left.radius <= right.radius) {
-        const Matrix mm = scaledCoupling(x, left, right), mt = mm.transposed();
-        const Matrix mMinus = product(mm, minus);  // M (I - r), used twice
-        Matrix a = plus;
-        multiply(mt, mMinus, a, 1.0, 1.0);
-        t = mt;
-        for (cplx& x : t.v) x *= 2.0;
-        if (!solveInPlace(a, t)) throw std::runtime_error("a step's matching equations are singular");
-        out = Matrix::identity(left.size());
-        multiply(mMinus, t, out, -1.0, 1.0);
-    } else {
-        const Matrix mm = scaledCoupling(x, right, left), mt = mm.transposed();
-        const Matrix mtPlus = product(mt, plus);  // M^T (I + r), used twice
-        Matrix a = minus;
-        multiply(mm, mtPlus, a, 1.0, 1.0);
-        t = mm;
-        for (cplx& x : t.v) x *= 2.0;
-        if (!solveInPlace(a, t)) throw std::runtime_error("a step's matching equations are singular");
-        out = Matrix::identity(left.size());
-        multiply(mtPlus, t, out, 1.0, -1.0);
-    }
+    const bool up = left.radius <= right.radius;
+    const Matrix mm = up ? scaledCoupling(x, left, right) : scaledCoupling(x, right, left);
+    const Matrix mt = mm.transposed();
+    // Up: p = M, q = M^T, w = I - r, base I + r, sign -1; down: p = M^T,
+    // q = M, w = I + r, base I - r, sign +1.  t = 2 (base + q p w)^-1 q,
+    // reflection sign (p w t - I).
+    const Matrix& p = up ? mm : mt;
+    const Matrix& q = up ? mt : mm;
+    const Matrix pw = product(p, up ? minus : plus);  // used twice
+    Matrix a = up ? std::move(plus) : std::move(minus);
+    multiply(q, pw, a, 1.0, 1.0);
+    t = q;
+    for (cplx& v : t.v) v *= 2.0;
+    if (!solveInPlace(a, t)) throw std::runtime_error("a step's matching equations are singular");
+    const double sign = up ? -1 : 1;
+    Matrix out = Matrix::identity(left.size());
+    multiply(pw, t, out, sign, -sign);
     return out;
 }
 
