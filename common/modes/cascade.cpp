@@ -43,8 +43,9 @@ Gsm cascade(int m, const std::vector<Section>& sections, const std::vector<Guide
 }
 
 // Complex entries the reflection sweep may keep for its forward sweep
-// (16 bytes each); a longer cascade is solved by star products.
-constexpr double kMostStoredEntries = 1 << 24;
+// (16 bytes each, 128 MB a thread); a longer cascade is solved by star
+// products.
+constexpr double kMostStoredEntries = 1 << 23;
 
 // g E on both sides: the reflection r seen at the right end of a length of
 // guide g seen from its left end.

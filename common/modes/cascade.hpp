@@ -40,7 +40,7 @@ struct Response {
 // at once.  solve() sweeps a reflection from the aperture back to the port
 // (one LU factorisation a step) and carries the exciting mode forward
 // through the steps it kept; a cascade whose steps would keep more than
-// 2^24 complex numbers is solved by star products instead.
+// 2^23 complex numbers (128 MB) is solved by star products instead.
 class Cascade {
 public:
     Cascade(ModeTable& table, std::vector<Section> sections, int modes);
