@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -22,10 +23,14 @@ struct SweepEnvironment {
     const std::atomic<bool>* interrupted = nullptr;
     // The tools by name (tests give stand-ins).
     std::function<const sweep::SweepTool*(std::string_view)> findTool = sweep::findSweepTool;
+    // The flaresim of --sim; empty: the one beside this program, in its
+    // build tree or on PATH (tests give stand-ins).
+    std::filesystem::path flaresim;
 };
 
 // flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]
-// [--json FILE] [--plot KEY]... [--jobs N]; flaresweep TOOL --keys;
+// [--json FILE] [--plot KEY]... [--jobs N] [--sim METHOD [--sim-option
+// ARG]... [--sim-time-limit S]]; flaresweep TOOL --keys;
 // --help, --version.
 void flaresweepFlow(Io& io, const SweepEnvironment& env);
 
