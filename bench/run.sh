@@ -342,7 +342,9 @@ fi
 # the same run (aim: a third or more), the share of time outside the linear
 # algebra, 201 frequencies on 4 threads (target 2 s), and the cost from 250
 # to 500 corrugations (linear: at most 2.2x).  Targets missed are marked but
-# do not fail the bench (the bounds above do).
+# do not fail the bench (the bounds above do).  The figures measure
+# whatever BLAS the machine has (reference BLAS on ours; see the README on
+# why not the single-threaded OpenBLAS).
 if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
     mb="$build/flaresim/modes_bench"
     printf '%-10s %-22s %8s %8s %8s %8s %8s %9s\n' modes case modes "ms/freq" "GFLOP/s" "zgemm" outside "201 f (s)"

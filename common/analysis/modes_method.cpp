@@ -113,10 +113,10 @@ const std::array<std::pair<bool, int>, 4> kContent = {{{true, 1}, {false, 1}, {t
 
 std::string modeName(bool te, int n) { return std::string(te ? "te" : "tm") + "1" + std::to_string(n); }
 
-FrequencyField solveOne(const HornSetup& s, const Prepared& p, modes::ModeTable& table,
+FrequencyField solveOne(const HornSetup& s, const Prepared& p, const modes::Cascade& cascade,
                         const Sampling& sampling, double f) {
     const double k = 2 * kPi / s.wavelength(f);
-    const modes::Response r = modes::solveCascade(table, p.sections, k, p.modes, p.excitation);
+    const modes::Response r = cascade.solve(k, p.excitation);
     const modes::ApertureRadiation rad(r.aperture, r.forward, k);
 
     FrequencyField out;
@@ -182,13 +182,12 @@ std::vector<FrequencyField> modesMethod(const HornSetup& s, const Sampling& samp
     const int threads = std::max(
         1, std::min<int>(o.threads > 0 ? o.threads : std::min(4, hardware), static_cast<int>(count)));
     modes::ModeTable table(1);
-    table.first(p.modes + 2);  // the zeros, once
+    const modes::Cascade cascade(table, p.sections, p.modes);  // the modes and couplings, once
     std::atomic<std::size_t> next{0};
     auto work = [&]() {
-        modes::ModeTable mine = table;
         for (std::size_t i; (i = next++) < count;) {
             try {
-                out[i] = solveOne(s, p, mine, sampling, s.frequenciesGHz[i]);
+                out[i] = solveOne(s, p, cascade, sampling, s.frequenciesGHz[i]);
             } catch (...) {
                 faults[i] = std::current_exception();
             }
