@@ -138,14 +138,14 @@ if [ -x "$sim" ]; then
         for tor in "$dir"/*.tor; do
             [ -e "$tor" ] || continue
             status=0
-            (cd "$dir" && "$sim" "$(basename "$tor")" >sim.out 2>sim.err) || status=$?
+            (cd "$dir" && "$sim" "$(basename "$tor")" --method aperture >sim.out 2>sim.err) || status=$?
             if [ "$status" -ne 0 ]; then
                 printf '%-10s %-22s exit status %s: %s\n' flaresim "$(basename "$dir")" "$status" "$(head -c 200 "$dir/sim.err")"
                 over=1
                 continue
             fi
             read -r simWall simRss _ < <("${clean[@]}" "$work/runner" 5 "$dir" "$dir/console.in" "$dir/sim.out" \
-                "$sim" "$(basename "$tor")" -- /bin/true)
+                "$sim" "$(basename "$tor")" --method aperture -- /bin/true)
             flag=$(awk -v w="$simWall" 'BEGIN { print (w > 1000000) ? "  over" : "" }')
             printf '%-10s %-22s %12.1f %12d%s\n' flaresim "$(basename "$dir")" "$(awk -v w="$simWall" 'BEGIN { print w / 1000 }')" "$simRss" "$flag"
             [ -n "$flag" ] && over=1

@@ -14,6 +14,8 @@
 // refused.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "far_field.hpp"
@@ -28,6 +30,13 @@ inline constexpr int kMostModes = 400;
 inline constexpr int kMostSections = 20000;
 // The default section length, in shortest wavelengths.
 inline constexpr double kDefaultSectionsPerWavelength = 40;
+
+// Why the method does not build a horn it is given (the pyramidal horn,
+// the coaxial grooves of an axially corrugated horn, a port mode of another
+// azimuthal order than 1, slant slots at the section length the option
+// gives, 0 for the default), or none: whether a run without --method takes
+// it.
+std::optional<std::string> modesNotBuilt(const HornSetup& setup, double sectionLength);
 
 std::vector<FrequencyField> modesMethod(const HornSetup& setup, const Sampling& sampling,
                                         const MethodOptions& options);
