@@ -25,7 +25,8 @@ using namespace svg::panel;
 constexpr double kLegendWidth = 250;
 constexpr double kWidth = kPlotLeft + kPlotWidth + 24 + kLegendWidth + svg::kMargin;
 constexpr double kLargestAngle = 3600;
-constexpr std::size_t kLegendMost = 12;  // cuts named in a legend
+constexpr std::size_t kLegendMost = 12;   // cuts named in a legend
+constexpr std::size_t kMostSteps = 1440;  // steps of a curve: a quarter degree over 360
 
 // The level of the largest finite field, for a sum that overflows.
 const double kHighestLevel = 20 * std::log10(DBL_MAX);
@@ -144,9 +145,13 @@ void panel(svg::Picture& pic, const formats::CutFrequency& g, std::size_t index,
         for (int part = 0; part < 2; ++part) {
             const std::vector<double>& levels = part == 0 ? d.first : d.second;
             std::string pts;
-            for (std::size_t i = 0; i < levels.size(); ++i) {
+            // A long cut drawn on every stride-th sample and its last one.
+            const std::size_t stride = (levels.size() - 1) / kMostSteps + 1;
+            const std::size_t last = levels.size() - 1;
+            for (std::size_t i = 0;; i = std::min(i + stride, last)) {
                 if (!pts.empty()) pts += ' ';
                 pts += px(X(c.angle(i))) + "," + px(Y(levels[i]));
+                if (i == last) break;
             }
             pic.add("<polyline class=\"pattern\" data-constant=\"" + plainReal(c.constant) +
                     "\" data-component=\"" + svg::xmlText(part == 0 ? d.firstName : d.secondName) +

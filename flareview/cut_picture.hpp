@@ -11,7 +11,8 @@
 // along x: co = E_theta cos(phi) - E_phi sin(phi), cx = E_theta sin(phi) +
 // E_phi cos(phi).  Every panel shows the same 60 dB, from the round 10 dB
 // above the file's highest level down; lower points are drawn on the
-// bottom line.
+// bottom line.  A cut of more than 1441 samples is drawn on every n-th
+// (at most 1440 steps) and its last one.
 //
 // Each panel is a group <g class="panel"> (with data-frequency in GHz when
 // the file names it) with the mapping data-scale-x, data-scale-y, data-x0

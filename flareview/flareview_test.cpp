@@ -573,9 +573,9 @@ TEST(FlareviewCutFile, DrawsEachFrequencyAsAPanelOfItsCutsInLudwigThree) {
     // Found by its content under another name.
     fs::copy_file(caseDir / "feed.cut", dir / "feed.dat");
     ASSERT_EQ(view(dir, {"feed.dat", "-o", "dat.svg"}).status, 0);
+    const std::unique_ptr<Element> dat = testing::readXml(readFile(dir / "dat.svg"));
     std::vector<const Element*> panels2;
-    testing::readXml(readFile(dir / "dat.svg"))
-        ->collect([](const Element& e) { return e.attr("class") == "panel"; }, panels2);
+    dat->collect([](const Element& e) { return e.attr("class") == "panel"; }, panels2);
     EXPECT_EQ(panels2.size(), 2u);
     fs::remove_all(dir);
 }
@@ -602,6 +602,24 @@ TEST(FlareviewCutFile, DrawsEveryLayout) {
         EXPECT_EQ(curves.size() % 2, 0u);
         fs::remove_all(dir);
     }
+    // A long cut (3601 samples, 0.1 degree apart) drawn on every third
+    // sample: 1201 points from -180 to 180.
+    std::string text = "long cut\n-180 0.1 3601 0 3 1 2\n";
+    for (int i = 0; i < 3601; ++i) text += "1 0 0 0\n";
+    const fs::path dir = scratchDir("flareview-cut-long");
+    writeFile(dir / "long.cut", text);
+    ASSERT_EQ(view(dir, {"long.cut"}).status, 0);
+    const std::unique_ptr<Element> root = testing::readXml(readFile(dir / "long.svg"));
+    std::vector<const Element*> curves;
+    root->collect([](const Element& e) { return e.attr("class") == "pattern"; }, curves);
+    ASSERT_EQ(curves.size(), 2u);
+    std::istringstream points(curves[0]->attr("points"));
+    std::vector<std::string> p;
+    for (std::string pt; points >> pt;) p.push_back(pt);
+    ASSERT_EQ(p.size(), 1201u);
+    EXPECT_EQ(p.front().substr(0, p.front().find(',')), "110.00");  // -180 at the plot's left
+    EXPECT_EQ(p.back().substr(0, p.back().find(',')), "830.00");    // 180 at its right
+    fs::remove_all(dir);
 }
 
 // A cut file that cannot be read or drawn: the file, the line and the

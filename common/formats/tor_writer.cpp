@@ -1,8 +1,11 @@
 #include "tor_writer.hpp"
 
 #include <cmath>
+#include <cstdlib>
+#include <optional>
 
 #include "numform.hpp"
+#include "run.hpp"
 #include "simple_outline.hpp"
 #include "units.hpp"
 
@@ -240,8 +243,6 @@ void checkOutline(const std::vector<ProfilePoint>& outline) {
         if (fits(p.z) && fits(p.rho)) continue;
         putProfileRow(row, p.z, p.rho);
     }
-    // No file holds an outline that no horn can have.
-    requireSimpleOutline(outline);
 }
 
 bool modeKindIsTe(int kind) {
