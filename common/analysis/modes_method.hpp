@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "far_field.hpp"
+#include "frequency_field.hpp"
+#include "horn_setup.hpp"
 
 namespace horn::sim {
 
@@ -31,6 +32,13 @@ inline constexpr int kMostSections = 20000;
 // The default section length, in shortest wavelengths.
 inline constexpr double kDefaultSectionsPerWavelength = 40;
 
+// The settings of the method.
+struct ModesOptions {
+    int modes = 0;             // the modes in the widest section (0: kDefaultModes)
+    double sectionLength = 0;  // the longest section of a sloped wall (0: the default)
+    int threads = 0;           // the frequencies at once (0: four, or fewer cores)
+};
+
 // Why the method does not build a horn it is given (the pyramidal horn,
 // the coaxial grooves of an axially corrugated horn, a port mode of another
 // azimuthal order than 1, slant slots at the section length the option
@@ -39,6 +47,6 @@ inline constexpr double kDefaultSectionsPerWavelength = 40;
 std::optional<std::string> modesNotBuilt(const HornSetup& setup, double sectionLength);
 
 std::vector<FrequencyField> modesMethod(const HornSetup& setup, const Sampling& sampling,
-                                        const MethodOptions& options);
+                                        const ModesOptions& options);
 
 }  // namespace horn::sim
