@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <string_view>
 
@@ -22,11 +23,14 @@ struct SweepEnvironment {
     const std::atomic<bool>* interrupted = nullptr;
     // The tools by name (tests give stand-ins).
     std::function<const sweep::SweepTool*(std::string_view)> findTool = sweep::findSweepTool;
+    // This program, absolute: what every task of a cluster sweep runs.
+    std::filesystem::path program;
 };
 
 // flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]
-// [--json FILE] [--plot KEY]... [--jobs N]; flaresweep TOOL --keys;
-// --help, --version.
+// [--json FILE] [--plot KEY]... [--jobs N] [--cluster slurm ...];
+// flaresweep --collect DIR; --resume DIR; --task DIR N; flaresweep TOOL
+// --keys; --help, --version.
 void flaresweepFlow(Io& io, const SweepEnvironment& env);
 
 }  // namespace horn
