@@ -271,7 +271,7 @@ private:
 // its resumption, and an interrupt that cancels the array.  The tasks run
 // flaresweep through a script that first waits while the file "slow-N"
 // (or "slow-all") is in the sweep's folder, so that a task is running when
-// it is cancelled.
+// it is cancelled, and fails at once where "fail-N" is.
 TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) {
     if (const std::string why = SlurmCluster::missing(); !why.empty()) GTEST_SKIP() << why;
     const ScratchDir dir("cluster-slurm");
@@ -281,8 +281,10 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
     ASSERT_EQ(sweep(dir, with(kSweep, {"--out", "local"})).status, 0);
     const fs::path slow = dir / "slow-flaresweep";
     testing::writeFile(
-        slow, "#!/bin/sh\nwhile [ -e \"$2/slow-$3\" ] || [ -e \"$2/slow-all\" ]; do sleep 0.2; done\nexec '" +
-                  kProgram.string() + "' \"$@\"\n");
+        slow,
+        "#!/bin/sh\nwhile [ -e \"$2/slow-$3\" ] || [ -e \"$2/slow-all\" ]; do sleep 0.2; done\n"
+        "if [ -e \"$2/fail-$3\" ]; then echo 'no room left' >&2; exit 3; fi\nexec '" +
+            kProgram.string() + "' \"$@\"\n");
     fs::permissions(slow, fs::perms::owner_all);
 
     // The whole sweep, followed to its end.
@@ -291,9 +293,11 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(dir / "array/sweep.csv"), readFile(dir / "local/sweep.csv"));
 
-    // Run 4 cancelled while it runs: its row fails with Slurm's word.
+    // Run 4 cancelled while it runs, run 2's task failing: their rows fail
+    // with Slurm's word.
     fs::create_directories(dir / "cancelled");
     testing::writeFile(dir / "cancelled/slow-4", "");
+    testing::writeFile(dir / "cancelled/fail-2", "");
     const auto held =
         sweep(dir, with(kSweep, {"--out", "cancelled", "--cluster", "slurm", "--allow-local", "--no-wait"}),
               nullptr, slow);
@@ -312,19 +316,24 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
     const auto collected = sweep(dir, {"--collect", "cancelled"});
     EXPECT_EQ(collected.status, 1);
     EXPECT_EQ(collected.err,
-              "flaresweep: 1 of 6 runs did not end normally (see the status and report columns)\n");
+              "flaresweep: 2 of 6 runs did not end normally (see the status and report columns)\n");
     const std::string table = readFile(dir / "cancelled/sweep.csv");
     EXPECT_NE(table.find("\r\n4,4-frequency=9-S=0.3,9,0.3,1,flaresweep: Slurm task " + id +
                          "_4 ended CANCELLED,,,,,\r\n"),
               std::string::npos)
         << table;
+    EXPECT_NE(table.find("\r\n2,2-frequency=8-S=0.3,8,0.3,1,flaresweep: Slurm task " + id +
+                         "_2 ended FAILED (NonZeroExitCode) with exit code 3:0: no room left,,,,,\r\n"),
+              std::string::npos)
+        << table;
     fs::remove(dir / "cancelled/slow-4");
+    fs::remove(dir / "cancelled/fail-2");
     const auto resumed = sweep(dir, {"--resume", "cancelled"});
     ASSERT_EQ(resumed.status, 0) << resumed.err;
     EXPECT_EQ(readFile(dir / "cancelled/sweep.csv"), readFile(dir / "local/sweep.csv"));
     const std::string job = readFile(dir / "cancelled/sweep.job");
     EXPECT_NE(job.find("submitted\t" + id + "\t1\t2\t3\t4\t5\t6\r\nsubmitted\t"), std::string::npos) << job;
-    EXPECT_EQ(job.substr(job.size() - 4), "\t4\r\n") << "only the cancelled run again";
+    EXPECT_EQ(job.substr(job.size() - 6), "\t2\t4\r\n") << "only the failed runs again";
 
     // An interrupt while following: the array is cancelled, no row is
     // claimed, and a resumption does all six.
