@@ -152,6 +152,107 @@ if [ -x "$sim" ]; then
         done
     done
 fi
+# The aperture kernel of every example's TOR file at 1 and 0.1 degree
+# steps beside two peers given the same quadrature orders: a lean C kernel
+# (bench/aperture_kernel.c, the C library's j0, j1 and jn) and numpy with
+# scipy (bench/aperture_numpy.py, run by Debian's python3 with its packages
+# python3-numpy and python3-scipy, installed here when missing and the
+# script runs as root, else that column is skipped).  Instructions of the
+# kernel alone (callgrind --toggle-collect), the wall time of the fastest of
+# repeated passes (the least disturbed by other load), and the field's error against the C kernel at twice the orders.
+# Bounds: flaresim's kernel at least 2x faster than numpy, within 1.5x the C
+# kernel's instructions, within 1e-9 of the axis field.
+kernelExe="$build/flaresim/aperture_kernel"
+cmake --build "$build" -j 4 --target aperture_kernel >/dev/null 2>&1 || true
+if [ -x "$kernelExe" ]; then
+    cc -O2 -o "$work/aperture_kernel_c" "$root/bench/aperture_kernel.c" -lm
+    numpy=yes
+    if ! /usr/bin/python3 -c 'import numpy, scipy' 2>/dev/null; then
+        if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null; then
+            DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends python3-numpy python3-scipy \
+                >/dev/null 2>&1 || true
+        fi
+        /usr/bin/python3 -c 'import numpy, scipy' 2>/dev/null || {
+            numpy=no
+            echo "bench: numpy peer skipped: Debian's python3-numpy and python3-scipy are not installed (needs root)"
+        }
+    fi
+    # The worst error of fields A against B (paste A B), relative to each
+    # model's axis field.
+    fieldError() {
+        paste -d' ' "$1" "$2" | awk '{
+            m = $1
+            for (c = 0; c < 4; ++c) {
+                dr = $(3 + 2 * c) - $(13 + 2 * c); di = $(4 + 2 * c) - $(14 + 2 * c)
+                d = sqrt(dr * dr + di * di); if (d > worst[m]) worst[m] = d
+            }
+            count[m]++; mag[m, $2] = sqrt($3 * $3 + $4 * $4) }
+        END { w = 0; for (m in count) { r = worst[m] / mag[m, (count[m] - 1) / 2]; if (r > w) w = r }
+              printf "%.1e", w }'
+    }
+    kernelIr() {  # kernelIr PATTERN PROGRAM ARGS...: instructions inside PATTERN
+        local pattern=$1; shift
+        "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null --toggle-collect="$pattern" \
+            "$@" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+    }
+    printf '%-22s %5s %11s %11s %6s %9s %9s %9s %7s %8s\n' "aperture kernel" step "Ir flaresim" "Ir C" "×C" \
+        "µs" "µs C" "µs numpy" "numpy/" "error"
+    for dir in "$work"/cases/*; do
+        case "$(basename "$dir")" in *-nc*|*-n100) continue ;; esac
+        for tor in "$dir"/*.tor; do
+            [ -e "$tor" ] || continue
+            for step in 1 0.1; do
+                k="$work/kernel"
+                rm -rf "$k" && mkdir -p "$k"
+                repeats=$([ "$step" = 1 ] && echo 200 || echo 20)
+                ours=$("$kernelExe" "$dir" "$(basename "$tor")" "$step" "$k/models" "$k/ours" "$repeats") || {
+                    printf '%-22s %5s kernel failed\n' "$(basename "$dir")" "$step"; over=1; continue; }
+                theirs=$("$work/aperture_kernel_c" "$k/models" "$k/c" "$repeats")
+                awk '{ if ($1 == "C") $7 = 2 * $7; else { $8 = 2 * $8; $9 = 2 * $9 } print }' "$k/models" >"$k/models2"
+                "$work/aperture_kernel_c" "$k/models2" "$k/reference" 0 >/dev/null
+                py=-
+                [ "$numpy" = yes ] && py=$(/usr/bin/python3 "$root/bench/aperture_numpy.py" "$k/models" "$k/numpy" "$repeats")
+                irOurs=$(kernelIr 'horn::sim::*ApertureField*' "$kernelExe" "$dir" "$(basename "$tor")" "$step" \
+                    "$k/m" "$k/f" 0)
+                irC=$(kernelIr kernel "$work/aperture_kernel_c" "$k/models" "$k/f" 0)
+                error=$(fieldError "$k/ours" "$k/reference")
+                agree=$(fieldError "$k/ours" "$k/c")
+                row=$(awk -v a="$irOurs" -v b="$irC" -v t="$ours" -v c="$theirs" -v p="$py" -v e="$error" -v g="$agree" 'BEGIN {
+                    ratio = a / b; np = (p == "-") ? "-" : sprintf("%.1f", p / t)
+                    flag = (ratio > 1.5 || (p != "-" && p / t < 2) || e > 1e-9 || g > 1e-9) ? "  over" : ""
+                    printf "%11d %11d %6.2f %9.1f %9.1f %9s %7s %8s%s", a, b, ratio, t, c, p, np, e, flag }')
+                printf '%-22s %5s %s\n' "$(basename "$dir")" "$step" "$row"
+                [[ "$row" == *over ]] && over=1
+            done
+        done
+    done
+    # Start-up: flaresim --version against a design tool's --version (bound
+    # 2x), and a whole aperture run (1 degree, the 20 dB cone) without its
+    # writers (the cut file, CSV, table and picture: 13,000 numbers
+    # formatted) against twice the design tool's start-up plus the kernel.
+    cone="$work/cases/coneflare-gain"
+    if [ -x "$build/coneflare/coneflare" ] && [ -e "$cone/cone-gain.tor" ]; then
+        irTool=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+            "$build/coneflare/coneflare" --version 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+        irVersion=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+            "$sim" --version 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+        irRun=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+            "$sim" cone-gain.tor -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+        irWriters=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+            --toggle-collect='horn::sim::cutFileLines*' --toggle-collect='horn::sim::csvLines*' \
+            --toggle-collect='horn::sim::consoleTable*' --toggle-collect='horn::sim::patternPicture*' \
+            --toggle-collect='horn::OutputFile::*' \
+            "$sim" cone-gain.tor -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+        irKernel=$(kernelIr 'horn::sim::*ApertureField*' "$kernelExe" "$cone" cone-gain.tor 1 "$work/kernel/m" \
+            "$work/kernel/f" 0)
+        row=$(awk -v t="$irTool" -v v="$irVersion" -v r="$irRun" -v w="$irWriters" -v k="$irKernel" 'BEGIN {
+            flag = (v > 2 * t || r - w > 2 * (t + k)) ? "  over" : ""
+            printf "--version %d = %.2fx coneflare --version (%d); aperture run %d, without its writers (%d) %.2fx (coneflare --version + kernel %d)%s",
+                v, v / t, t, r, w, (r - w) / (t + k), k, flag }')
+        printf '%-10s %s\n' flaresim "$row"
+        [[ "$row" == *over ]] && over=1
+    fi
+fi
 # flaresim's memory does not grow with its output: the small conical horn
 # of the full-wave tests at 20 frequencies and a 0.1 degree step (a 14 MB
 # cut file) beside its single frequency at 1 degree; bound: 1.5x the

@@ -29,10 +29,12 @@ CommandLine parseCommandLine(std::string_view program, const std::vector<std::st
                 for (const std::string& n : o.names)
                     if (a == n) option = &o;
         if (option) {
-            if (!inlined && i + 1 >= args.size())
+            const bool takesValue = !option->valueName.empty();
+            if (!takesValue && inlined) usageError(program, "option " + a + " takes no value");
+            if (takesValue && !inlined && i + 1 >= args.size())
                 usageError(program, "option " + a + " needs " + option->valueName);
             if (!given.insert(option).second) usageError(program, option->twice);
-            option->set(inlined ? inlined->second : args[++i]);
+            option->set(!takesValue ? std::string() : inlined ? inlined->second : args[++i]);
         } else if (inlined && (a == "--help" || a == "--version")) {
             usageError(program, "option " + a + " takes no value");
         } else if (!positional && (a == "-h" || a == "--help")) {

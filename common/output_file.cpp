@@ -50,6 +50,7 @@ std::atomic<char*> temporaries[kSlots];
 // waits for those under way (in other threads) to end.
 std::atomic<bool> ending{false};
 std::atomic<int> committing{0};
+std::atomic<bool> placed{false};
 
 int enter(const std::filesystem::path& path) {
     char* copy = ::strdup(path.c_str());
@@ -156,6 +157,8 @@ private:
 
 }  // namespace
 
+bool outputPlaced() noexcept { return placed.load(); }
+
 void removeTemporariesOnSignal() noexcept {
     ending.store(true);
     // The commits under way in other threads end within moments.
@@ -176,6 +179,10 @@ OutputFile::OutputFile(const std::filesystem::path& dir, const std::string& name
     checkFileName(name, unit);
     std::error_code ec;
     fs::file_status st = fs::status(target_, ec);
+    // A name the system cannot look up (too long, through a file) is
+    // reported with its reason now, before anything is made.
+    if (ec && ec != std::errc::no_such_file_or_directory)
+        throw RunError(fileReport("open failure (" + ec.message() + ")", unit, name));
     if (fs::is_directory(st)) throw RunError(fileReport("open failure (is a directory)", unit, name));
     // A pipe or a device is no file to write a horn into: opening a pipe
     // waits for a reader, and the finished file would replace the node.
@@ -289,6 +296,7 @@ void OutputFile::finish() {
 void OutputFile::place() {
     if (::rename(temp_.c_str(), target_.c_str()) != 0)
         throw RunError(fileReport(withReason("write failure", errno), unit_, name_));
+    placed.store(true);
     temp_.clear();
     leave(slot_);
     done_ = true;

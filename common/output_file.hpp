@@ -131,5 +131,8 @@ void checkFileName(const std::string& name, int unit);
 // committed or discarded: from a signal handler (only system calls that a
 // handler may make).  After it no further commit begins.
 void removeTemporariesOnSignal() noexcept;
+// Has the process moved any output file into place yet?  (For the
+// handler's message: "nothing written".)
+bool outputPlaced() noexcept;
 
 }  // namespace horn

@@ -64,7 +64,11 @@ LineSource::LineSource(std::unique_ptr<TextIn> in, int unit, std::string name)
     : owned_(std::move(in)), in_(owned_.get()), unit_(unit), name_(std::move(name)) {}
 
 bool LineSource::nextLine(std::string& line) {
-    if (!in_->readLine(line)) return false;
+    try {
+        if (!in_->readLine(line)) return false;
+    } catch (const InputFault& e) {
+        fail(std::string("read failure (") + e.what() + ")");
+    }
     ++lines_;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     return true;
@@ -382,8 +386,19 @@ void PromptedInput::echo(std::span<const ValueRef> vars) {
 
 std::string PromptedInput::readLine40(LineSource& from) {
     if (&from == &console_) io_.out.flush();
-    std::string line = from.requireLine();
-    return formA(line, kNameLength);
+    return cutName(from.requireLine());
+}
+
+std::string PromptedInput::cutName(const std::string& line) {
+    std::string name = formA(line, kNameLength);
+    const std::size_t used = line.find_last_not_of(" \t");
+    if (used != std::string::npos && used >= static_cast<std::size_t>(kNameLength)) {
+        const std::size_t kept = name.find_last_not_of(" \t");
+        warn("a file name of " + std::to_string(used + 1) + " characters is cut to its first " +
+             std::to_string(kNameLength) + ": \"" + name.substr(0, kept == std::string::npos ? 0 : kept + 1) +
+             "\"");
+    }
+    return name;
 }
 
 void PromptedInput::replaceAnswer(std::string_view key, std::string text) {
@@ -438,7 +453,7 @@ std::string PromptedInput::askName(const Question& q) {
         return name;
     }
     if (inputl_ == kReplayUnit) source().requireLine();
-    std::string name = formA(text->substr(0, text->find('\n')), kNameLength);
+    std::string name = cutName(text->substr(0, text->find('\n')));
     writeLine(name);
     return name;
 }
@@ -477,7 +492,7 @@ std::string PromptedInput::fileName(const std::string& name40, int unit) {
     writeLine("File name missing or blank - please enter file name");
     writePrompt("UNIT " + std::to_string(unit) + "? ");
     io_.out.flush();
-    std::string typed = formA(console_.requireLine(), kNameLength);
+    std::string typed = cutName(console_.requireLine());
     std::size_t first = typed.find_first_not_of(" \t");
     if (first == std::string::npos) throw RunError(fileReport("file name missing or blank", unit, ""));
     std::size_t last = typed.find_last_not_of(" \t");
@@ -496,17 +511,22 @@ OutputFile PromptedInput::openOutput(const std::string& name40, int unit) {
 }
 
 LineSource PromptedInput::openInput(const std::string& name40, int unit) {
-    namespace fs = std::filesystem;
     std::string name = fileName(name40, unit);
     checkFileName(name, unit);
-    fs::path path = (io_.inputDir.empty() ? io_.dir : io_.inputDir) / name;
-    std::error_code ec;
-    fs::file_status st = fs::status(path, ec);
-    if (!fs::exists(st)) throw RunError(fileReport("file not found", unit, name));
-    if (fs::is_directory(st)) throw RunError(fileReport("open failure (is a directory)", unit, name));
-    std::unique_ptr<FdIn> file = FdIn::open(path.string());
-    if (!file) throw RunError(fileReport("open failure", unit, name));
-    return LineSource(std::move(file), unit, name);
+    const std::filesystem::path path = (io_.inputDir.empty() ? io_.dir : io_.inputDir) / name;
+    InputFile file;
+    std::unique_ptr<FdIn> in = FdIn::open(path.string(), kAnswerInputLimit, file);
+    if (!in) {
+        switch (file.fault) {
+            case InputFile::Fault::Missing:
+                throw RunError(fileReport("file not found", unit, name));
+            case InputFile::Fault::Folder:
+                throw RunError(fileReport("open failure (is a directory)", unit, name));
+            default:
+                throw RunError(fileReport("open failure (" + file.why + ")", unit, name));
+        }
+    }
+    return LineSource(std::move(in), unit, name);
 }
 
 }  // namespace horn

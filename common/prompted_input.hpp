@@ -166,7 +166,8 @@ public:
     void askList(const Question& q, std::span<const ValueRef> vars);
 
     // A question whose answer is a file name: the prompt, then one line as
-    // a 40-character text (cut or padded), echoed when replayed.
+    // a 40-character text (cut or padded, a cut name warned of), echoed
+    // when replayed.
     std::string askName(const Question& q);
 
     // Gives the next answer to the question `key` as `text` (free-form
@@ -192,13 +193,17 @@ public:
 
     // Opens an output file (created or replaced when complete).
     OutputFile openOutput(const std::string& name40, int unit);
-    // Opens an existing text file for reading; a name that names no file
-    // ends the run with a report and creates nothing.
+    // Opens an existing text file for reading: a regular file of at most
+    // kAnswerInputLimit bytes (text_io.hpp); a name that names no such file
+    // ends the run with a report at once and creates nothing.
     LineSource openInput(const std::string& name40, int unit);
 
 private:
     LineSource& source() { return inputl_ == kReplayUnit ? *replay_ : console_; }
     std::string readLine40(LineSource& from);
+    // A name line as the 40-character text (cut or padded); a name cut
+    // short is the run's warning.
+    std::string cutName(const std::string& line);
     // At a terminal an answer that cannot be read is asked again (the
     // question `q` with its retry hint); elsewhere it ends the run.
     void readList(std::span<const ValueRef> vars, const Question* q = nullptr);

@@ -51,9 +51,10 @@ extern "C" void onEndSignal(int sig) {
         for (; *t && n < sizeof line; ++t) line[n++] = *t;
     };
     add(signalProgram);
-    add(": interrupted (");
+    add(": interrupted by ");
     add(name);
-    add(")\n");
+    if (!outputPlaced()) add("; nothing written");
+    add("\n");
     writeAll(line, n);
     ::_exit(kExitError);
 }

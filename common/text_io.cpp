@@ -1,6 +1,7 @@
 #include "text_io.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,40 +22,106 @@ FdIn::~FdIn() {
     if (owned_) ::close(fd_);
 }
 
-std::unique_ptr<FdIn> FdIn::open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    if (fd < 0) return nullptr;
-    return std::make_unique<FdIn>(fd, true);
+InputFile openInputFile(const std::string& path, std::uint64_t limit) {
+    InputFile f;
+    // Without waiting: opening a pipe would wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        f.fault = errno == ENOENT   ? InputFile::Fault::Missing
+                  : errno == EISDIR ? InputFile::Fault::Folder
+                                    : InputFile::Fault::Other;
+        f.why = std::strerror(errno);
+        return f;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        f.fault = InputFile::Fault::Other;
+        f.why = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        f.fault = InputFile::Fault::Folder;
+        f.why = std::strerror(EISDIR);
+    } else if (!S_ISREG(st.st_mode)) {
+        f.fault = InputFile::Fault::NotRegular;
+        f.why = "not a regular file";
+    } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+        f.fault = InputFile::Fault::TooLarge;
+        f.why = std::strerror(EFBIG);
+    } else {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        f.fd = fd;
+        return f;
+    }
+    ::close(fd);
+    return f;
+}
+
+std::optional<std::string> readInputFile(const std::string& path, std::uint64_t limit, std::string& why) {
+    const InputFile f = openInputFile(path, limit);
+    if (f.fd < 0) {
+        why = f.why;
+        return std::nullopt;
+    }
+    std::string text;
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(f.fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) why = std::strerror(errno);
+        if (n <= 0) break;
+        text.append(block, static_cast<std::size_t>(n));
+        // A file that grows while it is read is read to its bound only.
+        if (text.size() > limit) {
+            why = std::strerror(EFBIG);
+            break;
+        }
+    }
+    ::close(f.fd);
+    if (!why.empty()) return std::nullopt;
+    return text;
+}
+
+std::unique_ptr<FdIn> FdIn::open(const std::string& path, std::uint64_t limit, InputFile& file) {
+    file = openInputFile(path, limit);
+    if (file.fd < 0) return nullptr;
+    return std::make_unique<FdIn>(file.fd, true, limit);
 }
 
 bool FdIn::readLine(std::string& line) {
     for (;;) {
-        const void* nl =
-            pos_ < buffer_.size() ? std::memchr(buffer_.data() + pos_, '\n', buffer_.size() - pos_) : nullptr;
+        const void* nl = scanned_ < buffer_.size()
+                             ? std::memchr(buffer_.data() + scanned_, '\n', buffer_.size() - scanned_)
+                             : nullptr;
         if (nl) {
             const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(nl) - buffer_.data());
             line.assign(buffer_, pos_, end - pos_);
-            pos_ = end + 1;
+            pos_ = scanned_ = end + 1;
             return true;
         }
+        scanned_ = buffer_.size();
         if (end_) {
             if (pos_ >= buffer_.size()) return false;
             line.assign(buffer_, pos_, std::string::npos);  // a last line without its line end
-            pos_ = buffer_.size();
+            pos_ = scanned_ = buffer_.size();
             return true;
         }
+        if (buffer_.size() - pos_ > kLineLimit) throw InputFault("line too long");
         // Keep what is left of the buffer and read more behind it.
         buffer_.erase(0, pos_);
+        scanned_ -= pos_;
         pos_ = 0;
         char block[16384];
         ssize_t n;
         do {
             n = ::read(fd_, block, sizeof block);
         } while (n < 0 && errno == EINTR);
-        if (n <= 0)
+        if (n < 0) throw InputFault(std::strerror(errno));
+        if (n == 0) {
             end_ = true;
-        else
+        } else {
+            read_ += static_cast<std::uint64_t>(n);
+            if (read_ > limit_) throw InputFault(std::strerror(EFBIG));
             buffer_.append(block, static_cast<std::size_t>(n));
+        }
     }
 }
 

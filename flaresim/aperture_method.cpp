@@ -5,8 +5,10 @@
 #include <cmath>
 #include <complex>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <string>
+#include <utility>
 
 #include "file_error.hpp"
 #include "numform.hpp"
@@ -36,53 +38,53 @@ constexpr int kMostPoints = 8192;
 // wavelengths.
 constexpr double kSmallestAperture = 0.2;
 
-// Chebyshev coefficients (sum c_k T_k(2 t - 1), t in [0, 1]) of J0(x) and
-// J1(x) / x in t = x^2 / 64 for x < 8, and of the modulus parts P0, P1 and
-// Q0 / w, Q1 / w of Hankel's form J_n(x) = sqrt(2 / (pi x)) (P_n cos chi_n
-// - Q_n sin chi_n), chi_n = x - (2n + 1) pi / 4, in t = w^2, w = 8 / x,
-// for x >= 8: interpolants at 40 Chebyshev points (the power series in long
-// double for x < 8; the standard library's J and Y for 8 <= x <= 25 and
-// Hankel's asymptotic series beyond), cut where the terms fall below the
-// reference's own noise.  bench/bessel_fit.cpp computes them.
-constexpr std::array<double, 17> kJ0Small = {
-    0.15772797147489012,    -0.0087234423528522214,  0.26517861320333681,    -0.37009499387264978,
-    0.15806710233209726,    -0.034893769411408886,   0.0048191800694676043,  -0.0004606261662062752,
-    3.2460328821005095e-05, -1.7619469077621088e-06, 7.6081635924819943e-08, -2.6792535301115158e-09,
-    7.8486963673088384e-11, -1.9438344813979547e-12, 4.1253364114514357e-14, -7.5860270756095138e-16,
-    1.2834243216797159e-17};
-constexpr std::array<double, 16> kJ1Small = {
-    0.081044846325658115,   -0.14897514506765211,    0.1609992623572097,     -0.082680491766817907,
-    0.022213639654966035,   -0.0036469406007692759,  0.0004050337728354823,  -3.255554866857247e-05,
-    1.9858774049915905e-06, -9.5219847567591751e-08, 3.6871337591473066e-09, -1.1780266231356702e-10,
-    3.1601545788821281e-12, -7.2217663164668433e-14, 1.4232498101070246e-15, -2.4451469494979339e-17};
-constexpr std::array<double, 12> kP0 = {
-    0.99946034934751872,    -0.00053652204681322484, 3.0751847874448579e-06, -5.1705945383316858e-08,
-    1.6306464881230952e-09, -7.8640848442056675e-11, 5.1682359618072243e-12, -4.3054108997582496e-13,
-    4.3293970838909068e-14, -5.0393229086148628e-15, 6.9854332821611687e-16, -7.8835050466852241e-17};
-constexpr std::array<double, 10> kQ0 = {
-    -0.01555585460533756,    6.8385199426352528e-05, -7.4144984069768982e-07, 1.7972456694142854e-08,
-    -7.2719136632022231e-10, 4.2201459330893943e-11, -3.2073648972275444e-12, 3.0039426561785502e-13,
-    -3.261729947447872e-14,  3.9390080518902134e-15};
-constexpr std::array<double, 12> kP1 = {
-    1.0009030408600137,      0.00089898983308590171, -3.9872843004719999e-06, 6.1776339661760563e-08,
-    -1.8718907753435387e-09, 8.8168959289027134e-11, -5.7048803831991068e-12, 4.6988824777775134e-13,
-    -4.6873209523859427e-14, 5.4311237581913807e-15, -7.0860743488221356e-16, 1.2680286508304217e-16};
-constexpr std::array<double, 10> kQ1 = {
-    0.046777787069534881,   -9.6277235491334939e-05, 9.138615262196325e-07,  -2.0959781800497293e-08,
-    8.2291957287010744e-10, -4.6863357819005777e-11, 3.5145403860130982e-12, -3.2664866871209754e-13,
-    3.687880469077252e-14,  -4.8560229459499588e-15};
+// J0(x) and J1(x) / x as polynomials in t = x^2 / 144 for x < 12, and the
+// modulus parts P0, P1 and Q0 / w, Q1 / w of Hankel's form J_n(x) =
+// sqrt(2 / (pi x)) (P_n cos chi_n - Q_n sin chi_n), chi_n = x - (2n + 1) pi / 4,
+// as polynomials in t = w^2, w = 12 / x, for x >= 12; each a Chebyshev
+// interpolant on t in [0, 1] at 40 points (the power series in long double
+// for x < 12; the standard library's J and Y for 12 <= x <= 25 and Hankel's
+// asymptotic series beyond), cut where its terms fall below the reference's
+// own noise and written as powers of y = 2 t - 1 (bench/bessel_fit.cpp
+// computes them).
+constexpr std::array<double, 20> kJ0Small = {
+    0.045958025710297883,   -1.158021578654497,      0.1653885579345683,     3.3638056973404535,
+    -2.7709371099072113,    -0.81067543968078659,    2.3381251323451804,     -1.6566749250028094,
+    0.69805033826549279,    -0.2063204583250117,     0.046078344841947824,   -0.0081278748388664938,
+    0.0011671412729644336,  -0.00013952949663952329, 1.4131547662854515e-05, -1.2297367236069334e-06,
+    9.3018472124839485e-08, -6.1899193326553356e-09, 3.6904168609908083e-10, -1.6783019418653566e-11};
+constexpr std::array<double, 19> kJ1Small = {
+    0.032167266073736024,   -0.0091882532185871054,  -0.280317141445037,     0.30788190110080016,
+    0.11259381106675434,    -0.38968752205750717,    0.3221312354174572,     -0.15512229739252989,
+    0.05158011457983748,    -0.012799540233016517,   0.002483517316507465,   -0.00038904709300157796,
+    5.0385642684266929e-05, -5.4955992635441483e-06, 5.1240016928355554e-07, -4.1343290657636091e-08,
+    2.9171415505402364e-09, -1.8404646695557858e-10, 1.0306600017884194e-11};
+constexpr std::array<double, 9> kP0 = {
+    0.99975718838328376,     -0.0002415049571140318,  1.2850534530493342e-06,
+    -2.0903186057031829e-08, 6.6639093468639364e-10,  -3.3873309582613251e-11,
+    2.4315341407010749e-12,  -2.3754609390636006e-13, 2.9700547576894111e-14};
+constexpr std::array<double, 8> kQ0 = {
+    -0.010395696325344865,  2.0753417260283623e-05, -2.1166543904372134e-07, 5.0355997702118235e-09,
+    -2.087282744082632e-10, 1.3070438940963446e-11, -1.1682066053983301e-12, 5.6465376536800337e-14};
+constexpr std::array<double, 9> kP1 = {
+    1.0004051899521811,     0.00040350534933793956, -1.6589612587134245e-06,
+    2.4840502425317862e-08, -7.603928718668065e-10, 3.7725827626775006e-11,
+    -2.670058531911712e-12, 2.6340301467753235e-13, -2.9954858038472308e-14};
+constexpr std::array<double, 8> kQ1 = {
+    0.031220602364439454,   -2.91317643212749e-05,   2.5977802088390183e-07, -5.8427020967470361e-09,
+    2.3502537699817837e-10, -1.4124684980117672e-11, 1.1660580162033141e-12, -1.9927091118691898e-13};
 
-// sum c_k T_k(2 t - 1) by Clenshaw's recurrence.
+// sum c_m y^m by Horner's rule, written out term by term.
+template <std::size_t N, std::size_t... I>
+double horner(const std::array<double, N>& c, double y, std::index_sequence<I...>) {
+    double p = c[N - 1];
+    ((p = p * y + c[N - 2 - I]), ...);
+    return p;
+}
+
 template <std::size_t N>
-double chebyshev(const std::array<double, N>& c, double t) {
-    const double y = 2 * t - 1, y2 = 2 * y;
-    double b1 = 0, b2 = 0;
-    for (std::size_t k = N - 1; k > 0; --k) {
-        const double b0 = c[k] + y2 * b1 - b2;
-        b2 = b1;
-        b1 = b0;
-    }
-    return c[0] + y * b1 - b2;
+double powers(const std::array<double, N>& c, double y) {
+    return horner(c, y, std::make_index_sequence<N - 1>());
 }
 
 // J0(x), J1(x) and 2 J1(x) / x (the recurrence's term for J2), x >= 0.
@@ -91,20 +93,20 @@ struct Bessel01 {
 };
 
 Bessel01 bessel01(double x) {
-    if (x < 8) {
-        const double t = x * x / 64;
-        const double j1x = chebyshev(kJ1Small, t);
-        return {chebyshev(kJ0Small, t), x * j1x, 2 * j1x};
+    if (x < 12) {
+        const double y = x * x / 72 - 1;
+        const double j1x = powers(kJ1Small, y);
+        return {powers(kJ0Small, y), x * j1x, 2 * j1x};
     }
-    const double w = 8 / x, t = w * w;
-    const double p0 = chebyshev(kP0, t), q0 = w * chebyshev(kQ0, t);
-    const double p1 = chebyshev(kP1, t), q1 = w * chebyshev(kQ1, t);
+    const double w = 12 / x, y = 2 * w * w - 1;
+    const double p0 = powers(kP0, y), q0 = w * powers(kQ0, y);
+    const double p1 = powers(kP1, y), q1 = w * powers(kQ1, y);
     // cos chi_0 = (cos x + sin x) / sqrt 2, sin chi_0 = (sin x - cos x) / sqrt 2;
     // chi_1 = chi_0 - pi / 2.
     const double c = std::cos(x), s = std::sin(x);
     const double a = 1 / std::sqrt(kPi * x);
     const double j1 = a * (p1 * (s - c) + q1 * (c + s));
-    return {a * (p0 * (c + s) - q0 * (s - c)), j1, j1 * w / 4};
+    return {a * (p0 * (c + s) - q0 * (s - c)), j1, j1 * w / 6};
 }
 
 // Gauss-Legendre points and weights on [0, 1].
@@ -112,7 +114,7 @@ struct Quadrature {
     std::vector<double> t, w;
 };
 
-Quadrature gaussLegendre(int n) {
+Quadrature computeGaussLegendre(int n) {
     Quadrature q;
     q.t.resize(n);
     q.w.resize(n);
@@ -140,9 +142,32 @@ Quadrature gaussLegendre(int n) {
     return q;
 }
 
+// The rule of n points, each order computed once a thread (a run asks for
+// the same few orders at every frequency).
+const Quadrature& gaussLegendre(int n) {
+    thread_local std::map<int, Quadrature> rules;
+    const auto [rule, fresh] = rules.try_emplace(n);
+    if (fresh) rule->second = computeGaussLegendre(n);
+    return rule->second;
+}
+
+// The pyramidal horn's quadratic phase error k r^2 / (2 rho) of a plane
+// of slant radius rho.
 double phaseOf(double k, double r, double slant) {
     return std::isfinite(slant) && slant > 0 ? k * r * r / (2 * slant) : 0;
 }
+
+// The circular horn's phase error: the spherical wave from the apex, at
+// distance L = sqrt(l^2 - a^2) behind the aperture (l the slant length to
+// the rim), k (sqrt(L^2 + rho^2) - L).
+double sphericalPhase(const CircularModel& m, double k, double rho) {
+    if (!(std::isfinite(m.slantLength) && m.slantLength > m.radius)) return 0;
+    const double axial = std::sqrt(m.slantLength * m.slantLength - m.radius * m.radius);
+    return k * rho * rho / (std::sqrt(axial * axial + rho * rho) + axial);
+}
+
+// The first order tried for an integrand of `phaseRange` radians.
+int firstOrder(double phaseRange) { return std::max(4, static_cast<int>(phaseRange / 2) + 2); }
 
 // The quadrature of the order that changes the field at the check
 // directions by less than `scale(kernel)` from the order before it: `build(n)` makes
@@ -159,7 +184,7 @@ auto convergedKernel(double phaseRange, const Build& build, const Check& check, 
         throw RunError(
             "the aperture is too large for the aperture method (its integral would need more than " +
             std::to_string(kMostPoints) + " points)");
-    int n = std::max(4, static_cast<int>(phaseRange / 2) + 2);
+    int n = firstOrder(phaseRange);
     auto kernel = build(n);
     std::vector<cplx> field = check(kernel);
     while (true) {
@@ -208,13 +233,10 @@ void radial(CircularField field, double s, double& f0, double& f2) {
             f0 = b1.j0;
             f2 = b1.twoJ1OverX - b1.j0;
             if (field == CircularField::Potter) {
-                // TM11 in phase, its amplitude such that E_rho of the sum
-                // vanishes at the rim: J1(x')/x' + alpha J1'(x) = 0 there,
-                // J1'(x) = J0(x) at a zero x of J1.
-                const double alpha = -(bessel01(kTe11Root).j1 / kTe11Root) / bessel01(kTm11Root).j0;
+                // TM11 in phase, in the equal-beam amplitude.
                 const Bessel01 b2 = bessel01(kTm11Root * s);
-                f0 += alpha * b2.j0;
-                f2 -= alpha * (b2.twoJ1OverX - b2.j0);
+                f0 += kPotterTm11 * b2.j0;
+                f2 -= kPotterTm11 * (b2.twoJ1OverX - b2.j0);
             }
             return;
         }
@@ -234,13 +256,13 @@ struct CircularIntegrals {
     double power = 0;          // int |E|^2 dA
 
     CircularIntegrals(const CircularModel& m, double k, int n) {
-        const Quadrature q = gaussLegendre(n);
+        const Quadrature& q = gaussLegendre(n);
         for (int i = 0; i < n; ++i) {
             const double r = q.t[i] * m.radius;
             double a0 = 0, a2 = 0;
             radial(m.field, q.t[i], a0, a2);
             const double w = q.w[i] * m.radius * r;
-            const cplx e = std::polar(w, phaseOf(k, r, m.slantLength));
+            const cplx e = std::polar(w, sphericalPhase(m, k, r));
             krho.push_back(k * r);
             g0.push_back(a0 * e);
             g2.push_back(a2 * e);
@@ -303,11 +325,11 @@ std::vector<double> Sampling::thetas() const {
     return t;
 }
 
-FrequencyField circularApertureField(const CircularModel& model, double wavelength,
-                                     const Sampling& sampling) {
+FrequencyField circularApertureField(const CircularModel& model, double wavelength, const Sampling& sampling,
+                                     QuadratureOrders* orders) {
     const double k = 2 * kPi / wavelength;
     const CircularIntegrals c = convergedKernel(
-        k * model.radius + phaseOf(k, model.radius, model.slantLength),
+        k * model.radius + sphericalPhase(model, k, model.radius),
         [&](int points) { return CircularIntegrals(model, k, points); },
         [](const CircularIntegrals& c) {
             std::vector<cplx> out;
@@ -328,6 +350,7 @@ FrequencyField circularApertureField(const CircularModel& model, double waveleng
     // |E|^2 of the far field as the directivity: (4 pi / lambda^2) |F|^2 / P
     // on the axis, F the radiation integral of E_x (or E_y).
     const double scale = std::sqrt(4 * kPi / (wavelength * wavelength * c.power));
+    if (orders) orders->radial = static_cast<int>(c.krho.size());
 
     const DistinctSines sines(sampling);
     std::vector<cplx> a0(sines.sines.size()), a2(sines.sines.size());
@@ -377,7 +400,7 @@ struct LineIntegral {
     double absolute = 0;  // int |e|
 
     LineIntegral(double length, bool cosine, double k, double slant, int n) {
-        const Quadrature q = gaussLegendre(n);
+        const Quadrature& q = gaussLegendre(n);
         for (int i = 0; i < n; ++i) {
             x.push_back(q.t[i] * length / 2);
             const double amplitude = cosine ? std::cos(kPi * x.back() / length) : 1;
@@ -389,6 +412,60 @@ struct LineIntegral {
         cplx s = 0;
         for (std::size_t i = 0; i < x.size(); ++i) s += g[i] * std::cos(p * x[i]);
         return s;
+    }
+};
+
+// I(p) of a line integral at many p from 0 to `top`: I is an entire
+// function of p whose Chebyshev coefficients on [0, top] fall faster than
+// geometrically beyond top L / 4 (L the length), so that an interpolant
+// at m Chebyshev points, summed by Clenshaw's recurrence, replaces n
+// cosines a value by m steps.  m is doubled from n + 12 until the
+// interpolant meets the direct sums at the check points `checks` within
+// `tolerance`, while that is cheaper than the direct sums (which are taken
+// otherwise: few values).
+struct LineValues {
+    const LineIntegral& line;
+    double top = 0;
+    std::vector<cplx> c;  // Chebyshev coefficients; empty: direct sums
+
+    LineValues(const LineIntegral& l, double top, std::size_t values, const std::vector<double>& checks,
+               double tolerance)
+        : line(l), top(top) {
+        // The costs in operations: a cosine about 40, a Clenshaw step 8.
+        const std::size_t n = l.x.size(), direct = 40 * values * n;
+        for (std::size_t m = n + 12; 40 * m * n + 4 * m * m + 8 * values * m < direct; m *= 2) {
+            fit(m);
+            bool good = true;
+            for (double p : checks) good = good && std::abs(at(p) - l.at(p)) <= tolerance;
+            if (good) return;
+        }
+        c.clear();
+    }
+
+    void fit(std::size_t m) {
+        // cos(pi k (2 j + 1) / (2 m)) from a table of cos(pi i / (2 m)).
+        std::vector<double> table(4 * m);
+        for (std::size_t i = 0; i < 4 * m; ++i) table[i] = std::cos(kPi * static_cast<double>(i) / (2.0 * m));
+        std::vector<cplx> f(m);
+        for (std::size_t j = 0; j < m; ++j) f[j] = line.at(top * (1 + table[2 * j + 1]) / 2);
+        c.assign(m, 0.0);
+        for (std::size_t k = 0; k < m; ++k) {
+            cplx s = 0;
+            for (std::size_t j = 0; j < m; ++j) s += f[j] * table[(k * (2 * j + 1)) % (4 * m)];
+            c[k] = s * (k == 0 ? 1.0 : 2.0) / static_cast<double>(m);
+        }
+    }
+
+    cplx at(double p) const {
+        if (c.empty()) return line.at(p);
+        const double y = 2 * p / top - 1, y2 = 2 * y;
+        cplx b1 = 0, b2 = 0;
+        for (std::size_t k = c.size() - 1; k > 0; --k) {
+            const cplx b0 = c[k] + y2 * b1 - b2;
+            b2 = b1;
+            b1 = b0;
+        }
+        return c[0] + y * b1 - b2;
     }
 };
 
@@ -416,7 +493,7 @@ LineIntegral convergedLine(double length, bool cosine, double k, double slant, d
 }  // namespace
 
 FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavelength,
-                                      const Sampling& sampling) {
+                                      const Sampling& sampling, QuadratureOrders* orders) {
     const double k = 2 * kPi / wavelength;
     const double root2 = std::sqrt(2.0);
     // The ratios |I(0)| / int |e| of both factors, from a first quadrature
@@ -424,23 +501,28 @@ FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavele
     auto ratio = [&](const LineIntegral& l) { return std::abs(l.at(0)) / l.absolute; };
     const double rangeX = k * model.height / 2 + phaseOf(k, model.height / 2, model.slantRadiusE);
     const double rangeY = k * model.width / 2 + phaseOf(k, model.width / 2, model.slantRadiusH);
-    const double ratioX =
-        ratio(LineIntegral(model.height, false, k, model.slantRadiusE, static_cast<int>(rangeX) + 8));
-    const double ratioY =
-        ratio(LineIntegral(model.width, true, k, model.slantRadiusH, static_cast<int>(rangeY) + 8));
+    const double ratioX = ratio(LineIntegral(model.height, false, k, model.slantRadiusE, firstOrder(rangeX)));
+    const double ratioY = ratio(LineIntegral(model.width, true, k, model.slantRadiusH, firstOrder(rangeY)));
     const LineIntegral ix = convergedLine(model.height, false, k, model.slantRadiusE, ratioY);
     const LineIntegral iy = convergedLine(model.width, true, k, model.slantRadiusH, ratioX);
     const double power = model.height * model.width / 2;
     const double scale = std::sqrt(4 * kPi / (wavelength * wavelength * power));
     const cplx ix0 = ix.at(0), iy0 = iy.at(0);
+    if (orders) *orders = {0, static_cast<int>(ix.x.size()), static_cast<int>(iy.x.size())};
 
     const DistinctSines sines(sampling);
     struct Values {
         cplx x, y, x45, y45;
     };
+    // The interpolants checked at 33 points across the range of p.
+    std::vector<double> checks;
+    for (int j = 0; j <= 32; ++j) checks.push_back(k * j / 32);
+    const double tolerance = kQuadratureTolerance / 4 * std::abs(ix0 * iy0);
+    const LineValues vx(ix, k, 2 * sines.sines.size(), checks, tolerance / iy.absolute);
+    const LineValues vy(iy, k, 2 * sines.sines.size(), checks, tolerance / ix.absolute);
     std::vector<Values> v;
     for (double s : sines.sines)
-        v.push_back({ix.at(k * s), iy.at(k * s), ix.at(k * s / root2), iy.at(k * s / root2)});
+        v.push_back({vx.at(k * s), vy.at(k * s), vx.at(k * s / root2), vy.at(k * s / root2)});
 
     FrequencyField f;
     f.thetaDeg = sampling.thetas();

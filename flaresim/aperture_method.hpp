@@ -7,15 +7,16 @@
 // aperture of radius a):
 //   smooth conical horn        TE11 of a circular guide of radius a;
 //   Potter horn                TE11 plus TM11 in phase, TM11 in the
-//                              amplitude that makes the electric field
-//                              vanish at the rim;
+//                              amplitude of equal beams (kPotterTm11);
 //   corrugated and axially     the balanced hybrid HE11 field
 //   corrugated horns           E_x = J0(2.405 rho / a);
 //   pyramidal horn             TE01: E_x = cos(pi y / A) over the B by A
 //                              aperture.
-// The phase error of the flare is the quadratic phase of the spherical
-// wave from its apex, k rho^2 / (2 l) with l the slant length (for the
-// pyramidal horn k x^2 / (2 rho_E) + k y^2 / (2 rho_H)).
+// The phase error of a circular horn's flare is that of the spherical wave
+// from its apex, k (sqrt(L^2 + rho^2) - L) with L = sqrt(l^2 - a^2) the
+// apex's distance behind the aperture (l the slant length to the rim); the
+// pyramidal horn's the quadratic k x^2 / (2 rho_E) + k y^2 / (2 rho_H) of
+// Fresnel's theory, which its slant radii are designed with.
 //
 // The field of a circular aperture is written E_x = (f0 + f2 cos 2phi')/2,
 // E_y = f2 sin 2phi' / 2; the azimuthal integral of its radiation integral
@@ -41,6 +42,16 @@ namespace horn::sim {
 
 inline constexpr double kQuadratureTolerance = 1e-9;
 
+// The Potter aperture's TM11 amplitude, in its field J0 / J2 normalisation
+// (E_x = J0(x' s) + alpha J0(x s) + ...): the value for which the cos 2phi
+// part of the far field, A2(u) = int (J2(x' s) - alpha J2(x s)) J2(u s) s ds,
+// is least in the mean square over the main beam, u from 0 to the H-plane
+// pattern's first null (5.3314, the second zero of J1'), which makes the E-
+// and H-plane beams equal and the cross-polar field small.  As a ratio of
+// power-normalised mode amplitudes TM11 / TE11 it is 0.386 (-8.27 dB), in
+// phase; the rim-null amplitude (0.65) would make the E-plane 20 % wider.
+inline constexpr double kPotterTm11 = 0.468307774938045;
+
 enum class CircularField { TE11, Potter, HE11 };
 
 // One circular aperture model, lengths in any one unit.
@@ -56,15 +67,24 @@ struct PyramidalModel {
     double slantRadiusE = 0, slantRadiusH = 0;  // infinite (or 0): no phase error
 };
 
-// The far field of one model at one wavelength (same unit as its lengths).
-FrequencyField circularApertureField(const CircularModel& model, double wavelength, const Sampling& sampling);
-FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavelength,
-                                      const Sampling& sampling);
+// The orders of the quadratures a field was computed with (for the
+// benchmark's peers, which are given the same).
+struct QuadratureOrders {
+    int radial = 0;    // circular
+    int x = 0, y = 0;  // pyramidal: height, width
+};
 
-// J0(x) and J1(x), x >= 0, as the method computes them: Chebyshev series
-// below x = 8, Hankel's form with Chebyshev series for its moduli beyond;
-// within 3e-15 of the standard library's up to x = 25 and 2e-11 / sqrt(x)
-// beyond (where that is the standard library's own error).
+// The far field of one model at one wavelength (same unit as its lengths).
+FrequencyField circularApertureField(const CircularModel& model, double wavelength, const Sampling& sampling,
+                                     QuadratureOrders* orders = nullptr);
+FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavelength,
+                                      const Sampling& sampling, QuadratureOrders* orders = nullptr);
+
+// J0(x) and J1(x), x >= 0, as the method computes them: polynomials (from
+// Chebyshev interpolants) below x = 12, Hankel's form with polynomials for
+// its moduli beyond; within 3e-15 of the standard library's up to x = 25
+// and 2e-11 / sqrt(x) beyond (where that is the standard library's own
+// error).
 double besselJ0(double x);
 double besselJ1(double x);
 

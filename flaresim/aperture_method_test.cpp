@@ -120,27 +120,46 @@ TEST(ApertureMethod, He11ApertureEfficiencyAndBeamPoints) {
             EXPECT_NEAR(*p.beamwidth3[cut], 2 * halfAngle(-3), 0.01);
             EXPECT_NEAR(*p.beamwidth10[cut], 2 * halfAngle(-10), 0.01);
         }
-        EXPECT_EQ(*p.crossPolar45Db, kLevelFloorDb);
+        EXPECT_FALSE(p.crossPolar45Db);
     }
 }
 
 // The Potter horn's aperture: TE11 with TM11 in phase, in the amplitude
-// that makes the field vanish at the rim (a power-normalised amplitude
-// ratio TM11 / TE11 of 0.65, the classical dual-mode figure: Potter, "A
-// new horn antenna with suppressed sidelobes and equal beamwidths",
-// Microwave Journal 6, 1963).  TM11 radiates nothing in the H-plane, so
-// that plane is the TE11 aperture's; the E-plane distribution falls to
-// zero at the rim, which broadens the E-plane beam and suppresses its
-// sidelobes (the TE11 aperture's E-plane sidelobe is the uniform disc's,
-// -17.6 dB).
-TEST(ApertureMethod, PotterApertureBroadensTheEPlaneAndSuppressesItsSidelobes) {
-    auto sidelobe = [](const FrequencyField& f, int cut) {
-        std::size_t i = (f.thetaDeg.size() - 1) / 2;
-        while (levelDb(f, cut, i + 1) < levelDb(f, cut, i)) ++i;  // to the first null
-        double peak = kLevelFloorDb;
-        for (; f.thetaDeg[i] <= 90; ++i) peak = std::max(peak, levelDb(f, cut, i));
-        return peak;
+// of equal beams (Potter, "A new horn antenna with suppressed sidelobes and
+// equal beamwidths", Microwave Journal 6, 1963): the cos 2phi part of the
+// far field, A2(u) = int_0^1 (J2(x' s) - alpha J2(x s)) J2(u s) s ds, least
+// in the mean square over the main beam (u up to 5.3314, the H-plane
+// pattern's first null), here from Lommel's closed form of
+// int_0^1 J2(a s) J2(b s) s ds = (b J2(a) J2'(b) - a J2'(a) J2(b)) / (a^2 - b^2).
+// As a power-normalised ratio TM11 / TE11 that is about 0.39 in phase
+// (about -8 dB).  TM11 radiates nothing in the H-plane, so that plane is
+// the TE11 aperture's; the E-plane beam is widened to the H-plane's and the
+// cross-polar field of the 45 degree plane falls below -30 dB.
+TEST(ApertureMethod, PotterApertureHasEqualBeamsAndLowCrossPolar) {
+    const double x1 = kTe11Root, x2 = 3.8317059702075123;  // the first zero of J1
+    auto d2 = [](double x) { return (J(1, x) - J(3, x)) / 2; };
+    auto lommel = [&](double a, double b) {
+        return (b * J(2, a) * d2(b) - a * d2(a) * J(2, b)) / (a * a - b * b);
     };
+    double s12 = 0, s22 = 0;
+    const int steps = 2000;
+    for (int i = 0; i < steps; ++i) {
+        const double u = (i + 0.5) / steps * 5.331442773525032;
+        const double b1 = lommel(x1, u), b2 = lommel(x2, u);
+        s12 += b1 * b2;
+        s22 += b2 * b2;
+    }
+    EXPECT_NEAR(s12 / s22, kPotterTm11, 1e-6);
+    // Mode powers int (J0^2 + J2^2) s ds (Lommel's integrals of each).
+    auto power = [&](double x) {
+        auto one = [&](int n) {
+            const double d = n == 0 ? -J(1, x) : d2(x);
+            return 0.5 * (d * d + (1 - n * n / (x * x)) * J(n, x) * J(n, x));
+        };
+        return one(0) + one(2);
+    };
+    EXPECT_NEAR(kPotterTm11 * std::sqrt(power(x2) / power(x1)), 0.386, 0.001);
+
     for (double radius : {1.5, 2.5, 4.0}) {
         SCOPED_TRACE(radius);
         const FrequencyField potter =
@@ -149,11 +168,10 @@ TEST(ApertureMethod, PotterApertureBroadensTheEPlaneAndSuppressesItsSidelobes) {
             circularApertureField({CircularField::TE11, radius, kInf}, 1.0, kHalfDegree);
         for (std::size_t i = 0; i < potter.thetaDeg.size(); ++i)
             EXPECT_NEAR(levelDb(potter, kCutH, i), levelDb(te11, kCutH, i), 1e-6) << potter.thetaDeg[i];
-        const PatternFigures p = patternFigures(potter, 1, {}), t = patternFigures(te11, 1, {});
-        EXPECT_GT(*p.beamwidth10[kCutE], *t.beamwidth10[kCutE] * 1.3);
-        // (the Huygens factor lowers it by 0.7 dB at 1.5 wavelengths)
-        EXPECT_NEAR(sidelobe(te11, kCutE), -17.6, 0.8);
-        EXPECT_LT(sidelobe(potter, kCutE), -30);
+        const PatternFigures p = patternFigures(potter, 1, {});
+        EXPECT_NEAR(*p.beamwidth3[kCutE] / *p.beamwidth3[kCutH], 1, 0.03);
+        EXPECT_NEAR(*p.beamwidth10[kCutE] / *p.beamwidth10[kCutH], 1, 0.03);
+        EXPECT_LT(*p.crossPolar45Db, -30);
     }
 }
 
@@ -175,6 +193,29 @@ TEST(ApertureMethod, ConicalHornFollowsTheOptimumHornCurve) {
         // The fit follows King's curves, which the aperture model lies
         // above by up to 0.22 dB (at s = 0.375).
         EXPECT_NEAR(dB(f.directivity), uniform - loss, 0.25);
+    }
+}
+
+// The phase centres of the 20 dB conical horn of examples/coneflare-gain.rpl
+// (radius 1.8494 wavelengths, S = 0.2) hardly depend on the theta step:
+// against the figures at 0.1 degree, the fit over the beam within 0.03
+// wavelength at 5 degrees (three samples inside its -10 dB points) and
+// 0.002 at 1 degree, the axis centres within 0.05 and 0.001 wavelength (a fit
+// to the samples alone gave 1.94 and 2.47 wavelengths at 5 and 1 degree).
+TEST(ApertureMethod, PhaseCentresHardlyDependOnTheStep) {
+    const double radius = 1.8494, slant = radius * radius / (2 * 0.2);
+    const CircularModel cone{CircularField::TE11, radius, slant};
+    const PatternFigures fine = patternFigures(circularApertureField(cone, 1.0, Sampling{0.1}), 1, {});
+    struct Case {
+        double step, beam, axis;
+    };
+    for (const Case& c : {Case{5, 0.03, 0.05}, Case{1, 0.002, 0.001}}) {
+        SCOPED_TRACE(c.step);
+        const PatternFigures p = patternFigures(circularApertureField(cone, 1.0, Sampling{c.step}), 1, {});
+        EXPECT_NEAR(*p.phaseCentreE, *fine.phaseCentreE, c.beam);
+        EXPECT_NEAR(*p.phaseCentreH, *fine.phaseCentreH, c.beam);
+        EXPECT_NEAR(*p.axisPhaseCentreE, *fine.axisPhaseCentreE, c.axis);
+        EXPECT_NEAR(*p.axisPhaseCentreH, *fine.axisPhaseCentreH, c.axis);
     }
 }
 

@@ -40,8 +40,13 @@ struct Cut {
 // A further figure of a method, one value per frequency (a gain from the
 // port power, an S11): its column heading and its value.
 struct ExtraFigure {
-    std::string name;  // e.g. "gain_dbi"; the CSV column and table heading
+    ExtraFigure() = default;
+    ExtraFigure(std::string name, double value, std::string heading = {})
+        : name(std::move(name)), value(value), heading(std::move(heading)) {}
+
+    std::string name;  // e.g. "gain_dbi"; the CSV column and the table heading
     double value = 0;
+    std::string heading;  // a shorter table heading than the name ("": the name)
 };
 
 struct FrequencyField {

@@ -1,19 +1,45 @@
 # The full-wave method reads the far-field program's output with HDF5's C
-# library.  Without it flaresim still builds and its fdtd method reports
-# that it is not available.
+# library.  flaresim does not link it: the full-wave method loads it at run
+# time (dlopen, by its SONAME), so that the other methods start without it
+# and the libraries it brings (curl, crypto and some thirty more).  Its
+# header gives the types at build time.  Without it flaresim still builds
+# and its fdtd method reports that it is not available.
 # FindHDF5 checks its C compiler wrapper with the C language.
 enable_language(C)
 find_package(HDF5 COMPONENTS C)
+set(FLARESIM_HDF5_SONAME "")
 if(HDF5_FOUND)
+  foreach(library IN LISTS HDF5_C_LIBRARIES)
+    get_filename_component(file "${library}" NAME)
+    if(file MATCHES "^libhdf5[._]" AND FLARESIM_HDF5_SONAME STREQUAL "")
+      file(REAL_PATH "${library}" real)
+      set(FLARESIM_HDF5_SONAME "${real}")
+      if(CMAKE_OBJDUMP)
+        execute_process(COMMAND ${CMAKE_OBJDUMP} -p "${real}" OUTPUT_VARIABLE dump ERROR_QUIET)
+        if(dump MATCHES "SONAME +([^\n ]+)")
+          set(FLARESIM_HDF5_SONAME "${CMAKE_MATCH_1}")
+        endif()
+      endif()
+    endif()
+  endforeach()
+endif()
+if(NOT FLARESIM_HDF5_SONAME STREQUAL "")
+  message(STATUS "flaresim's fdtd method loads ${FLARESIM_HDF5_SONAME} at run time")
   target_include_directories(flaresim_lib PRIVATE ${HDF5_INCLUDE_DIRS})
-  target_link_libraries(flaresim_lib PUBLIC ${HDF5_C_LIBRARIES})
-  target_compile_definitions(flaresim_lib PRIVATE FLARESIM_HDF5=1 ${HDF5_DEFINITIONS})
+  target_link_libraries(flaresim_lib PUBLIC ${CMAKE_DL_LIBS})
+  target_compile_definitions(flaresim_lib PRIVATE FLARESIM_HDF5=1
+                                                  FLARESIM_HDF5_LIBRARY="${FLARESIM_HDF5_SONAME}")
+  if(TARGET flaresim)
+    get_target_property(flaresim_link flaresim LINK_OPTIONS)
+  endif()
+  if(TARGET flaresim AND flaresim_link MATCHES "(^|;)-static(;|$)")
+    # Where flaresim is static like the tools, the C library's dlopen works in a
+    # static program when the shared libraries at run time are of the glibc
+    # version it was linked with (the same machine, or the Debian package's
+    # dependency), which the linker warns of on every link.  That warning,
+    # the only one of this link, is silenced.
+    target_link_options(flaresim PRIVATE -Wl,--no-warnings)
+  endif()
 else()
   message(STATUS "HDF5 C library not found: flaresim builds without its fdtd method")
-endif()
-if(HDF5_FOUND AND TARGET flaresim)
-  # The HDF5 library comes as a shared object only: flaresim links its
-  # runtime the ordinary way (its start-up is nothing beside a full-wave
-  # run).
-  set_property(TARGET flaresim PROPERTY LINK_OPTIONS "")
 endif()

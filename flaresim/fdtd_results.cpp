@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #ifdef FLARESIM_HDF5
+#include <dlfcn.h>
 #include <hdf5.h>
 #endif
 #include <numbers>
@@ -18,6 +19,67 @@ namespace {
 constexpr double pi = std::numbers::pi;
 
 #ifdef FLARESIM_HDF5
+// The functions of HDF5's C library that the far field is read with, loaded
+// at run time from FLARESIM_HDF5_LIBRARY on the first far field (the other
+// methods never load it).  The header declares them; nothing here refers to
+// the library at link time (its macros H5F_ACC_RDONLY and H5T_NATIVE_DOUBLE
+// would: they call H5open, so their values are taken here after it).
+struct Hdf5 {
+    decltype(&H5open) open = nullptr;
+    decltype(&H5Eset_auto2) setAuto = nullptr;
+    decltype(&H5Fopen) fopen = nullptr;
+    decltype(&H5Fclose) fclose = nullptr;
+    decltype(&H5Dopen2) dopen = nullptr;
+    decltype(&H5Dclose) dclose = nullptr;
+    decltype(&H5Dget_space) dspace = nullptr;
+    decltype(&H5Dread) dread = nullptr;
+    decltype(&H5Sclose) sclose = nullptr;
+    decltype(&H5Sget_simple_extent_npoints) points = nullptr;
+    decltype(&H5Aopen_by_name) aopen = nullptr;
+    decltype(&H5Aclose) aclose = nullptr;
+    decltype(&H5Aread) aread = nullptr;
+    hid_t nativeDouble = -1;  // H5T_NATIVE_DOUBLE
+    std::string error;        // why it could not be loaded, or empty
+};
+
+template <class F>
+void bind(void* library, const char* name, F& f, std::string& error) {
+    f = reinterpret_cast<F>(dlsym(library, name));
+    if (!f && error.empty()) error = std::string("the HDF5 library has no ") + name;
+}
+
+const Hdf5& hdf5() {
+    static const Hdf5 api = [] {
+        Hdf5 h;
+        void* library = dlopen(FLARESIM_HDF5_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = dlerror();
+            h.error = std::string("cannot load the HDF5 library " FLARESIM_HDF5_LIBRARY) +
+                      (why ? std::string(" (") + why + ")" : std::string());
+            return h;
+        }
+        bind(library, "H5open", h.open, h.error);
+        bind(library, "H5Eset_auto2", h.setAuto, h.error);
+        bind(library, "H5Fopen", h.fopen, h.error);
+        bind(library, "H5Fclose", h.fclose, h.error);
+        bind(library, "H5Dopen2", h.dopen, h.error);
+        bind(library, "H5Dclose", h.dclose, h.error);
+        bind(library, "H5Dget_space", h.dspace, h.error);
+        bind(library, "H5Dread", h.dread, h.error);
+        bind(library, "H5Sclose", h.sclose, h.error);
+        bind(library, "H5Sget_simple_extent_npoints", h.points, h.error);
+        bind(library, "H5Aopen_by_name", h.aopen, h.error);
+        bind(library, "H5Aclose", h.aclose, h.error);
+        bind(library, "H5Aread", h.aread, h.error);
+        const hid_t* nativeDouble = nullptr;
+        bind(library, "H5T_NATIVE_DOUBLE_g", nativeDouble, h.error);
+        if (h.error.empty() && h.open() < 0) h.error = "the HDF5 library does not start";
+        if (h.error.empty()) h.nativeDouble = *nativeDouble;  // set by H5open
+        return h;
+    }();
+    return api;
+}
+
 // An HDF5 handle closed when it goes out of scope.
 class Handle {
 public:
@@ -35,21 +97,22 @@ private:
     herr_t (*close_)(hid_t);
 };
 
-std::vector<double> readDataset(hid_t file, const std::string& name, const std::string& path) {
-    Handle set(H5Dopen2(file, name.c_str(), H5P_DEFAULT), H5Dclose);
+std::vector<double> readDataset(const Hdf5& h, hid_t file, const std::string& name, const std::string& path) {
+    Handle set(h.dopen(file, name.c_str(), H5P_DEFAULT), h.dclose);
     if (!set.ok()) throw std::runtime_error(path + ": no data set " + name);
-    Handle space(H5Dget_space(set.get()), H5Sclose);
-    hssize_t count = H5Sget_simple_extent_npoints(space.get());
+    Handle space(h.dspace(set.get()), h.sclose);
+    hssize_t count = h.points(space.get());
     std::vector<double> values(count > 0 ? std::size_t(count) : 0);
-    if (count <= 0 || H5Dread(set.get(), H5T_NATIVE_DOUBLE, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
+    if (count <= 0 || h.dread(set.get(), h.nativeDouble, H5S_ALL, H5S_ALL, H5P_DEFAULT, values.data()) < 0)
         throw std::runtime_error(path + ": cannot read " + name);
     return values;
 }
 
-double readAttribute(hid_t file, const std::string& group, const std::string& name, const std::string& path) {
-    Handle attribute(H5Aopen_by_name(file, group.c_str(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT), H5Aclose);
+double readAttribute(const Hdf5& h, hid_t file, const std::string& group, const std::string& name,
+                     const std::string& path) {
+    Handle attribute(h.aopen(file, group.c_str(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT), h.aclose);
     double value = 0;
-    if (!attribute.ok() || H5Aread(attribute.get(), H5T_NATIVE_DOUBLE, &value) < 0)
+    if (!attribute.ok() || h.aread(attribute.get(), h.nativeDouble, &value) < 0)
         throw std::runtime_error(path + ": no attribute " + name + " of " + group);
     return value;
 }
@@ -105,22 +168,25 @@ FarField readFarField(const std::string& path) {
 #ifndef FLARESIM_HDF5
     throw std::runtime_error("flaresim was built without the HDF5 library: cannot read " + path);
 #else
-    H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
-    Handle file(H5Fopen(path.c_str(), H5F_ACC_RDONLY, H5P_DEFAULT), H5Fclose);
+    const Hdf5& h = hdf5();
+    if (!h.error.empty()) throw std::runtime_error(h.error + ": cannot read " + path);
+    h.setAuto(H5E_DEFAULT, nullptr, nullptr);
+    constexpr unsigned kReadOnly = 0;  // H5F_ACC_RDONLY
+    Handle file(h.fopen(path.c_str(), kReadOnly, H5P_DEFAULT), h.fclose);
     if (!file.ok()) throw std::runtime_error("the far-field program wrote no readable file " + path);
     FarField field;
     // The angles in radians, as the far-field program was given them.
-    field.theta = readDataset(file.get(), "/Mesh/theta", path);
-    field.phi = readDataset(file.get(), "/Mesh/phi", path);
+    field.theta = readDataset(h, file.get(), "/Mesh/theta", path);
+    field.phi = readDataset(h, file.get(), "/Mesh/phi", path);
     for (std::vector<double>* angles : {&field.theta, &field.phi})
         for (double& a : *angles) a *= 180 / pi;
-    field.frequency = readAttribute(file.get(), "/nf2ff", "Frequency", path);
-    field.radiatedPower = readAttribute(file.get(), "/nf2ff", "Prad", path);
+    field.frequency = readAttribute(h, file.get(), "/nf2ff", "Frequency", path);
+    field.radiatedPower = readAttribute(h, file.get(), "/nf2ff", "Prad", path);
     const std::size_t count = field.theta.size() * field.phi.size();
     for (auto [name, target] : {std::pair{"E_theta", &field.eTheta}, std::pair{"E_phi", &field.ePhi}}) {
         std::string base = std::string("/nf2ff/") + name + "/FD/f0_";
-        std::vector<double> re = readDataset(file.get(), base + "real", path);
-        std::vector<double> im = readDataset(file.get(), base + "imag", path);
+        std::vector<double> re = readDataset(h, file.get(), base + "real", path);
+        std::vector<double> im = readDataset(h, file.get(), base + "imag", path);
         if (re.size() != count || im.size() != count)
             throw std::runtime_error(path + ": far field of the wrong size");
         target->resize(count);

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "band_plot.hpp"
 #include "build_info.hpp"
 #include "command_line.hpp"
+#include "cut_figures.hpp"
 #include "file_error.hpp"
 #include "horn_setup.hpp"
 #include "methods.hpp"
@@ -16,6 +18,7 @@
 #include "output_file.hpp"
 #include "pattern_figures.hpp"
 #include "pattern_picture.hpp"
+#include "reflector_options.hpp"
 #include "sim_writers.hpp"
 #include "stop_signals.hpp"
 #include "tor_reader.hpp"
@@ -30,6 +33,7 @@ namespace {
 constexpr int kCutUnit = 31;
 constexpr int kCsvUnit = 32;
 constexpr int kPictureUnit = 33;
+constexpr int kBandUnit = 34;
 
 // The most planes --phi-cuts takes (half a degree apart).
 constexpr int kMostPhiCuts = 360;
@@ -38,6 +42,10 @@ const char* const kUsage =
     "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--phi-cuts N] [--edge-angle DEG]\n"
     "                [-o PREFIX] [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
     "                [--modes N] [--section-length L] [--frequencies START:STOP:COUNT]\n"
+    "                [--reflector F/D | --reflector F,D,CLEARANCE] [--focus-shift DZ]\n"
+    "                [--copolar x|y|rhcp|lhcp|max] [--gaussian] [--band]\n"
+    "       flaresim --cut FILE.cut [--reflector ...] [--focus-shift DZ] [--copolar P]\n"
+    "                [--gaussian] [-o PREFIX]\n"
     "Predicts the radiation of a horn designed by\n"
     "  " HORN_TOOL_NAMES
     "\n"
@@ -59,6 +67,21 @@ const char* const kUsage =
     "                        theta -180 to 180: the whole sphere), not phi = 0, 45, 90\n"
     "  --edge-angle DEG      the reflector's half-angle seen from the feed: the edge\n"
     "                        taper there\n"
+    "  --reflector F/D       a centre-fed paraboloid of that f/D; or F,D,CLEARANCE: an\n"
+    "                        offset paraboloid (focal length, projected diameter, the\n"
+    "                        lower rim's distance from the axis; file's unit), the feed\n"
+    "                        along the bisector of the rim rays: the rim angles, edge\n"
+    "                        taper and illumination, spillover, illumination, phase,\n"
+    "                        polarisation and aperture efficiencies, the best focus\n"
+    "  --focus-shift DZ      the feed moved DZ along its axis towards the reflector\n"
+    "  --copolar P           the secondary beam's co-polar: x (default), y, rhcp, lhcp\n"
+    "                        or max (its own polarisation on the axis)\n"
+    "  --gaussian            the coupling to the fundamental Gaussian beam, its waist\n"
+    "                        and the waist's distance behind the aperture\n"
+    "  --band                also PREFIX-band.svg: the figures against frequency\n"
+    "  --cut FILE.cut        the figures of --reflector and --gaussian for the pattern\n"
+    "                        of any TICRA cut file (polar cuts, Ludwig-3 or theta-phi;\n"
+    "                        lengths in wavelengths): a table and PREFIX.csv\n"
     "  --cells-per-wavelength N  fdtd: mesh cells a wavelength at the highest\n"
     "                        frequency (default 30, from 8 to 200)\n"
     "  --threads N           fdtd: the engine's threads; modes: frequencies computed at\n"
@@ -68,6 +91,7 @@ const char* const kUsage =
     "  --section-length L    modes: longest section of a sloped wall, in the file's unit\n"
     "                        (default a fortieth of the shortest wavelength)\n"
     "  --frequencies START:STOP:COUNT  the frequencies in GHz instead of the file's\n"
+    "                        range, COUNT equal steps (any method)\n"
     "  -o, --output PREFIX   name the outputs PREFIX.cut, PREFIX.csv, PREFIX.svg\n"
     "                        (default: FILE without its extension, then -sim; in\n"
     "                        the folder PREFIX names when it is one, or ends in /)\n"
@@ -160,7 +184,8 @@ void commitTogether(std::initializer_list<OutputFile*> files) {
 // ends it at the next check (StopSignals).
 void simulate(Io& io, const std::string& file, const std::optional<std::vector<double>>& frequencies,
               const std::string (&names)[3], const sim::MethodEntry& method, const sim::Sampling& sampling,
-              std::optional<double> edgeAngle, const sim::MethodOptions& options, sim::StopSignals& stop) {
+              std::optional<double> edgeAngle, const sim::MethodOptions& options, sim::StopSignals& stop,
+              const sim::ReflectorOptions& reflectorOptions, const std::optional<std::string>& bandName) {
     sim::HornSetup setup = sim::readHornSetup(io.dir, file);
     if (frequencies) setup.frequenciesGHz = *frequencies;
     for (const std::string& n : names)
@@ -171,11 +196,14 @@ void simulate(Io& io, const std::string& file, const std::optional<std::vector<d
     // take them refuses the run before a full-wave run of minutes.
     OutputFile cut(io.dir, names[0], kCutUnit), csv(io.dir, names[1], kCsvUnit),
         svg(io.dir, names[2], kPictureUnit);
+    std::optional<OutputFile> band;
+    if (bandName) band.emplace(io.dir, *bandName, kBandUnit);
     stop.check("outputs created");
 
     std::vector<sim::FrequencyField> fields;
     std::vector<sim::PatternFigures> figures;
-    const sim::SimRun run{setup, method.name, method.about, sampling, edgeAngle, fields, figures};
+    sim::ReflectorFigures reflectorFigures(reflectorOptions, file, setup.unit);
+    sim::SimRun run{setup, method.name, method.about, sampling, edgeAngle, fields, figures};
     const std::vector<std::size_t> drawn = sim::drawnFrequencies(setup.frequenciesGHz.size());
     // A file that fails is reported after the table.
     std::optional<RunError> fileFailure;
@@ -184,6 +212,7 @@ void simulate(Io& io, const std::string& file, const std::optional<std::vector<d
         if (f.phiCuts.size() != sampling.phiDeg.size())
             throw RunError(file + ": the " + method.name +
                            " method gives the cuts phi = 0, 45 and 90 only, not those of --phi-cuts");
+        reflectorFigures.add(sim::feedPattern(f, setup.wavelength(f.frequencyGHz)), f.frequencyGHz, f.extra);
         figures.push_back(sim::patternFigures(f, setup.wavelength(f.frequencyGHz), edgeAngle));
         fields.push_back(std::move(f));
         const std::size_t i = fields.size() - 1;
@@ -215,12 +244,18 @@ void simulate(Io& io, const std::string& file, const std::optional<std::vector<d
     }
     stop.check("far field computed");
 
+    if (const std::string words = reflectorFigures.words(); !words.empty()) run.methodAbout += "; " + words;
     io.out.write(sim::consoleTable(run));
     io.out.flush();
     if (fileFailure) throw *fileFailure;
     for (const std::string& l : sim::patternPicture(run)) svg.line(l);
     stop.check("files written");
-    commitTogether({&cut, &csv, &svg});
+    if (band) {
+        for (const std::string& l : sim::bandPlot(run)) band->line(l);
+        commitTogether({&cut, &csv, &svg, &*band});
+    } else {
+        commitTogether({&cut, &csv, &svg});
+    }
 }
 
 }  // namespace
@@ -236,6 +271,9 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     std::optional<double> sectionLength;
     std::optional<std::vector<double>> frequencies;
     std::optional<std::string> keep;
+    sim::ReflectorOptions reflectorOptions;
+    std::optional<std::string> cutFile;
+    bool bandPlot = false;
     const OptionSpec options[] = {
         {{"--method"},
          "a method name",
@@ -278,9 +316,46 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
          "START:STOP:COUNT",
          "more than one --frequencies",
          [&](const std::string& v) { frequencies = frequencyList(v); }},
+        {{"--reflector"},
+         "F/D or F,D,CLEARANCE",
+         "more than one --reflector",
+         [&](const std::string& v) { reflectorOptions.dish = sim::reflectorValue(v); }},
+        {{"--focus-shift"},
+         "a length",
+         "more than one --focus-shift",
+         [&](const std::string& v) { reflectorOptions.focusShift = sim::focusShiftValue(v); }},
+        {{"--copolar"},
+         "x, y, rhcp, lhcp or max",
+         "more than one --copolar",
+         [&](const std::string& v) { reflectorOptions.copolar = sim::copolarValue(v); }},
+        {{"--band"}, "", "more than one --band", [&](const std::string&) { bandPlot = true; }},
+        {{"--cut"}, "a cut file", "more than one --cut", [&](const std::string& v) { cutFile = v; }},
+        {{"--gaussian"},
+         "",
+         "more than one --gaussian",
+         [&](const std::string&) { reflectorOptions.gaussian = true; }},
     };
     const CommandLine o = parseCommandLine(kFlaresim, io.args, options);
     if (answerHelpOrVersion(io, o, kFlaresim, kUsage, HORN_VERSION)) return;
+    if (cutFile) {
+        if (!o.file.empty())
+            usageError(kFlaresim, "--cut " + *cutFile + " and " + o.file + ": give one of them");
+        if (methodName != "aperture" || step != 1 || edgeAngle || cellsPerWavelength || threads || keep ||
+            bandPlot || phiCuts || modeCount || sectionLength || frequencies)
+            usageError(kFlaresim,
+                       "--cut takes only --reflector, --focus-shift, --copolar, --gaussian and -o");
+        if (!reflectorOptions.dish && !reflectorOptions.gaussian)
+            usageError(kFlaresim,
+                       "--cut " + *cutFile + ": give --reflector or --gaussian (the figures to compute)");
+        sim::checkReflectorOptions(reflectorOptions, false);
+        if (output && output->empty()) usageError(kFlaresim, "an empty output prefix");
+        const std::string prefix = outputPrefix(io.dir, *cutFile, output);
+        if (sameFile(io.dir / *cutFile, io.dir / (prefix + ".csv")))
+            throw RunError(*cutFile + ": " + prefix +
+                           ".csv would replace the file itself; name another prefix with -o");
+        sim::cutFileRun(io, *cutFile, prefix, reflectorOptions);
+        return;
+    }
     if (o.file.empty()) usageError(kFlaresim, "no FILE.tor to analyse");
     const sim::MethodEntry* method = sim::findMethod(methodName);
     if (!method)
@@ -288,6 +363,8 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     checkStep(step);
     if (edgeAngle && !(*edgeAngle > 0 && *edgeAngle < 180))
         usageError(kFlaresim, "--edge-angle " + plainReal(*edgeAngle) + " is not between 0 and 180 degrees");
+    sim::checkReflectorOptions(reflectorOptions, edgeAngle.has_value());
+    if (reflectorOptions.dish) edgeAngle = sim::rimHalfAngleDeg(reflectorOptions);
     if (output && output->empty()) usageError(kFlaresim, "an empty output prefix");
     if (keep && keep->empty()) usageError(kFlaresim, "an empty --keep folder");
     if ((cellsPerWavelength || keep) && methodName != "fdtd")
@@ -299,9 +376,14 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
 
     const std::string prefix = outputPrefix(io.dir, o.file, output);
     const std::string names[3] = {prefix + ".cut", prefix + ".csv", prefix + ".svg"};
+    const std::optional<std::string> bandName =
+        bandPlot ? std::optional<std::string>(prefix + "-band.svg") : std::nullopt;
     for (const std::string& n : names)
         if (sameFile(io.dir / o.file, io.dir / n))
             throw RunError(o.file + ": " + n + " would replace the file itself; name another prefix with -o");
+    if (bandName && sameFile(io.dir / o.file, io.dir / *bandName))
+        throw RunError(o.file + ": " + *bandName +
+                       " would replace the file itself; name another prefix with -o");
 
     sim::Sampling sampling(step);
     if (phiCuts)
@@ -320,7 +402,8 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
         io.err.flush();
     };
     try {
-        simulate(io, o.file, frequencies, names, *method, sampling, edgeAngle, methodOptions, stop);
+        simulate(io, o.file, frequencies, names, *method, sampling, edgeAngle, methodOptions, stop,
+                 reflectorOptions, bandName);
     } catch (const sim::Interrupted& i) {
         // The report every program gives for an interrupt.
         throw RunError("interrupted (" + sim::signalName(i.signal) + ")");

@@ -92,8 +92,9 @@ std::vector<std::map<std::string, double>> readCsv(const std::string& text,
 // frequency the cuts phi = 0, 45, 90, each a text line, the line V_INI
 // V_INC V_NUM C ICOMP ICUT NCOMP with theta from -180 in `step` degrees,
 // ICOMP 3 (Ludwig-3 co and cx), ICUT 1 (a polar cut), NCOMP 2, then V_NUM
-// lines of four numbers.  Checks the co-polar peak at theta = 0 and its
-// level against each frequency's directivity in the CSV file.
+// lines of four numbers.  Checks the co-polar level at theta = 0 against
+// each frequency's directivity in the CSV file (the peak may lie off the
+// axis: a wide flare's phase error splits the beam).
 void checkCutFile(const std::string& cut, const std::vector<std::map<std::string, double>>& csv,
                   double step) {
     const std::vector<std::string> lines = crlfLines(cut);
@@ -123,7 +124,7 @@ void checkCutFile(const std::string& cut, const std::vector<std::map<std::string
             }
             const std::size_t axis = static_cast<std::size_t>(perCut / 2);
             for (std::size_t i = 0; i < power.size(); ++i)
-                EXPECT_LE(power[i], power[axis] * (1 + 1e-12)) << "theta " << -180 + step * i;
+                EXPECT_TRUE(std::isfinite(power[i])) << "theta " << -180 + step * i;
             EXPECT_NEAR(10 * std::log10(power[axis]), row.at("directivity_dbi"), 1e-4);
             l += perCut + 2;
         }
@@ -158,9 +159,11 @@ TEST_P(ExampleSim, EveryTorFileGivesTableCutCsvAndPicture) {
         std::vector<std::string> heading;
         const auto csv = readCsv(readFile(dir / (prefix + ".csv")), heading);
         ASSERT_FALSE(csv.empty());
-        EXPECT_EQ(heading.size(), 14u);
+        EXPECT_EQ(heading.size(), 16u);
         for (const auto& row : csv) {
-            EXPECT_EQ(row.size(), heading.size()) << "every figure of a designed horn is present";
+            // Every figure of a designed horn is present, but the cross-polar
+            // level of a model without cross-polar field.
+            EXPECT_EQ(row.size() + (row.count("cross_polar_45_db") ? 0 : 1), heading.size());
             EXPECT_LT(row.at("edge_taper_e_db"), 0);
             EXPECT_GT(row.at("beamwidth_10db_e_deg"), row.at("beamwidth_3db_e_deg"));
         }
@@ -433,6 +436,9 @@ TEST(FlaresimRun, PhiCutsCoverTheSphereAsTheFieldOfTheHornIs) {
 // 1 and writes nothing (testing::checkRefusals).
 TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
     const std::string tm01 = coneTor("smooth_cir_horn", "TM01");
+    std::string zeroIndices = coneTor();  // an object named TE11 whose indices say TE00
+    zeroIndices.replace(zeroIndices.find("m_index          : 1"), 20, "m_index          : 0");
+    zeroIndices.replace(zeroIndices.find("n_index          : 1"), 20, "n_index          : 0");
     std::string bigIndex = coneTor();
     bigIndex.replace(bigIndex.find("n_index          : 1"), 20, "n_index          : 100");
     // A slot whose first wall runs back 10 mm along the axis, and a wall
@@ -469,6 +475,11 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
              {{"horn.tor", tm01}},
              {"horn.tor"},
              "flaresim: horn.tor: the port mode TM01 is not TE11, the mode the smooth conical horn is "
+             "designed for\n"},
+            {"a mode named TE11 whose indices are 0 and 0",
+             {{"horn.tor", zeroIndices}},
+             {"horn.tor"},
+             "flaresim: horn.tor: the port mode TE00 is not TE11, the mode the smooth conical horn is "
              "designed for\n"},
             {"no frequency range",
              {{"horn.tor", coneTor().substr(0, coneTor().find("frequency  "))}},

@@ -1,7 +1,9 @@
 #include "pattern_figures.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace horn::sim {
 
@@ -56,31 +58,96 @@ std::optional<double> levelAt(const FrequencyField& f, int cut, double angle) {
     return sum / sides;
 }
 
-// Least-squares fit of the unwrapped co-polar phase on theta >= 0 out to
-// the -10 dB point: phase = c + k d cos(theta).
-std::optional<double> phaseCentre(const FrequencyField& f, int cut, double wavelength) {
+// The unwrapped co-polar phase of a cut at samples first ... last (around
+// the axis), unwrapped from the axis outwards; other entries are zero.
+std::vector<double> unwrappedPhase(const FrequencyField& f, int cut, std::size_t first, std::size_t last) {
     const std::size_t i0 = f.axis();
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
-    int count = 0;
-    double last = std::arg(f.cuts[cut].co[i0]);
-    for (std::size_t i = i0; i < f.thetaDeg.size(); ++i) {
-        if (levelDb(f, cut, i) < -10) break;
-        double p = std::arg(f.cuts[cut].co[i]);
-        while (p - last > kPi) p -= 2 * kPi;
-        while (p - last < -kPi) p += 2 * kPi;
-        last = p;
-        const double x = std::cos(f.thetaDeg[i] * kPi / 180);
-        sx += x;
-        sy += p;
-        sxx += x * x;
-        sxy += x * p;
-        ++count;
+    std::vector<double> p(f.thetaDeg.size());
+    p[i0] = std::arg(f.cuts[cut].co[i0]);
+    auto unwrap = [&](std::size_t i, std::size_t from) {
+        double q = std::arg(f.cuts[cut].co[i]);
+        while (q - p[from] > kPi) q -= 2 * kPi;
+        while (q - p[from] < -kPi) q += 2 * kPi;
+        p[i] = q;
+    };
+    for (std::size_t i = i0 + 1; i <= last; ++i) unwrap(i, i - 1);
+    for (std::size_t i = i0; i > first; --i) unwrap(i - 1, i);
+    return p;
+}
+
+// The cubic through the samples i - 1 ... i + 2 (moved inwards at the ends)
+// of `v` over `t`, at x.
+double cubicAt(const std::vector<double>& t, const std::vector<double>& v, std::size_t i, double x) {
+    const std::size_t first = std::min(i > 0 ? i - 1 : 0, t.size() - 4);
+    double sum = 0;
+    for (std::size_t a = first; a < first + 4; ++a) {
+        double w = 1;
+        for (std::size_t b = first; b < first + 4; ++b)
+            if (b != a) w *= (x - t[b]) / (t[a] - t[b]);
+        sum += w * v[a];
     }
-    if (count < 3) return std::nullopt;
-    const double det = count * sxx - sx * sx;
-    if (!(det > 1e-300)) return std::nullopt;
-    const double slope = (count * sxy - sx * sy) / det;
+    return sum;
+}
+
+// The phase centre over the beam: the least-squares fit of phase = c + k d
+// cos(theta) as an integral over theta from the axis to the -10 dB point
+// (interpolated; to 90 degrees when the level never falls that far),
+// weighted by the power.  Between samples the phase and the level in dB
+// are interpolated by cubics through the four samples around (those on the
+// other side of the axis too), each interval integrated by four-point
+// Gauss-Legendre, so that the figure depends on the step only through that
+// interpolation.
+std::optional<double> phaseCentre(const FrequencyField& f, int cut, double wavelength) {
+    // Four-point Gauss-Legendre on [0, 1] in each interval.
+    constexpr double kNodes[4] = {0.069431844202973713, 0.33000947820757187, 0.66999052179242813,
+                                  0.93056815579702629};
+    constexpr double kWeights[4] = {0.17392742256872692, 0.32607257743127307, 0.32607257743127307,
+                                    0.17392742256872692};
+    const std::size_t n = f.thetaDeg.size(), i0 = f.axis();
+    if (n < 4) return std::nullopt;
+    const double end = fallPoint(f, cut, 10, 1).value_or(90);
+    // The samples the cubics reach: one before the axis to two beyond the end.
+    std::size_t last = i0;
+    while (last + 1 < n && f.thetaDeg[last] < end) ++last;
+    last = std::min(last + 2, n - 1);
+    const std::size_t first = i0 > 0 ? i0 - 1 : 0;
+    const std::vector<double> phase = unwrappedPhase(f, cut, first, last);
+    std::vector<double> level(n);
+    for (std::size_t i = first; i <= last; ++i) level[i] = levelDb(f, cut, i);
+    double s = 0, sx = 0, sxx = 0, sy = 0, sxy = 0;
+    for (std::size_t i = i0; i + 1 < n && f.thetaDeg[i] < end; ++i) {
+        const double t0 = f.thetaDeg[i], h = std::min(f.thetaDeg[i + 1], end) - t0;
+        for (int m = 0; m < 4; ++m) {
+            const double t = t0 + kNodes[m] * h, x = std::cos(t * kPi / 180);
+            const double p = cubicAt(f.thetaDeg, phase, i, t);
+            const double w = std::pow(10, cubicAt(f.thetaDeg, level, i, t) / 10) * h * kWeights[m];
+            s += w;
+            sx += w * x;
+            sxx += w * x * x;
+            sy += w * p;
+            sxy += w * x * p;
+        }
+    }
+    const double det = s * sxx - sx * sx;
+    if (!(det > 0) || !(s > 0)) return std::nullopt;
+    const double slope = (s * sxy - sx * sy) / det;
     return slope / (2 * kPi / wavelength);
+}
+
+// The phase centre on the axis: the centre of curvature of the phase
+// front there, phase(theta) - phase(0) = k d (cos theta - 1) as theta
+// tends to 0, from the first two samples beside the axis with a term in
+// (cos theta - 1)^2 taken out (exact for a point source).
+std::optional<double> axisPhaseCentre(const FrequencyField& f, int cut, double wavelength) {
+    const std::size_t i0 = f.axis();
+    if (i0 + 2 >= f.thetaDeg.size()) return std::nullopt;
+    const std::vector<double> phase = unwrappedPhase(f, cut, i0, i0 + 2);
+    const double x1 = std::cos(f.thetaDeg[i0 + 1] * kPi / 180) - 1,
+                 x2 = std::cos(f.thetaDeg[i0 + 2] * kPi / 180) - 1;
+    const double p1 = phase[i0 + 1] - phase[i0], p2 = phase[i0 + 2] - phase[i0];
+    const double det = x1 * x2 * x2 - x2 * x1 * x1;
+    if (!(std::abs(det) > 0)) return std::nullopt;
+    return (p1 * x2 * x2 - p2 * x1 * x1) / det / (2 * kPi / wavelength);
 }
 
 }  // namespace
@@ -106,13 +173,17 @@ PatternFigures patternFigures(const FrequencyField& f, double wavelength,
         if (edgeAngleDeg) p.edgeTaperDb[cut] = levelAt(f, cut, *edgeAngleDeg);
     }
     const double axis = axisPower(f, kCut45);
-    if (axis > 0) {
+    const bool anyCross = std::any_of(f.cuts[kCut45].cx.begin(), f.cuts[kCut45].cx.end(),
+                                      [](const std::complex<double>& c) { return c != 0.0; });
+    if (axis > 0 && anyCross) {
         double peak = 0;
         for (const std::complex<double>& c : f.cuts[kCut45].cx) peak = std::max(peak, std::norm(c));
         p.crossPolar45Db = dB(peak / axis);
     }
     p.phaseCentreE = phaseCentre(f, kCutE, wavelength);
     p.phaseCentreH = phaseCentre(f, kCutH, wavelength);
+    p.axisPhaseCentreE = axisPhaseCentre(f, kCutE, wavelength);
+    p.axisPhaseCentreH = axisPhaseCentre(f, kCutH, wavelength);
     return p;
 }
 

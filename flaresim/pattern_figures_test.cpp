@@ -53,12 +53,15 @@ TEST(PatternFigures, BeamwidthsPhaseCentreTaperAndCrossPolarOfAKnownField) {
             }
             EXPECT_NEAR(*p.phaseCentreE, 0.37, 1e-9);
             EXPECT_NEAR(*p.phaseCentreH, 0.37, 1e-9);
+            EXPECT_NEAR(*p.axisPhaseCentreE, 0.37, 1e-9);
+            EXPECT_NEAR(*p.axisPhaseCentreH, 0.37, 1e-9);
             EXPECT_NEAR(*p.crossPolar45Db, 20 * std::log10(0.05), 1e-6);
         }
 }
 
-// A field that never falls 10 dB has no 10 dB beamwidth; no cross-polar
-// field is the floor; an edge taper is given only when asked for.
+// A field that never falls 10 dB has no 10 dB beamwidth; without any
+// cross-polar field there is no cross-polar level; an edge taper is given
+// only when asked for.
 TEST(PatternFigures, AbsentFigures) {
     FrequencyField f = cosineField(0.3, 0, 1, 0, 1);
     for (Cut& c : f.cuts)
@@ -67,7 +70,7 @@ TEST(PatternFigures, AbsentFigures) {
     EXPECT_FALSE(p.beamwidth3[kCutE]);
     EXPECT_FALSE(p.beamwidth10[kCutH]);
     EXPECT_FALSE(p.edgeTaperDb[kCutE]);
-    EXPECT_EQ(*p.crossPolar45Db, kLevelFloorDb);
+    EXPECT_FALSE(p.crossPolar45Db);
     EXPECT_NEAR(*p.phaseCentreE, 0, 1e-12);
 }
 

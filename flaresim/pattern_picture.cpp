@@ -49,7 +49,9 @@ double thetaRange(const SimRun& r) {
     double widest = 0;
     for (const PatternFigures& p : r.figures)
         for (const std::optional<double>& bw : p.beamwidth10) widest = std::max(widest, bw ? *bw / 2 : 180.0);
-    return std::clamp(30 * std::ceil(3 * widest / 30), 30.0, 180.0);
+    const double fitted = std::clamp(30 * std::ceil(3 * widest / 30), 30.0, 180.0);
+    // Wide enough for the edge angle to be marked.
+    return r.edgeAngleDeg ? std::max(fitted, std::min(180.0, 30 * std::ceil(*r.edgeAngleDeg / 30))) : fitted;
 }
 
 void panel(svg::Picture& pic, const SimRun& r, std::size_t fi, double top, double range) {
@@ -66,7 +68,7 @@ void panel(svg::Picture& pic, const SimRun& r, std::size_t fi, double top, doubl
     pic.text(kPlotLeft, top + 24, "start", svg::kEdge,
              "f = " + fixed(f.frequencyGHz, 4) + " GHz" + svg::kBetween + "directivity " +
                  fixed(fig.directivityDbi, 2) + " dBi" + svg::kBetween + "cross-polar peak (45\u00b0) " +
-                 (!fig.crossPolar45Db                    ? std::string("-")
+                 (!fig.crossPolar45Db                    ? std::string("none in this model")
                   : *fig.crossPolar45Db <= kLevelFloorDb ? "below " + fixed(kLevelFloorDb, 0) + " dB"
                                                          : fixed(*fig.crossPolar45Db, 1) + " dB"),
              " font-size=\"14\" font-weight=\"bold\"");
@@ -88,6 +90,16 @@ void panel(svg::Picture& pic, const SimRun& r, std::size_t fi, double top, doubl
             X(-range), Y(l), X(range), Y(l), "level",
             std::string("stroke=\"") + svg::kAxisColour + "\" stroke-width=\"1\" stroke-dasharray=\"2 3\"");
     pic.text(x0, Y(kPictureFloorDb) + 38, "middle", svg::kEdge, "\u03b8 (deg)", " font-size=\"12\"");
+    // The edge angle (the reflector's rim) on both sides.
+    if (r.edgeAngleDeg && *r.edgeAngleDeg <= range)
+        for (double side : {-1.0, 1.0}) {
+            const double x = X(side * *r.edgeAngleDeg);
+            pic.line(
+                x, Y(0), x, Y(kPictureFloorDb), "rim",
+                std::string("stroke=\"") + svg::kEdge + "\" stroke-width=\"1.2\" stroke-dasharray=\"8 4\"");
+            pic.text(x + 4, Y(0) + 14, "start", svg::kEdge, "rim " + angle(*r.edgeAngleDeg),
+                     " font-size=\"12\"");
+        }
 
     // The curves, then the marks of the beamwidths.
     for (const Curve& c : kCurves) {

@@ -20,6 +20,7 @@ struct Column {
     int decimals;
     std::optional<double> (*value)(const SimRun&, std::size_t, int);
     int arg;
+    const char* absent = "-";  // the table's text for an absent figure (the CSV leaves it empty)
 };
 
 std::optional<double> frequency(const SimRun& r, std::size_t i, int) { return r.figures[i].frequencyGHz; }
@@ -29,6 +30,8 @@ std::optional<double> bw10(const SimRun& r, std::size_t i, int cut) { return r.f
 std::optional<double> xpol(const SimRun& r, std::size_t i, int) { return r.figures[i].crossPolar45Db; }
 std::optional<double> pcE(const SimRun& r, std::size_t i, int) { return r.figures[i].phaseCentreE; }
 std::optional<double> pcH(const SimRun& r, std::size_t i, int) { return r.figures[i].phaseCentreH; }
+std::optional<double> pcAxisE(const SimRun& r, std::size_t i, int) { return r.figures[i].axisPhaseCentreE; }
+std::optional<double> pcAxisH(const SimRun& r, std::size_t i, int) { return r.figures[i].axisPhaseCentreH; }
 std::optional<double> taper(const SimRun& r, std::size_t i, int cut) { return r.figures[i].edgeTaperDb[cut]; }
 std::optional<double> extra(const SimRun& r, std::size_t i, int k) {
     const std::vector<ExtraFigure>& e = r.fields[i].extra;
@@ -47,9 +50,11 @@ std::vector<Column> columns(const SimRun& r) {
         {"10dB E", "beamwidth_10db_e_deg", 1, bw10, kCutE},
         {"10dB 45", "beamwidth_10db_45_deg", 1, bw10, kCut45},
         {"10dB H", "beamwidth_10db_h_deg", 1, bw10, kCutH},
-        {"XP45 dB", "cross_polar_45_db", 1, xpol, 0},
+        {"XP45 dB", "cross_polar_45_db", 1, xpol, 0, "none"},
         {"PC E " + u, "phase_centre_e_" + u, 3, pcE, 0},
         {"PC H " + u, "phase_centre_h_" + u, 3, pcH, 0},
+        {"PCax E " + u, "axis_phase_centre_e_" + u, 3, pcAxisE, 0},
+        {"PCax H " + u, "axis_phase_centre_h_" + u, 3, pcAxisH, 0},
     };
     if (r.edgeAngleDeg) {
         c.push_back({"ET E dB", "edge_taper_e_db", 2, taper, kCutE});
@@ -58,8 +63,8 @@ std::vector<Column> columns(const SimRun& r) {
     }
     if (!r.fields.empty())
         for (std::size_t k = 0; k < r.fields[0].extra.size(); ++k) {
-            const std::string& n = r.fields[0].extra[k].name;
-            c.push_back({n, n, 3, extra, static_cast<int>(k)});
+            const ExtraFigure& e = r.fields[0].extra[k];
+            c.push_back({e.heading.empty() ? e.name : e.heading, e.name, 3, extra, static_cast<int>(k)});
         }
     return c;
 }
@@ -104,7 +109,8 @@ std::string consoleTable(const SimRun& r) {
         std::string line;
         for (std::size_t k = 0; k < cols.size(); ++k) {
             const std::optional<double> v = cols[k].value(r, i, cols[k].arg);
-            line += rightAligned(v ? fixed(*v, cols[k].decimals, cols[k].csvName.c_str()) : "-", widths[k]);
+            line += rightAligned(v ? fixed(*v, cols[k].decimals, cols[k].csvName.c_str()) : cols[k].absent,
+                                 widths[k]);
         }
         out += line + "\n";
     }

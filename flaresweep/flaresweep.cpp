@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -27,6 +28,7 @@
 #include "sweep_grid.hpp"
 #include "sweep_plot.hpp"
 #include "sweep_table.hpp"
+#include "text_io.hpp"
 
 namespace horn {
 
@@ -394,18 +396,17 @@ std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTo
     return rows;
 }
 
-void writeLines(const fs::path& dir, const std::string& name, int unit,
+// A file of lines among the sweep's files, committed with them.
+void writeLines(std::deque<OutputFile>& files, const fs::path& dir, const std::string& name, int unit,
                 const std::vector<std::string>& lines) {
-    OutputFile file(dir, name, unit);
+    OutputFile& file = files.emplace_back(dir, name, unit);
     for (const std::string& l : lines) file.line(l);
-    file.commit();
 }
 
 // The table written by `format` (csvLines or jsonLines).
 void writeTable(OutputFile& file, const SweepTable& table,
                 void (*format)(const SweepTable&, const std::function<void(const std::string&)>&)) {
     format(table, [&](const std::string& l) { file.line(l); });
-    file.commit();
 }
 
 // An axis: the quantity in words and its unit, "10 dB E-plane beamwidth
@@ -416,8 +417,9 @@ std::string axisName(const std::string& name, const std::string& unit) {
 }
 
 // The pictures of every figure against `key` that any run gave a value.
-void writePlots(const fs::path& dir, const SweepTool& tool, const std::string& replayName, const Grid& grid,
-                const FigureNames& names, const std::vector<SweepRow>& rows, const std::string& key) {
+void writePlots(std::deque<OutputFile>& files, const fs::path& dir, const SweepTool& tool,
+                const std::string& replayName, const Grid& grid, const FigureNames& names,
+                const std::vector<SweepRow>& rows, const std::string& key) {
     const std::vector<SetValues>& sets = grid.sets();
     std::size_t keyAt = 0;
     while (sets[keyAt].key != key) ++keyAt;
@@ -484,7 +486,7 @@ void writePlots(const fs::path& dir, const SweepTool& tool, const std::string& r
         for (PlotSeries& s : spec.series)
             std::stable_sort(s.points.begin(), s.points.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
-        writeLines(dir, fk + "-vs-" + key + ".svg", kPlotUnit, drawPlot(spec));
+        writeLines(files, dir, fk + "-vs-" + key + ".svg", kPlotUnit, drawPlot(spec));
     }
 }
 
@@ -510,11 +512,22 @@ TableFiles openTables(const fs::path& base, const fs::path& dir, const std::opti
 // when runs are missing (an interrupt) or failed, a warning for warnings.
 void writeResults(Io& io, const SweepTool& tool, const std::string& replayName, const Grid& grid,
                   const FigureNames& names, const std::vector<SweepRow>& rows, const fs::path& dir,
-                  TableFiles& tables, const std::vector<std::string>& plots) {
+                  TableFiles& tables, const std::vector<std::string>& plotKeys) {
     const SweepTable table(grid, names, rows);
-    if (tables.csv) writeTable(*tables.csv, table, csvLines);
-    if (tables.json) writeTable(*tables.json, table, jsonLines);
-    for (const std::string& p : plots) writePlots(dir, tool, replayName, grid, names, rows, p);
+    // The tables and the pictures, replaced together.
+    OutputSet files;
+    if (tables.csv) {
+        writeTable(*tables.csv, table, csvLines);
+        files.add(*tables.csv);
+    }
+    if (tables.json) {
+        writeTable(*tables.json, table, jsonLines);
+        files.add(*tables.json);
+    }
+    std::deque<OutputFile> plots;
+    for (const std::string& p : plotKeys) writePlots(plots, dir, tool, replayName, grid, names, rows, p);
+    for (OutputFile& f : plots) files.add(f);
+    files.commit();
 
     if (rows.size() < grid.size())
         throw RunError("interrupted after " + std::to_string(rows.size()) + " of " +
@@ -664,12 +677,11 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
         throw RunError(replayName + ": a replay file is named in at most " + std::to_string(kNameLength) +
                        " characters; start flaresweep in a folder nearer to it");
     {
-        std::FILE* f = std::fopen(replay.c_str(), "rb");
-        if (!f || fs::is_directory(replay)) {
-            if (f) std::fclose(f);
-            throw RunError(replayName + ": the replay file cannot be read");
-        }
-        std::fclose(f);
+        // A regular file of its bound, refused at once otherwise: a pipe
+        // or a device as the replay would block or never end every run.
+        const InputFile f = openInputFile(replay.string(), kAnswerInputLimit);
+        if (f.fd < 0) throw RunError(replayName + ": the replay file cannot be read (" + f.why + ")");
+        ::close(f.fd);
     }
 
     std::vector<SetValues> sets;

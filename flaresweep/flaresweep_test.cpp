@@ -1,11 +1,15 @@
 #include "flaresweep.hpp"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "boxflare.hpp"
 #include "coneflare.hpp"
@@ -45,6 +49,7 @@ TEST(SweepValues, ListsAndRangesGiveTheirAnswerTexts) {
         {"1e-3:3e-3:1e-3", {"0.001", "0.002", "0.003"}},
         {"-1:1:0.5", {"-1", "-0.5", "0", "0.5", "1"}},
         {"5:5:1", {"5"}},
+        {"-9e18:9e18:9e18", {"-9000000000000000000", "0", "9000000000000000000"}},
     };
     for (const Case& c : cases) EXPECT_EQ(parseValues("k", c.text), c.values) << c.text;
 }
@@ -57,6 +62,10 @@ TEST(SweepValues, MalformedValuesAreRefusedWithTheReason) {
         {"frequency=8:12:-1", "--set frequency=8:12:-1: the range's step goes away from its end"},
         {"frequency=8:x:1", "--set frequency=8:x:1: the range's end is not a decimal number"},
         {"frequency=0:1:1e-7", "--set frequency=0:1:1e-7: more than 100000 values"},
+        // Ends whose difference is beyond 64 bits.
+        {"gain=-9e18:9e18:1", "--set gain=-9e18:9e18:1: more than 100000 values"},
+        {"gain=9e18:-9e18:-1", "--set gain=9e18:-9e18:-1: more than 100000 values"},
+        {"gain=-9e18:9e18:-1", "--set gain=-9e18:9e18:-1: the range's step goes away from its end"},
         {"frequency", "--set frequency: expected KEY=VALUES"},
         {"=8", "--set =8: no KEY before '='"},
     };
@@ -295,7 +304,8 @@ TEST(SweepRuns, KeyErrorsEndTheSweepBeforeAnyRun) {
         // A value its question cannot take, before any run.
         {{"standin", "s.rpl", "--set", "x=1,1O"},
          "flaresweep: --set x=1O: \"1O\" is not a number, in the answer to x\n"},
-        {{"standin", "none.rpl"}, "flaresweep: none.rpl: the replay file cannot be read\n"},
+        {{"standin", "none.rpl"},
+         "flaresweep: none.rpl: the replay file cannot be read (No such file or directory)\n"},
         {{"standin", "s.rpl", "--set", "x=1", "--json", "no/t.json"},
          "flaresweep: open failure (No such file or directory), unit 60, file no/t.json\n"},
         {{"standin", "s.rpl", "--out", "s.rpl"},
@@ -596,6 +606,127 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
             fs::remove_all(alone);
         }
         EXPECT_EQ(rows, name == "boxflare" ? 6 : name == "coneflare" ? 6 : 4);
+        fs::remove_all(dir);
+    }
+}
+
+// ------------------------------------------------------------ faults
+
+bool holdsTemporary(const fs::path& dir) {
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.path().filename().string().find(".part") != std::string::npos) return true;
+    return false;
+}
+
+// A replay whose dialogue names its TOR file outside the run's folder (by
+// an absolute name or through "..") is refused in one line before any run,
+// and the file it names is never touched, not even by the trial run.
+TEST(SweepFaults, AFileNamedOutsideTheRunsFolderIsNeverTouched) {
+    const fs::path dir = scratchDir("sweep-outside");
+    const std::string outside = "/tmp/horn-sweep-" + std::to_string(::getpid()) + ".tor";
+    const bool tmpHadOne = fs::exists("/tmp/x.tor");
+    const std::string replay = readFile(kSource / "examples/coneflare-aperture.rpl");
+    for (const std::string& name : {outside, std::string("../../x.tor")}) {
+        writeFile(outside, "the user's\n");
+        writeFile(dir / "x.tor", "the user's\n");
+        std::string text = replay;
+        text.replace(text.find("cone-aperture.tor"), std::string("cone-aperture.tor").size(), name);
+        writeFile(dir / "a.rpl", text);
+        const auto r = testing::runInProcess(
+            kFlaresweep, [](Io& io) { flaresweepFlow(io, SweepEnvironment{}); }, "",
+            {"coneflare", "a.rpl", "--set", "frequency=10,11"}, dir);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, "flaresweep: a.rpl: the dialogue writes " + name +
+                             " outside the run's folder, where every run would replace the last one's; name "
+                             "it without a folder\n");
+        EXPECT_EQ(readFile(outside), "the user's\n") << name;
+        EXPECT_EQ(readFile(dir / "x.tor"), "the user's\n") << name;
+        EXPECT_FALSE(fs::exists(dir / "a")) << name;
+    }
+    EXPECT_EQ(fs::exists("/tmp/x.tor"), tmpHadOne);
+    fs::remove(outside);
+    fs::remove_all(dir);
+}
+
+// A replay that is no regular file is refused at once.
+TEST(SweepFaults, AReplayThatIsNoFileIsRefusedAtOnce) {
+    const fs::path dir = scratchDir("sweep-special");
+    ASSERT_EQ(::mkfifo((dir / "pipe.rpl").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {
+        {"pipe.rpl", "not a regular file"}, {"/dev/zero", "not a regular file"}, {".", "Is a directory"}};
+    for (const auto& [name, why] : cases) {
+        StandIn s;
+        const auto r = s.sweep(dir, {"standin", name, "--set", "x=1,2"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "flaresweep: " + name + ": the replay file cannot be read (" + why + ")\n");
+        EXPECT_EQ(s.runs, 0);
+    }
+    fs::remove_all(dir);
+}
+
+// Two sweeps into one folder at once: each keeps every row (repeated
+// races, a bounded number of rounds).
+TEST(SweepFaults, TwoSweepsIntoOneFolderKeepEveryRow) {
+    const fs::path dir = scratchDir("sweep-two");
+    writeFile(dir / "s.rpl", "x=1\ny=10\n");
+    for (int round = 0; round < 20; ++round) {
+        StandIn a, b;
+        testing::RunResult ra, rb;
+        std::thread ta([&] {
+            ra = a.sweep(dir, {"standin", "s.rpl", "--set", "y=1:8:1", "--csv", "a.csv"});
+        });
+        std::thread tb([&] {
+            rb = b.sweep(dir, {"standin", "s.rpl", "--set", "y=1:8:1", "--csv", "b.csv"});
+        });
+        ta.join();
+        tb.join();
+        ASSERT_EQ(ra.status, 0) << "round " << round << ": " << ra.err;
+        ASSERT_EQ(rb.status, 0) << "round " << round << ": " << rb.err;
+    }
+    EXPECT_FALSE(holdsTemporary(dir));
+    fs::remove_all(dir);
+}
+
+// A second signal ends the sweep at once, while its runs are under way:
+// its message, exit status 1, and no temporary (sweep.csv's among them)
+// left in the folder.
+TEST(SweepFaults, ASecondSignalLeavesNoTemporary) {
+    const std::pair<int, int> signals[] = {{SIGINT, SIGINT}, {SIGINT, SIGHUP}, {SIGHUP, SIGTERM}};
+    for (const auto& [first, second] : signals) {
+        const fs::path dir = scratchDir("sweep-signals");
+        writeFile(dir / "s.rpl", "x=1\ny=10\n");
+        testing::ChildRun run(dir, [] {
+            static std::atomic<bool> interrupted{false};
+            endOnSignals(kFlaresweep, &interrupted);
+            // The runs (not the trial run) wait for ever, once started.
+            static SweepTool tool{"standin", {{"x", " x? ", "x", ""}}, {}};
+            tool.run = [](const RunRequest& r) {
+                if (r.dir.string().find("flaresweep-probe") != std::string::npos) return standInRun(r);
+                writeFile(r.dir / "started", "");
+                for (;;) ::pause();
+            };
+            SweepEnvironment env;
+            env.interrupted = &interrupted;
+            env.findTool = [](std::string_view) { return &tool; };
+            char a0[] = "flaresweep", a1[] = "standin", a2[] = "s.rpl", a3[] = "--set", a4[] = "x=1,2";
+            char* argv[] = {a0, a1, a2, a3, a4, nullptr};
+            return runMain(kFlaresweep, 5, argv, [&](Io& io) { flaresweepFlow(io, env); });
+        });
+        EXPECT_TRUE(run.waitFor([&] { return fs::exists(dir / "s/1-x=1/started") && holdsTemporary(dir); }));
+        run.signal(first);
+        ::usleep(50000);
+        run.signal(second);
+        const testing::RunResult r = run.end();
+        EXPECT_EQ(r.status, 1) << first << " " << second;
+        // "; nothing written" follows unless the test process (forked with
+        // it) committed files before.
+        const std::string message =
+            std::string("flaresweep: interrupted by ") + (second == SIGINT   ? "SIGINT"
+                                                          : second == SIGHUP ? "SIGHUP"
+                                                                             : "SIGTERM");
+        EXPECT_TRUE(r.err == message + "; nothing written\n" || r.err == message + "\n") << r.err;
+        EXPECT_FALSE(holdsTemporary(dir)) << first << " " << second;
+        EXPECT_FALSE(fs::exists(dir / "s/sweep.csv"));
         fs::remove_all(dir);
     }
 }

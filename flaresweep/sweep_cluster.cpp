@@ -4,7 +4,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -96,24 +95,19 @@ std::string recordLine(std::initializer_list<std::string> parts) {
 
 // The lines of a record file, bounded; nothing when there is no such file.
 std::optional<std::vector<std::string>> readRecordLines(const fs::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throw RunError(path.string() + ": cannot be read (" + std::strerror(errno) + ")");
-    }
-    if (!S_ISREG(st.st_mode)) throw RunError(path.string() + ": is not a regular file");
-    if (static_cast<std::size_t>(st.st_size) > kRecordBytes)
-        throw RunError(path.string() + ": is larger than a sweep's record can be");
-    const auto in = FdIn::open(path.string());
-    if (!in) throw RunError(path.string() + ": cannot be read (" + std::strerror(errno) + ")");
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
+    std::string why;
+    const std::optional<std::string> text = readInputFile(path.string(), kRecordBytes, why);
+    if (!text) throw RunError(path.string() + ": cannot be read (" + why + ")");
     std::vector<std::string> lines;
-    std::size_t bytes = 0;
-    std::string line;
-    while (in->readLine(line)) {
+    for (std::size_t at = 0; at < text->size();) {
+        std::size_t end = text->find('\n', at);
+        if (end == std::string::npos) end = text->size();
+        std::string line = text->substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        bytes += line.size() + 2;
-        if (bytes > kRecordBytes) throw RunError(path.string() + ": is larger than a sweep's record can be");
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        at = end + 1;
     }
     return lines;
 }

@@ -117,13 +117,19 @@ std::vector<std::string> rangeValues(const std::string& key, const std::string& 
     const auto s = scaled(d[0], exponent), e = scaled(d[1], exponent), t = scaled(d[2], exponent);
     if (!s || !e || !t) valuesError(key, text, "the range has too many digits");
     if (*t == 0) valuesError(key, text, "the range's step is zero");
-    if ((*e - *s) != 0 && ((*e - *s) > 0) != (*t > 0))
+    // The span in 128 bits: the ends of a range may be as far apart as
+    // two 64-bit mantissas can be.
+    const __int128 span = static_cast<__int128>(*e) - *s;
+    if (span != 0 && (span > 0) != (*t > 0))
         valuesError(key, text, "the range's step goes away from its end");
-    const std::int64_t steps = (*e - *s) / *t;
-    if (steps >= static_cast<std::int64_t>(kMaxRuns))
+    const __int128 steps = span / *t;
+    if (steps >= static_cast<__int128>(kMaxRuns))
         valuesError(key, text, "more than " + std::to_string(kMaxRuns) + " values");
     std::vector<std::string> values;
-    for (std::int64_t i = 0; i <= steps; ++i) values.push_back(decimalText(*s + i * *t, exponent));
+    // Each value lies between the ends, though i * step may not fit 64 bits.
+    for (std::int64_t i = 0; i <= steps; ++i)
+        values.push_back(
+            decimalText(static_cast<std::int64_t>(*s + static_cast<__int128>(i) * *t), exponent));
     return values;
 }
 

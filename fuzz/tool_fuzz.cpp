@@ -10,7 +10,8 @@
 //   exit 1: one error report line, "<tool>: <text>", and every file of the
 //           folder exactly as before: nothing replaced, nothing left behind;
 //   exit 2: the console ends with the design stop, the error stream holds
-//           at most its reason in one line, and the folder is as before.
+//           its reason (one report line) at most, and the folder is as
+//           before.
 // Built once per tool with HORN_TOOL_HEADER, HORN_TOOL (its DesignTool)
 // and HORN_TOOL_NAME.
 #include <cctype>
@@ -163,8 +164,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (l.rfind(warning, 0) != 0 || l.size() == warning.size())
                 fault(run, "an error report after a normal end");
         if (!e.empty() && e.back() != '\n') fault(run, "a warning without its line end");
-        if (horn::fuzz::holdsWord(e, "nan") || horn::fuzz::holdsWord(e, "inf"))
-            fault(run, "a warning shows a non-finite value");
+        // A quoted name (a file name cut short) is the user's text.
+        for (std::string l : lines(e)) {
+            const std::size_t firstQuote = l.find('"');
+            if (firstQuote != std::string::npos) l.erase(firstQuote, l.rfind('"') - firstQuote + 1);
+            if (horn::fuzz::holdsWord(l, "nan") || horn::fuzz::holdsWord(l, "inf"))
+                fault(run, "a warning shows a non-finite value");
+        }
         const Files written = horn::fuzz::writtenFiles(before, after);
         if (written.empty()) fault(run, "a normal end without an output file");
         for (const auto& [name, text] : written)
@@ -179,20 +185,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 fault(run, "round trip: " + rt);
         return 0;
     }
-    if (run.status == horn::kExitError) {
+    // The one report line of an error, or the reason of a stop: a value in
+    // it is a finite number (file names aside: those of file reports follow
+    // ", unit", those of rejected names are quoted; a quoted name may hold
+    // quotes of its own: all from the first quote to the last are the name).
+    auto checkReport = [&] {
         horn::fuzz::checkErrorReport(run);
-        // A value in the report is a finite number (file names aside: those
-        // of file reports follow ", unit", those of rejected names are quoted).
-        // A quoted name may hold quotes of its own: all from the first quote
-        // to the last are the name.
         std::string text = e.substr(0, e.find(", unit "));
         const std::size_t firstQuote = text.find('"');
         if (firstQuote != std::string::npos) text.erase(firstQuote, text.rfind('"') - firstQuote + 1);
         if (horn::fuzz::holdsWord(text, "nan") || horn::fuzz::holdsWord(text, "inf"))
             fault(run, "the error report shows a non-finite value");
+    };
+    if (run.status == horn::kExitError) {
+        checkReport();
     } else if (run.status == horn::kExitStop) {
-        // At most the stop's reason, one line "<tool>: <text>".
-        if (!e.empty()) horn::fuzz::checkErrorReport(run);
+        // The stop's reason, when it gives one, is one report line.
+        if (!e.empty()) checkReport();
         const std::string stop = "Stop - Program terminated.\n";
         if (o.size() < stop.size() || o.compare(o.size() - stop.size(), stop.size(), stop) != 0)
             fault(run, "the design stop is not the last console line");

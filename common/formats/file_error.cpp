@@ -3,10 +3,12 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
 #include "run.hpp"
+#include "text_io.hpp"
 
 namespace horn {
 
@@ -46,12 +48,10 @@ std::string readWholeFile(const fs::path& path, const std::string& shownName) {
     std::error_code ec;
     const fs::file_status st = fs::status(path, ec);
     if (fs::is_directory(st)) refuseFile(shownName, "is a folder, not a file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) refuseFile(shownName, std::string("cannot be read (") + std::strerror(errno) + ")");
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) refuseFile(shownName, "cannot be read");
-    return s.str();
+    std::string why;
+    std::optional<std::string> text = readInputFile(path.string(), kHornFileLimit, why);
+    if (!text) refuseFile(shownName, "cannot be read (" + why + ")");
+    return std::move(*text);
 }
 
 bool sameFile(const fs::path& a, const fs::path& b) {

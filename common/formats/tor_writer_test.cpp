@@ -7,6 +7,7 @@
 
 #include "prompted_input.hpp"
 #include "setup_input.hpp"
+#include "simple_outline.hpp"
 #include "stream_io.hpp"
 #include "whole_run.hpp"
 
@@ -31,6 +32,27 @@ HornModel circularModel() {
 
 std::string torText(const HornModel& m) {
     return writtenText([&](OutputFile& f) { writeTorFile(m, f); });
+}
+
+// A horn whose coordinates reach 10^4 keeps 0.1 in its six written
+// digits: node 5 lies 0.205 from segment 1-2 in single precision, beyond
+// the resolution (0.2), where the outline is sound, but 0.2 from it in
+// the rows as written, where a reader sees the two touch.  The outline is
+// judged as written.
+TEST(TorWriter, TheOutlineIsJudgedOnTheRowsAsWritten) {
+    const std::vector<ProfilePoint> outline{{0, 10000.04}, {5000, 10000.04}, {5000, 10001},
+                                            {0.5, 10001},  {0.5, 10000.245}, {4000, 10000.245}};
+    EXPECT_NO_THROW(requireSimpleOutline(outline));  // in single precision
+    try {
+        checkOutline(outline);
+        FAIL() << "the outline was taken";
+    } catch (const RunError& e) {
+        EXPECT_STREQ(e.what(),
+                     "horn outline: segment 1-2 crosses or touches segment 4-5 (no horn has this outline)");
+    }
+    std::vector<ProfilePoint> apart = outline;
+    apart[4].rho = apart[5].rho = 10000.345;  // 0.3 apart as written
+    EXPECT_NO_THROW(checkOutline(apart));
 }
 
 TEST(TorWriter, MetreUnitKeepsItsTrailingBlank) {

@@ -1,7 +1,10 @@
 #include "test_files.hpp"
 
+#include <sys/mount.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -30,6 +33,25 @@ std::filesystem::path scratchDir(const std::string& name) {
 ScratchDir::~ScratchDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+SmallFileSystem::SmallFileSystem(const std::string& name, std::size_t kib) : dir_(scratchDir(name)) {
+    const std::string options = "size=" + std::to_string(kib) + "k,mode=0755";
+    if (::mount("tmpfs", dir_.c_str(), "tmpfs", 0, options.c_str()) == 0)
+        mounted_ = true;
+    else
+        why_ = std::string("no tmpfs of its own can be mounted here (") + std::strerror(errno) +
+               "; the case needs root)";
+}
+
+SmallFileSystem::~SmallFileSystem() {
+    if (mounted_) ::umount2(dir_.c_str(), MNT_DETACH);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+bool SmallFileSystem::makeReadOnly() {
+    return mounted_ && ::mount("tmpfs", dir_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
 }
 
 }  // namespace horn::testing

@@ -30,4 +30,26 @@ private:
     std::filesystem::path path_;
 };
 
+// A file system of its own, `kib` KiB of memory (tmpfs), mounted on a
+// fresh scratch folder for the cases of a full disk and a read-only
+// folder, and taken away at the end.  Mounting needs root: elsewhere
+// `mounted()` is false and `why()` says so, and the case is skipped.
+class SmallFileSystem {
+public:
+    SmallFileSystem(const std::string& name, std::size_t kib);
+    ~SmallFileSystem();
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    const std::filesystem::path& dir() const { return dir_; }
+    // Mounts it again read-only (the files on it stay).
+    bool makeReadOnly();
+
+private:
+    std::filesystem::path dir_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
 }  // namespace horn::testing

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
+#include <stdexcept>
+#include <utility>
 
 #include "design_run.hpp"
 #include "prompted_input.hpp"
@@ -19,6 +22,61 @@
 namespace horn::testing {
 
 namespace fs = std::filesystem;
+
+ChildRun::ChildRun(const fs::path& dir, const std::function<int()>& main) {
+    int in[2], err[2];
+    if (::pipe(in) != 0 || ::pipe(err) != 0) throw std::runtime_error("no pipe for the child run");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        ::dup2(in[0], 0);
+        ::dup2(err[1], 2);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        for (int fd : {in[0], in[1], err[0], err[1], null}) ::close(fd);
+        if (::chdir(dir.c_str()) != 0) ::_exit(127);
+        ::_exit(main());
+    }
+    ::close(in[0]);
+    ::close(err[1]);
+    console_ = in[1];
+    err_ = err[0];
+}
+
+ChildRun::~ChildRun() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    if (console_ >= 0) ::close(console_);
+    if (err_ >= 0) ::close(err_);
+}
+
+void ChildRun::type(const std::string& text) {
+    if (::write(console_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        ADD_FAILURE() << "the child's console took not all of " << text;
+}
+
+bool ChildRun::waitFor(const std::function<bool()>& ready) {
+    for (int i = 0; i < 1000; ++i) {
+        if (ready()) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+void ChildRun::signal(int sig) { ::kill(pid_, sig); }
+
+RunResult ChildRun::end() {
+    ::close(std::exchange(console_, -1));
+    RunResult r;
+    char block[4096];
+    for (ssize_t n; (n = ::read(err_, block, sizeof block)) > 0;)
+        r.err.append(block, static_cast<std::size_t>(n));
+    int status = 0;
+    ::waitpid(std::exchange(pid_, -1), &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+}
 
 std::string writtenText(const std::function<void(OutputFile&)>& write) {
     const fs::path dir = scratchDir("writer");

@@ -56,6 +56,28 @@ RunResult runInProcess(const std::string& program, const std::function<void(Io&)
 RunResult runProcess(const std::filesystem::path& executable, const std::string& consoleInput,
                      const std::vector<std::string>& args, const std::filesystem::path& dir);
 
+// A program's `main` in a child process of the test, in `dir`, its console
+// a pipe the test types into and its error stream kept: for the cases of
+// a signal sent at a named point of the run (once `waitFor` sees it).
+class ChildRun {
+public:
+    ChildRun(const std::filesystem::path& dir, const std::function<int()>& main);
+    ~ChildRun();
+    ChildRun(const ChildRun&) = delete;
+    ChildRun& operator=(const ChildRun&) = delete;
+    void type(const std::string& text);
+    // Waits at most 10 s for `ready`; false when it never held.
+    bool waitFor(const std::function<bool()>& ready);
+    void signal(int sig);
+    // The end: the exit status (or 128 + the signal that killed it) and
+    // the error stream.
+    RunResult end();
+
+private:
+    pid_t pid_ = -1;
+    int console_ = -1, err_ = -1;
+};
+
 // A design tool's run in process: what `runInProcess` gives, the model the
 // run filled and the questions it asked.  `replaced` gives answers by key
 // (PromptedInput::replaceAnswer).
