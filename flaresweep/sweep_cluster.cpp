@@ -43,6 +43,9 @@ constexpr std::size_t kRecordBytes = std::size_t{64} << 20;
 // Slurm's commands answer within seconds; one that has not ended after
 // this long is stopped.
 constexpr auto kCommandTime = std::chrono::seconds(120);
+// Queries of the queue that may fail one after another before the sweep
+// gives up following.
+constexpr int kQueueFaults = 10;
 // What a Slurm command shows that is kept.
 constexpr std::size_t kCommandOutput = std::size_t{1} << 20;
 
@@ -492,13 +495,28 @@ bool arrayActive(const std::string& jobId) {
 
 bool followArray(const std::string& jobId, const FollowEnvironment& env) {
     bool cancelled = false;
-    for (;;) {
-        if (!arrayActive(jobId)) return !cancelled;
-        for (int tick = 0; tick < 10; ++tick) {
+    int faults = 0;
+    for (int polls = 0;; ++polls) {
+        bool active = true;
+        try {
+            active = arrayActive(jobId);
+            faults = 0;
+        } catch (const RunError&) {
+            // A busy controller answers late; only a lasting fault ends the
+            // sweep (--collect follows the array again).
+            if (++faults >= kQueueFaults) throw;
+        }
+        if (!active) return !cancelled;
+        // Every second at first, then less often down to one query in ten
+        // seconds: a long array does not keep the controller busy.
+        const int ticks = 10 * std::min(1 + polls / 5, 10);
+        for (int tick = 0; tick < ticks; ++tick) {
             if (!cancelled && env.interrupted && env.interrupted->load()) {
                 cancelArray(jobId);
                 cancelled = true;
+                polls = 0;
             }
+            if (cancelled && tick >= 10) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         if (env.onPoll) env.onPoll();
