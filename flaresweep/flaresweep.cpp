@@ -628,7 +628,9 @@ void clusterFolderFlow(Io& io, const SweepEnvironment& env, const Options& o) {
         if (o.resume && arrayActive(s.jobId))
             throw RunError(dirName + ": its array " + s.jobId +
                            " has tasks pending or running; flaresweep --collect " + dirName + " follows it");
-    TableFiles tables = o.noWait ? TableFiles{} : openTables(job.start, dir, job.csv, job.json);
+    // Opened with --no-wait too, so that a name that cannot be written is
+    // reported now; the collection opens them again.
+    TableFiles tables = openTables(job.start, dir, job.csv, job.json);
     const std::vector<std::size_t> runs = o.resume ? unfinishedRuns(dir, grid) : std::vector<std::size_t>{};
     if (runs.empty()) {
         finishCluster(io, env, dir, job, grid, *tool, std::move(tables));
@@ -767,7 +769,7 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     } catch (const fs::filesystem_error& e) {
         throw RunError(dirName + ": the folder of the runs cannot be made (" + e.code().message() + ")");
     }
-    TableFiles tables = o.noWait ? TableFiles{} : openTables(io.dir, dir, o.csv, o.json);
+    TableFiles tables = openTables(io.dir, dir, o.csv, o.json);
 
     if (o.cluster) {
         SweepJob job;
@@ -782,6 +784,13 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
         job.cluster = o.slurm;
         if (job.program.empty() || !job.program.is_absolute())
             throw RunError("the path of this flaresweep, which every task runs, is not known");
+        // The folders of a sweep whose array still runs are its tasks'.
+        std::error_code ec;
+        if (fs::exists(dir / kJobFile, ec))
+            for (const Submission& s : readJob(dir).submissions)
+                if (arrayActive(s.jobId))
+                    throw RunError(dirName + ": the array " + s.jobId +
+                                   " of an earlier sweep into it has tasks pending or running");
         writeRunInputs(dir, job, grid);
         std::vector<std::size_t> runs(grid.size());
         for (std::size_t i = 0; i < runs.size(); ++i) runs[i] = i + 1;

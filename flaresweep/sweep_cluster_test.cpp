@@ -312,6 +312,14 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
         if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     ASSERT_TRUE(started) << "task 4 did not start";
+    // Nothing is submitted again into a sweep whose array still runs.
+    const auto again = sweep(dir, with(kSweep, {"--out", "cancelled", "--cluster", "slurm", "--allow-local"}),
+                             nullptr, slow);
+    EXPECT_EQ(again.err, "flaresweep: cancelled: the array " + id +
+                             " of an earlier sweep into it has tasks pending or running\n");
+    const auto early = sweep(dir, {"--resume", "cancelled"});
+    EXPECT_EQ(early.err, "flaresweep: cancelled: its array " + id +
+                             " has tasks pending or running; flaresweep --collect cancelled follows it\n");
     ASSERT_TRUE(SlurmCluster::run({"/usr/bin/scancel", id + "_4"}));
     const auto collected = sweep(dir, {"--collect", "cancelled"});
     EXPECT_EQ(collected.status, 1);
