@@ -134,6 +134,15 @@ TEST(ClusterSweep, OptionsOfTheClusterAreCheckedBeforeAnyRun) {
         "but it is under /tmp, which only this machine sees (--allow-local for a cluster of this machine "
         "alone)\n");
     EXPECT_FALSE(fs::exists(dir / "coneflare-gain"));
+    // Slurm's commands are looked up on PATH.
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", (dir / "no-slurm-here").c_str(), 1);
+    const auto noSlurm = sweep(dir, with(kSweep, {"--cluster", "slurm", "--allow-local"}));
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(noSlurm.status, 1);
+    EXPECT_EQ(noSlurm.err,
+              "flaresweep: sbatch cannot be started (No such file or directory); Slurm's commands must be on "
+              "PATH\n");
     const auto none = sweep(dir, {"--collect", "nothing"});
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("sweep.job: no such file; the folder holds no sweep submitted with --cluster"),
