@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
     try {
         sim::HornSetup setup = sim::readHornSetup(".", argv[1]);
-        sim::MethodOptions o;
+        sim::ModesOptions o;
         o.modes = argc > 2 ? std::atoi(argv[2]) : sim::kDefaultModes;
         o.threads = 1;
         const sim::Sampling sampling{1};

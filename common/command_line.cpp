@@ -33,7 +33,7 @@ CommandLine parseCommandLine(std::string_view program, const std::vector<std::st
             if (!takesValue && inlined) usageError(program, "option " + a + " takes no value");
             if (takesValue && !inlined && i + 1 >= args.size())
                 usageError(program, "option " + a + " needs " + option->valueName);
-            if (!given.insert(option).second) usageError(program, option->twice);
+            if (!option->twice.empty() && !given.insert(option).second) usageError(program, option->twice);
             option->set(!takesValue ? std::string() : inlined ? inlined->second : args[++i]);
         } else if (inlined && (a == "--help" || a == "--version")) {
             usageError(program, "option " + a + " takes no value");

@@ -21,7 +21,9 @@ namespace horn {
 struct OptionSpec {
     std::vector<std::string> names;  // "-o", "--output"
     std::string valueName;           // what its value is, for "option -o needs a file name"; "": takes none
-    std::string twice;               // the fault of giving it twice, "more than one output file"
+    // The fault of giving it twice, "more than one output file"; "": it may
+    // be given again.
+    std::string twice;
     std::function<void(const std::string&)> set;  // takes the value
 };
 

@@ -1,5 +1,7 @@
 #include "number_text.hpp"
 
+#include <cstdlib>
+
 namespace horn {
 
 bool isDigits(std::string_view s) {
@@ -51,6 +53,18 @@ std::optional<RealText> scanReal(std::string_view s) {
         }
     }
     return r;
+}
+
+double realValue(std::string_view s, const RealText& r) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (r.exact && r.mantissa < (std::uint64_t{1} << 53) && r.scale >= -22 && r.scale <= 22) {
+        const double m = static_cast<double>(r.mantissa);
+        const double v = r.scale >= 0 ? m * kPowers[r.scale] : m / kPowers[-r.scale];
+        return r.negative ? -v : v;
+    }
+    return std::strtod(cText(s, r).c_str(), nullptr);
 }
 
 std::string cText(std::string_view s, const RealText& r) {

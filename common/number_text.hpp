@@ -27,6 +27,13 @@ std::optional<RealText> scanReal(std::string_view s);
 // text with its exponent letter an e.
 std::string cText(std::string_view s, const RealText& r);
 
+// The value of the real `s` (as scanned into `r`), as the C library's
+// strtod reads it: the nearest double.  A mantissa below 2^53 with a power
+// of ten of at most 22 either way is one correctly rounded product or
+// quotient of two exact doubles (every six-digit field the tools write);
+// any other text is read by strtod.
+double realValue(std::string_view s, const RealText& r);
+
 // Is `c` a decimal digit?  (The digits of the C locale, the only one the
 // tools run in.)
 inline bool isDigit(char c) { return c >= '0' && c <= '9'; }

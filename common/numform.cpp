@@ -516,6 +516,25 @@ void putFileE(char* out, std::initializer_list<FileNumber> numbers, int width, i
     }
 }
 
+double writtenE5(double value) {
+    if (!std::isfinite(value)) return value;
+    const ExponentDigits digits = quickExponentDigits<5>(value);
+    // N times 10^(k - 5): one correctly rounded product or quotient of two
+    // exact doubles where the power is exact, as strtod reads the text.
+    const int scale = digits.k - 5;
+    double v;
+    if (scale >= -22 && scale <= 22) {
+        const double m = static_cast<double>(digits.N);
+        v = scale >= 0 ? m * kExactPowersOfTen[static_cast<std::size_t>(scale)]
+                       : m / kExactPowersOfTen[static_cast<std::size_t>(-scale)];
+    } else {
+        char text[40];
+        std::snprintf(text, sizeof text, "%lluE%d", static_cast<unsigned long long>(digits.N), scale);
+        v = std::strtod(text, nullptr);
+    }
+    return value < 0 ? -v : v;
+}
+
 std::string fileE(double value, int width, int decimals, std::string_view what) {
     std::string field;
     appendFileE(field, value, width, decimals, what);

@@ -51,6 +51,10 @@ struct FileNumber {
     std::string_view what;
 };
 void putFileE(char* out, std::initializer_list<FileNumber> numbers, int width, int decimals);
+
+// The value a 1P,E field with 5 decimals of `value` holds, as a reader
+// (strtod) takes it back: what a profile row's z or rho is in the file.
+double writtenE5(double value);
 // An Iw field written in place at `out` (w characters).
 void putFileI(char* out, int value, int width, std::string_view what);
 

@@ -165,6 +165,9 @@ void expectFormsAgree(double x) {
     std::string line = "  ";
     appendEchoReal(line, x);
     ASSERT_EQ(line, "  " + referenceEcho(x)) << x;
+    // The value a profile field holds, as its reader takes the text back.
+    const double held = std::strtod(referenceE(x, 15, 5).c_str(), nullptr);
+    ASSERT_TRUE(writtenE5(x) == held || (std::isnan(writtenE5(x)) && std::isnan(held))) << x;
 }
 
 TEST(NumberForms, EveryFormAgreesWithTheCLibrary) {

@@ -297,6 +297,17 @@ std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
     return f;
 }
 
+// The nodes as a profile row holds them: each coordinate in single
+// precision, then to the six digits of its field, as a reader takes them
+// back (the digits can move a node of a very large horn across the
+// resolution, so the outline is judged on them).
+std::vector<ProfilePoint> asWritten(const std::vector<ProfilePoint>& outline) {
+    std::vector<ProfilePoint> written;
+    written.reserve(outline.size());
+    for (const ProfilePoint& p : outline) written.push_back({writtenE5(sp(p.z)), writtenE5(sp(p.rho))});
+    return written;
+}
+
 }  // namespace
 
 std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes) {
@@ -304,8 +315,14 @@ std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes)
 }
 
 void requireSimpleOutline(const std::vector<ProfilePoint>& outline, const std::vector<OutlinePart>& parts) {
-    const std::optional<OutlineFault> f = judge<float>(outline);
+    requireSimpleOutline(outline, [&parts] { return parts; });
+}
+
+void requireSimpleOutline(const std::vector<ProfilePoint>& outline,
+                          const std::function<std::vector<OutlinePart>()>& partsOf) {
+    const std::optional<OutlineFault> f = judge<double>(asWritten(outline));
     if (!f) return;
+    const std::vector<OutlinePart> parts = partsOf();
     if (parts.empty()) requireSimpleOutline(outline);
     // The part of the segment (or node) from node n.
     auto partOf = [&parts](int n) -> const std::string& {
@@ -328,10 +345,7 @@ void requireSimpleOutline(const std::vector<ProfilePoint>& outline, const std::v
 }
 
 void requireSimpleOutline(const std::vector<ProfilePoint>& outline) {
-    // The nodes as single-precision values: the six digits a profile row
-    // keeps move a node by less than a quarter of the resolution, so the
-    // rows read back judge the same.
-    if (const std::optional<OutlineFault> f = judge<float>(outline))
+    if (const std::optional<OutlineFault> f = judge<double>(asWritten(outline)))
         throw RunError("horn outline: " + f->text + " (no horn has this outline)");
 }
 

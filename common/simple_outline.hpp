@@ -15,6 +15,7 @@
 //     wall of a corrugated horn ends where its waveguide bore begins).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,9 +37,10 @@ struct OutlineFault {
 // not finite are not judged (the writer refuses them).
 std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes);
 
-// Ends the run with a report when the outline, rounded as written, is not
-// a simple polygonal line: "horn outline: <fault> (no horn has this
-// outline)".
+// Ends the run with a report when the outline as a profile row holds it
+// (each coordinate in single precision, then to the six digits of its
+// 1P,E15.5 field, as a reader takes it back) is not a simple polygonal
+// line: "horn outline: <fault> (no horn has this outline)".
 void requireSimpleOutline(const std::vector<ProfilePoint>& outline);
 
 // A part of a horn's outline as the tool that builds it names it, with the
@@ -54,5 +56,9 @@ struct OutlinePart {
 // waveguide (radius 0.5, length 1) (segments 1-2 and 3-4; no horn has this
 // outline)".
 void requireSimpleOutline(const std::vector<ProfilePoint>& outline, const std::vector<OutlinePart>& parts);
+// The same with the parts named only when the outline fails (a long
+// corrugated outline names hundreds).
+void requireSimpleOutline(const std::vector<ProfilePoint>& outline,
+                          const std::function<std::vector<OutlinePart>()>& parts);
 
 }  // namespace horn

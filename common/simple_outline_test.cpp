@@ -359,9 +359,15 @@ TEST(OutlineCheck, AgreesWithEveryPairAgainstEveryOther) {
             ASSERT_EQ(got->first, want->first) << listed(nodes);
             ASSERT_EQ(got->second, want->second) << listed(nodes);
         }
-        // As written: the nodes rounded to single precision.
+        // As written: the nodes rounded to single precision, then to the
+        // six digits of a profile field, read back as a reader reads them.
         Nodes rounded;
-        for (const ProfilePoint& n : nodes) rounded.push_back({sp(n.z), sp(n.rho)});
+        for (const ProfilePoint& n : nodes) {
+            const auto field = [](double v) {
+                return std::strtod(fileE(sp(v), 15, 5, "x").c_str(), nullptr);
+            };
+            rounded.push_back({field(n.z), field(n.rho)});
+        }
         const std::optional<OutlineFault> wantWritten = reference::fault(rounded);
         try {
             requireSimpleOutline(nodes);

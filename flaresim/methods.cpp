@@ -16,7 +16,11 @@ const std::vector<MethodEntry>& methods() {
          }},
         {"fdtd", "full-wave FDTD on the openEMS engine", fdtdMethod, true},
         // The band at once: its frequencies run on threads.
-        {"modes", "mode matching of the inner wall, Huygens source of the aperture modes", modesMethod, true},
+        {"modes", "mode matching of the inner wall, Huygens source of the aperture modes",
+         [](const HornSetup& setup, const Sampling& sampling, const MethodOptions& o) {
+             return modesMethod(setup, sampling, ModesOptions{o.modes, o.sectionLength, o.threads});
+         },
+         true},
     };
     return all;
 }

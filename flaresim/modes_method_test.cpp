@@ -100,7 +100,7 @@ TEST(ModesMethod, SmallFlareConeMatchesTheSphericalPhaseApertureIntegral) {
     for (const auto& [a, angle] : {std::pair{45.0, 3.0}, {45.0, 5.0}, {30.0, 5.0}}) {
         SCOPED_TRACE(::testing::Message() << "a " << a << " flare " << angle);
         const HornSetup s = cone(a, angle, 10);
-        MethodOptions o;
+        ModesOptions o;
         o.modes = 30;
         const FrequencyField f = modesMethod(s, Sampling{1}, o).at(0);
         const double reference = sphericalPhaseDirectivity(a, angle, s.wavelength(10));
@@ -117,7 +117,7 @@ struct CorrugatedCase {
 };
 
 PatternFigures figuresOf(const HornSetup& s) {
-    MethodOptions o;
+    ModesOptions o;
     o.modes = 40;
     const FrequencyField f = modesMethod(s, Sampling{0.5}, o).at(0);
     return patternFigures(f, s.wavelength(f.frequencyGHz), std::nullopt);

@@ -200,8 +200,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (run.status == horn::kExitError) {
         checkReport();
     } else if (run.status == horn::kExitStop) {
-        // The stop's reason, when it gives one, is one report line.
-        if (!e.empty()) checkReport();
+        // Every stop gives its reason: one report line, with finite values.
+        checkReport();
         const std::string stop = "Stop - Program terminated.\n";
         if (o.size() < stop.size() || o.compare(o.size() - stop.size(), stop.size(), stop) != 0)
             fault(run, "the design stop is not the last console line");

@@ -21,7 +21,8 @@ foreach(program ${PROGRAMS})
   else()
     # The design tools open with their first question; every program tells
     # its version.
-    if(NOT (program STREQUAL "flareview" OR program STREQUAL "flaresweep" OR program STREQUAL "flaresim"))
+    if(NOT (program STREQUAL "flareview" OR program STREQUAL "flaresweep" OR program STREQUAL "flaresim"
+            OR program STREQUAL "flareopt"))
       execute_process(COMMAND "${exe}" INPUT_FILE "${PREFIX}/no-answers"
                       OUTPUT_VARIABLE out ERROR_QUIET)
       if(NOT out MATCHES "^ File input\\? ")

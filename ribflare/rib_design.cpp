@@ -246,13 +246,13 @@ std::vector<ProfilePoint> axialProfile(const AxialCorrugationDesign& d, double a
     auto part = [&](const std::string& name) {
         if (parts) parts->push_back({static_cast<int>(nodes.size()) + 1, name});
     };
-    const std::string ridge = "(ridge thickness " + plainReal(t) + ")";
+    const std::string ridge = parts ? "(ridge thickness " + plainReal(t) + ")" : std::string();
 
-    part("the input waveguide (radius " + plainReal(a) + ", length " + plainReal(Lw) + ")");
+    if (parts) part("the input waveguide (radius " + plainReal(a) + ", length " + plainReal(Lw) + ")");
     node(-L, a);  // port plane
-    part("the throat face " + ridge);
+    if (parts) part("the throat face " + ridge);
     node(Lw - L, a);  // throat
-    part("slot 1 (depth " + plainReal(d.D[1]) + ")");
+    if (parts) part("slot 1 (depth " + plainReal(d.D[1]) + ")");
     node(Lw - L, a + t);
     for (int i = 1; i <= N; ++i) {
         if (i == 1) {
@@ -262,18 +262,18 @@ std::vector<ProfilePoint> axialProfile(const AxialCorrugationDesign& d, double a
             node(Lw - L + d.Z[i - 1] - d.D[i], d.R[i - 1] + t);
             node(Lw - L - d.D[i] + d.Z[i - 1], i * dr + a);
         }
-        part(i < N ? "ridge " + std::to_string(i) + " " + ridge : "the aperture rim " + ridge);
+        if (parts) part(i < N ? "ridge " + std::to_string(i) + " " + ridge : "the aperture rim " + ridge);
         node(Lw - L + d.Z[i], i * dr + a);
         if (i == N) break;
-        part("slot " + std::to_string(i + 1) + " (depth " + plainReal(d.D[i + 1]) + ")");
+        if (parts) part("slot " + std::to_string(i + 1) + " (depth " + plainReal(d.D[i + 1]) + ")");
         node(Lw - L + d.Z[i], i * dr + a + t);
     }
-    part("the outer wall " + ridge);
+    if (parts) part("the outer wall " + ridge);
     node(Lw - L + d.Z[N], d.Ra + t);  // aperture rim
     node(Lw - L + d.Z[N - 1] - d.D[N] - t, d.Ra + t);
     const BackCone b = backCone(d, a, Lw, t);
     node(b.zb - L, a + t);
-    part("the back plate " + ridge);
+    if (parts) part("the back plate " + ridge);
     node(-L - t, a + t);  // back plate
     node(-L - t, 0.0);
     return nodes;

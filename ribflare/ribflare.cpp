@@ -143,9 +143,12 @@ void ribflareRun(PromptedInput& in, HornModel& m) {
 
     HornFiles files;
     files.main.emplace(askTorFile(in, m));
-    std::vector<OutlinePart> parts;
-    m.outline = rib::axialProfile(design, a, Lw, t, &parts);
-    requireSimpleOutline(m.outline, parts);
+    m.outline = rib::axialProfile(design, a, Lw, t);
+    requireSimpleOutline(m.outline, [&] {
+        std::vector<OutlinePart> parts;
+        rib::axialProfile(design, a, Lw, t, &parts);
+        return parts;
+    });
     checkOutline(m.outline);
     m.port = circularPort(a, -design.L);
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", ar, "wavelengths");

@@ -135,24 +135,26 @@ std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const Depth
     auto part = [&](const std::string& name) {
         if (parts) parts->push_back({static_cast<int>(rows.size()) + 1, name});
     };
-    const std::string outerWall = "outer wall thickness " + plainReal(h.TO);
+    const std::string outerWall = parts ? "outer wall thickness " + plainReal(h.TO) : std::string();
 
     if (grasp) {
-        part("the back wall (backwall distance " + plainReal(h.BW) + ")");
+        if (parts) part("the back wall (backwall distance " + plainReal(h.BW) + ")");
         emit(-h.BW, 0.0);  // centre of the backwall
-        part("the bore behind the port (backwall distance " + plainReal(h.BW) + ")");
+        if (parts) part("the bore behind the port (backwall distance " + plainReal(h.BW) + ")");
         emit(-h.BW, h.a0);
-        part("the input waveguide (radius " + plainReal(h.a0) + ", length " + plainReal(h.L0) + ")");
+        if (parts)
+            part("the input waveguide (radius " + plainReal(h.a0) + ", length " + plainReal(h.L0) + ")");
         emit(0.0, h.a0);  // waveguide port plane
     }
     if (grasp) {
         if (h.S1 > 0)
-            part("the flared wall before slot 1 (length along slant to first corrugation " + plainReal(h.S1) +
-                 ")");
+            if (parts)
+                part("the flared wall before slot 1 (length along slant to first corrugation " +
+                     plainReal(h.S1) + ")");
         emit(h.L0, h.a0);  // throat
     }
     if (h.S1 > 0) {
-        part("slot 1 (depth " + plainReal(D[0]) + ")");
+        if (parts) part("slot 1 (depth " + plainReal(D[0]) + ")");
         emitNode(wall.point(h.S1, 0.0));  // start of the first corrugation
     }
 
@@ -166,7 +168,7 @@ std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const Depth
         const double u0 = sp(h.S1 + (I - 1) * lay.P);
         const double depth = D[I - 1];
         if (h.S1 == 0 || I >= 2) {
-            part("slot " + std::to_string(I) + " (depth " + plainReal(depth) + ")");
+            if (parts) part("slot " + std::to_string(I) + " (depth " + plainReal(depth) + ")");
             emitNode(wall.point(u0, 0.0));  // start of slot I's opening
         }
         ProfilePoint B, C;
@@ -192,26 +194,26 @@ std::vector<ProfilePoint> corrugatedProfile(const CorrugatedHorn& h, const Depth
         }
         emitNode(B);
         emitNode(C);
-        part("the ridge after slot " + std::to_string(I));
+        if (parts) part("the ridge after slot " + std::to_string(I));
         emitNode(wall.point(sp(u0 + lay.WR), 0.0));  // end of the opening, start of ridge I
     }
 
     if (h.TO > 0) {
         const ProfilePoint F = wall.point(aperture, 0.0);  // aperture rim
-        part("the aperture face (" + outerWall + ")");
+        if (parts) part("the aperture face (" + outerWall + ")");
         emitNode(F);
         if (vertical) emit(F.z, RBN);
-        part("the outer wall (" + outerWall + ")");
+        if (parts) part("the outer wall (" + outerWall + ")");
         emit(ZBN, RBN);  // outer corner of the aperture face
         // The back face lies TO behind the first anchor, but never beyond
         // the throat less TO.
         const double ZH = ZB1 - h.TO > h.L0 ? sp(h.L0 - h.TO) : sp(ZB1 - h.TO);
-        part("the back face of the outer wall (" + outerWall + ")");
+        if (parts) part("the back face of the outer wall (" + outerWall + ")");
         emit(ZH, RB1);
-        part("the outside of the input waveguide (" + outerWall + ")");
+        if (parts) part("the outside of the input waveguide (" + outerWall + ")");
         emit(ZH, sp(h.a0 + h.TO));  // outside of the input waveguide's wall
         if (rowSet != ProfileRows::ExteriorOpen) {
-            part("the outer wall's end at the port plane (" + outerWall + ")");
+            if (parts) part("the outer wall's end at the port plane (" + outerWall + ")");
             emit(0.0, sp(h.a0 + h.TO));  // port plane
             emit(0.0, h.a0);
         }

@@ -173,9 +173,12 @@ void ringflareRun(PromptedInput& in, HornModel& m) {
     in.ask(kFirstSlotQuestion, h.S1);
     requireSlotRoom(h, TW, rows);
 
-    std::vector<OutlinePart> parts;
-    m.outline = ring::corrugatedProfile(h, D, rows, &parts);
-    requireSimpleOutline(m.outline, parts);
+    m.outline = ring::corrugatedProfile(h, D, rows);
+    requireSimpleOutline(m.outline, [&] {
+        std::vector<OutlinePart> parts;
+        ring::corrugatedProfile(h, D, rows, &parts);
+        return parts;
+    });
     checkOutline(m.outline);
     m.port = circularPort(h.a0, -sp(h.L0 + h.LZ));
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", design.ra, "wavelengths");

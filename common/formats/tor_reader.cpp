@@ -29,7 +29,7 @@ const Value* field(const Value& value, std::string_view name) {
 std::optional<double> number(std::string_view w) {
     const std::optional<RealText> r = scanReal(w);
     if (!r) return std::nullopt;
-    const double v = std::strtod(cText(w, *r).c_str(), nullptr);
+    const double v = realValue(w, *r);
     if (!std::isfinite(v)) return std::nullopt;
     return v;
 }

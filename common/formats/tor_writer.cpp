@@ -243,18 +243,6 @@ void checkOutline(const std::vector<ProfilePoint>& outline) {
         if (fits(p.z) && fits(p.rho)) continue;
         putProfileRow(row, p.z, p.rho);
     }
-    // No file holds an outline that no horn can have, judged on exactly
-    // what the file holds: each row as written, read back (its six digits
-    // can move a node of a very large horn across the resolution).
-    std::vector<ProfilePoint> written;
-    written.reserve(outline.size());
-    for (const ProfilePoint& p : outline) {
-        putProfileRow(row, p.z, p.rho);
-        const std::string z(row + 2, 15), rho(row + 17, 15);
-        written.push_back({std::strtod(z.c_str(), nullptr), std::strtod(rho.c_str(), nullptr)});
-    }
-    if (const std::optional<OutlineFault> f = outlineFault(written))
-        throw RunError("horn outline: " + f->text + " (no horn has this outline)");
 }
 
 bool modeKindIsTe(int kind) {

@@ -34,8 +34,9 @@ void writeTorFile(const HornModel& m, OutputFile& file);
 // (1 TE, 2 TM) and indices (one digit each), the expansion settings (two
 // characters each).
 void checkFrequencyRange(const FrequencyRange& r);
-// The outline's rows (finite numbers) and the outline itself (a simple
-// polygonal line, simple_outline.hpp), checked where the outline is built.
+// The outline's rows: finite numbers (the outline itself, a simple
+// polygonal line as the rows hold it, is requireSimpleOutline's, in
+// simple_outline.hpp), checked where the outline is built.
 void checkOutline(const std::vector<ProfilePoint>& outline);
 // The mode's kind as answered: 1 TE (true) or 2 TM (false).
 bool modeKindIsTe(int kind);

@@ -42,9 +42,9 @@ std::string torText(const HornModel& m) {
 TEST(TorWriter, TheOutlineIsJudgedOnTheRowsAsWritten) {
     const std::vector<ProfilePoint> outline{{0, 10000.04}, {5000, 10000.04}, {5000, 10001},
                                             {0.5, 10001},  {0.5, 10000.245}, {4000, 10000.245}};
-    EXPECT_NO_THROW(requireSimpleOutline(outline));  // in single precision
+    EXPECT_FALSE(outlineFault(outline));  // as the values stand
     try {
-        checkOutline(outline);
+        requireSimpleOutline(outline);
         FAIL() << "the outline was taken";
     } catch (const RunError& e) {
         EXPECT_STREQ(e.what(),
@@ -52,7 +52,7 @@ TEST(TorWriter, TheOutlineIsJudgedOnTheRowsAsWritten) {
     }
     std::vector<ProfilePoint> apart = outline;
     apart[4].rho = apart[5].rho = 10000.345;  // 0.3 apart as written
-    EXPECT_NO_THROW(checkOutline(apart));
+    EXPECT_NO_THROW(requireSimpleOutline(apart));
 }
 
 TEST(TorWriter, MetreUnitKeepsItsTrailingBlank) {

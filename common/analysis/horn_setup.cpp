@@ -124,10 +124,15 @@ double HornSetup::wavelength(double frequencyGHz) const {
 
 HornSetup readHornSetup(const fs::path& dir, const std::string& name) {
     const fs::path path = dir / name;
+    return hornSetup(readHornText(readWholeFile(path, name), name, path.parent_path(), {}, HornUse::Analysis),
+                     name, path.parent_path());
+}
+
+HornSetup hornSetup(HornModel model, const std::string& name, const fs::path& folder) {
     HornSetup s;
     s.file = name;
-    s.folder = path.parent_path();
-    s.horn = readHornText(readWholeFile(path, name), name, path.parent_path(), {}, HornUse::Analysis);
+    s.folder = folder;
+    s.horn = std::move(model);
     const HornModel& m = s.horn;
     s.kind = *m.kind;
     s.geometryName = m.geometryName;

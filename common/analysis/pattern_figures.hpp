@@ -23,7 +23,7 @@
 #include <array>
 #include <optional>
 
-#include "far_field.hpp"
+#include "frequency_field.hpp"
 
 namespace horn::sim {
 

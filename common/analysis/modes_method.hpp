@@ -16,7 +16,8 @@
 
 #include <vector>
 
-#include "far_field.hpp"
+#include "frequency_field.hpp"
+#include "horn_setup.hpp"
 
 namespace horn::sim {
 
@@ -29,7 +30,14 @@ inline constexpr int kMostSections = 20000;
 // The default section length, in shortest wavelengths.
 inline constexpr double kDefaultSectionsPerWavelength = 40;
 
+// The settings of the method.
+struct ModesOptions {
+    int modes = 0;             // the modes in the widest section (0: kDefaultModes)
+    double sectionLength = 0;  // the longest section of a sloped wall (0: the default)
+    int threads = 0;           // the frequencies at once (0: four, or fewer cores)
+};
+
 std::vector<FrequencyField> modesMethod(const HornSetup& setup, const Sampling& sampling,
-                                        const MethodOptions& options);
+                                        const ModesOptions& options);
 
 }  // namespace horn::sim

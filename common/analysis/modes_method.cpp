@@ -58,7 +58,7 @@ struct Prepared {
     bool corrugated = false;
 };
 
-Prepared prepare(const HornSetup& s, const MethodOptions& o) {
+Prepared prepare(const HornSetup& s, const ModesOptions& o) {
     if (!s.isCircular())
         refuseFile(s.file, "the modes method analyses circular horns; the pyramidal horn is not one");
     if (s.kind == HornKind::AxiallyCorrugated)
@@ -173,8 +173,7 @@ FrequencyField solveOne(const HornSetup& s, const Prepared& p, modes::ModeTable&
 
 }  // namespace
 
-std::vector<FrequencyField> modesMethod(const HornSetup& s, const Sampling& sampling,
-                                        const MethodOptions& o) {
+std::vector<FrequencyField> modesMethod(const HornSetup& s, const Sampling& sampling, const ModesOptions& o) {
     const Prepared p = prepare(s, o);
     const std::size_t count = s.frequenciesGHz.size();
     std::vector<FrequencyField> out(count);

@@ -75,4 +75,9 @@ using horn::kMaxModeIndex;
 // method can radiate is the method's.
 HornSetup readHornSetup(const std::filesystem::path& dir, const std::string& name);
 
+// The set-up of a horn model as an analysis read it from the file `name`
+// in `folder` (a horn the optimiser changed, say): the same checks and
+// derived figures.
+HornSetup hornSetup(HornModel model, const std::string& name, const std::filesystem::path& folder);
+
 }  // namespace horn::sim

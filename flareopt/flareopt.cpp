@@ -1,0 +1,287 @@
+#include "flareopt.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "build_info.hpp"
+#include "command_line.hpp"
+#include "file_error.hpp"
+#include "goals.hpp"
+#include "horn_files.hpp"
+#include "horn_reader.hpp"
+#include "horn_variables.hpp"
+#include "modes_analysis.hpp"
+#include "opt_picture.hpp"
+#include "opt_writers.hpp"
+#include "optimiser.hpp"
+#include "output_file.hpp"
+#include "svg_writer.hpp"
+#include "tolerance.hpp"
+#include "tor_reader.hpp"
+
+namespace horn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file numbers of the outputs in an open or write failure report.
+constexpr int kTorUnit = 25;
+constexpr int kHistoryUnit = 34;
+constexpr int kPictureUnit = 35;
+
+const char* const kUsage =
+    "Usage: flareopt FILE.tor --goals GOALS [--vary NAME]... [-o PREFIX] [--threads N]\n"
+    "                [--evaluations N] [--restarts N] [--seed N] [--depth-points K]\n"
+    "                [--converter-slots M] [--min-wall W] [--modes N]\n"
+    "                [--tolerance SPEC --samples N]\n"
+    "Reshapes a Potter horn (stepflare) or a corrugated horn (ringflare) from its TOR\n"
+    "file until it meets the goals of the file GOALS over their band, analysed by mode\n"
+    "matching, and writes the result as a horn of the same kind: PREFIX.tor, every\n"
+    "evaluation in PREFIX-history.csv and the band before and after in PREFIX.svg.\n"
+    "\n"
+    "  --goals GOALS         the goals file: a band line and one goal a line (man flareopt)\n"
+    "  --vary NAME           vary only this variable, or every variable of a family\n"
+    "                        (depth, first_depth); may be given again (default: all)\n"
+    "  -o, --output PREFIX   name the outputs (default: FILE without its extension, then -opt)\n"
+    "  --threads N           frequencies analysed at once (default 4, or fewer cores)\n"
+    "  --modes N             modes in the widest section of each analysis (default 40)\n"
+    "  --evaluations N       analyses of candidate horns at most (default 300)\n"
+    "  --restarts N          searches from seeded points near the design after the first\n"
+    "                        (default 2)\n"
+    "  --seed N              the seed of the restarts and the tolerance samples (default 1)\n"
+    "  --depth-points K      corrugated: control points of the slot-depth curve (default 4)\n"
+    "  --converter-slots M   corrugated: first slots varied one by one (default 3)\n"
+    "  --min-wall W          the narrowest slot, ridge or wall allowed, in the file's unit\n"
+    "                        (default: nine tenths of the design's narrowest)\n"
+    "  --tolerance SPEC      standard deviations of the errors of manufacture, in the file's\n"
+    "                        unit, e.g. \"depth 0.02 width 0.02 radius 0.01\"\n"
+    "  --samples N           Monte-Carlo horns for --tolerance (default 100)\n"
+    "  -h, --help            show this help and end\n"
+    "      --version         show the version and end\n"
+    "\n"
+    "Exit status: 0 the result written (the goals table says which goals it meets),\n"
+    "1 error (nothing written).\n";
+
+int countValue(const std::string& option, const std::string& text, int low, int high) {
+    const std::optional<double> v = tor::number(text);
+    if (!v || *v != std::floor(*v) || *v < low || *v > high)
+        usageError(kFlareopt, "option " + option + " needs a whole number from " + std::to_string(low) +
+                                  " to " + std::to_string(high) + ", not \"" + text + "\"");
+    return static_cast<int>(*v);
+}
+
+double lengthValue(const std::string& option, const std::string& text) {
+    const std::optional<double> v = tor::number(text);
+    if (!v || !(*v >= 0))
+        usageError(kFlareopt, "option " + option + " needs a length of 0 or more, not \"" + text + "\"");
+    return *v;
+}
+
+int defaultThreads() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(cores, 1u, 4u));
+}
+
+// The tolerance report: the yield with its interval, the goal most often
+// missed and each variable's sensitivity (the objective's change for one
+// standard deviation of that variable alone, by central differences).
+std::string toleranceReport(const std::vector<opt::Variable>& variables, const opt::Goals& goals,
+                            const std::vector<double>& x, const opt::Tolerance& tolerance, int samples,
+                            std::uint64_t seed,
+                            const std::function<opt::Evaluation(const std::vector<double>&)>& f,
+                            const std::atomic<bool>* interrupted) {
+    opt::NormalSource normal(seed);
+    std::vector<int> missed(goals.goals.size(), 0);
+    int met = 0, done = 0;
+    for (int s = 0; s < samples; ++s) {
+        if (interrupted && interrupted->load()) break;
+        std::vector<double> xs = x;
+        for (std::size_t i = 0; i < xs.size(); ++i)
+            xs[i] += tolerance.of(variables[i].tolerance) * normal.next();
+        const opt::Evaluation e = f(xs);
+        ++done;
+        if (e.meets()) ++met;
+        for (std::size_t g = 0; g < e.goals.size(); ++g)
+            if (e.goals[g].worst > 0) ++missed[g];
+        if (!e.buildable)
+            for (int& m : missed) ++m;
+    }
+    const opt::YieldEstimate y = opt::estimateYield(met, done);
+    std::string r = "Tolerance: " + std::to_string(y.met) + " of " + std::to_string(y.samples) +
+                    " horns meet every goal, yield " + svg::fixedText(100 * y.yield, 1, "the yield") +
+                    " % (95 % interval " + svg::fixedText(100 * y.low, 1, "the yield") + " to " +
+                    svg::fixedText(100 * y.high, 1, "the yield") + " %)\n";
+    std::size_t worst = 0;
+    for (std::size_t g = 1; g < missed.size(); ++g)
+        if (missed[g] > missed[worst]) worst = g;
+    if (!missed.empty() && missed[worst] > 0)
+        r += "Most often missed: " + std::string(opt::goalWord(goals.goals[worst].kind)) + " (line " +
+             std::to_string(goals.goals[worst].line) + "), by " + std::to_string(missed[worst]) + " horns\n";
+    r += "Sensitivity (objective change for one standard deviation):\n";
+    for (std::size_t i = 0; i < variables.size(); ++i) {
+        const double sigma = tolerance.of(variables[i].tolerance);
+        std::string name = variables[i].name;
+        name.resize(std::max<std::size_t>(name.size(), 20), ' ');
+        if (sigma == 0) {
+            r += "  " + name + " no tolerance\n";
+            continue;
+        }
+        std::vector<double> up = x, down = x;
+        up[i] += sigma;
+        down[i] -= sigma;
+        const double d = (f(up).objective - f(down).objective) / 2;
+        r += "  " + name + " " + svg::fixedText(d, 4, "a sensitivity") + "\n";
+    }
+    return r;
+}
+
+}  // namespace
+
+void flareoptFlow(Io& io, const OptEnvironment& env) {
+    std::optional<std::string> goalsFile, output, toleranceText;
+    std::vector<std::string> vary;
+    int threads = defaultThreads(), samples = 100, depthPoints = 4, converterSlots = 3,
+        modes = opt::kSearchModes;
+    opt::SearchSettings search;
+    std::optional<double> minimumWall;
+    bool samplesGiven = false;
+    const OptionSpec options[] = {
+        {{"--goals"},
+         "a goals file",
+         "more than one goals file",
+         [&](const std::string& v) { goalsFile = v; }},
+        {{"--vary"}, "a variable name", "", [&](const std::string& v) { vary.push_back(v); }},
+        {{"-o", "--output"},
+         "a prefix",
+         "more than one output prefix",
+         [&](const std::string& v) { output = v; }},
+        {{"--threads"},
+         "a whole number",
+         "more than one --threads",
+         [&](const std::string& v) { threads = countValue("--threads", v, 1, 1024); }},
+        {{"--evaluations"},
+         "a whole number",
+         "more than one --evaluations",
+         [&](const std::string& v) { search.evaluations = countValue("--evaluations", v, 1, 1000000); }},
+        {{"--restarts"},
+         "a whole number",
+         "more than one --restarts",
+         [&](const std::string& v) { search.restarts = countValue("--restarts", v, 0, 1000); }},
+        {{"--seed"},
+         "a whole number",
+         "more than one --seed",
+         [&](const std::string& v) {
+             search.seed = static_cast<std::uint64_t>(countValue("--seed", v, 0, 2147483647));
+         }},
+        {{"--modes"},
+         "a whole number",
+         "more than one --modes",
+         [&](const std::string& v) { modes = countValue("--modes", v, 4, 400); }},
+        {{"--depth-points"},
+         "a whole number",
+         "more than one --depth-points",
+         [&](const std::string& v) { depthPoints = countValue("--depth-points", v, 1, 50); }},
+        {{"--converter-slots"},
+         "a whole number",
+         "more than one --converter-slots",
+         [&](const std::string& v) { converterSlots = countValue("--converter-slots", v, 0, 50); }},
+        {{"--min-wall"},
+         "a length",
+         "more than one --min-wall",
+         [&](const std::string& v) { minimumWall = lengthValue("--min-wall", v); }},
+        {{"--tolerance"},
+         "a tolerance specification",
+         "more than one --tolerance",
+         [&](const std::string& v) { toleranceText = v; }},
+        {{"--samples"},
+         "a whole number",
+         "more than one --samples",
+         [&](const std::string& v) {
+             samples = countValue("--samples", v, 1, 100000);
+             samplesGiven = true;
+         }},
+    };
+    const CommandLine c = parseCommandLine(kFlareopt, io.args, options);
+    if (answerHelpOrVersion(io, c, kFlareopt, kUsage, HORN_VERSION)) return;
+    if (c.file.empty()) usageError(kFlareopt, "no FILE.tor to optimise");
+    if (!goalsFile) usageError(kFlareopt, "no --goals file");
+    if (output && output->empty()) usageError(kFlareopt, "an empty output prefix");
+    if (samplesGiven && !toleranceText) usageError(kFlareopt, "--samples belongs to --tolerance");
+    const std::optional<opt::Tolerance> tolerance =
+        toleranceText ? std::optional<opt::Tolerance>(opt::readTolerance(*toleranceText)) : std::nullopt;
+
+    const std::string prefix =
+        output ? *output : (fs::path(c.file).parent_path() / fs::path(c.file).stem()).string() + "-opt";
+    const std::string names[3] = {prefix + ".tor", prefix + "-history.csv", prefix + ".svg"};
+    for (const std::string& n : names)
+        for (const std::string& input : {c.file, *goalsFile})
+            if (sameFile(io.dir / input, io.dir / n))
+                throw RunError(n + " would replace " + input + "; name another prefix with -o");
+
+    const opt::Goals goals = opt::readGoals(readWholeFile(io.dir / *goalsFile, *goalsFile), *goalsFile);
+    const HornModel design = readHornFiles(io.dir, c.file, HornUse::Analysis);
+    opt::VariableSettings settings;
+    settings.depthPoints = depthPoints;
+    settings.converterSlots = converterSlots;
+    settings.highestGHz = goals.band.stopGHz;
+    settings.only = vary;
+    const std::vector<opt::Variable> variables = opt::hornVariables(design, settings, c.file);
+    opt::Manufacturing limits;
+    limits.minimumWall = minimumWall ? *minimumWall : 0.9 * opt::narrowestWall(design.outline);
+
+    // Every output opened (and checked) before the first analysis.
+    OutputFile history(io.dir, names[1], kHistoryUnit), picture(io.dir, names[2], kPictureUnit);
+    HornFiles tor;
+    tor.main.emplace(io.dir, names[0], kTorUnit);
+
+    const opt::Analysis analysis =
+        env.analysis ? env.analysis(design, threads)
+                     : opt::modesAnalysis(c.file, (io.dir / c.file).parent_path(), threads, modes);
+    const auto f = [&](const std::vector<double>& x) {
+        return opt::evaluate(design, variables, x, goals, analysis, limits);
+    };
+    search.stop = env.interrupted;
+    int seen = 0;
+    double bestSoFar = INFINITY;
+    const opt::SearchResult result = opt::search(variables, f, search, [&](const opt::Evaluation& e) {
+        ++seen;
+        if (e.buildable) bestSoFar = std::min(bestSoFar, e.objective);
+        if (env.progress)
+            io.err.write("flareopt: evaluation " + std::to_string(seen) + ", objective " +
+                         (e.buildable ? svg::fixedText(e.objective, 4, "the objective")
+                                      : std::string("(not buildable)")) +
+                         ", best " + svg::fixedText(bestSoFar, 4, "the objective") + "\n");
+    });
+    const opt::Evaluation& designEvaluation = result.history.front();
+    if (!designEvaluation.buildable)
+        throw RunError(c.file + ": the design itself cannot be judged: " + designEvaluation.fault);
+    const HornModel best = opt::candidateHorn(design, variables, result.best.x);
+
+    std::string report = opt::goalTable(goals, designEvaluation, result.best) + "\n" +
+                         opt::variableTable(variables, result.best) + "\n";
+    report += std::to_string(result.history.size()) + " evaluations, objective " +
+              svg::fixedText(designEvaluation.objective, 4, "the objective") + " -> " +
+              svg::fixedText(result.best.objective, 4, "the objective") +
+              (result.best.meets() ? ", every goal met" : ", not every goal met") +
+              (result.stopped ? " (interrupted: the best so far)" : "") + "\n";
+    if (tolerance)
+        report += "\n" + toleranceReport(variables, goals, result.best.x, *tolerance, samples, search.seed, f,
+                                         env.interrupted);
+
+    for (const std::string& l : opt::historyLines(variables, goals, result.history)) history.line(l);
+    const std::vector<double> band = goals.band.frequencies();
+    for (const std::string& l : opt::optPicture(goals, analysis(design, band), analysis(best, band),
+                                                designEvaluation, result.best, c.file))
+        picture.line(l);
+    writeHornFiles(best, tor);
+    history.commit();
+    picture.commit();
+    io.out.write(report);
+}
+
+}  // namespace horn

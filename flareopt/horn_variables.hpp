@@ -1,0 +1,71 @@
+// What the optimiser may change in a horn, by kind, as moves of the
+// outline's nodes.
+//
+// Every variable moves a fixed set of nodes, each coordinate by a fixed
+// multiple of the variable's change from its design value: the inner wall
+// and the outer wall beside it move together, so that the wall keeps its
+// thickness and the horn stays of its kind, written by the same writers.
+//
+//   Potter horn: step_z (the step's axial position), step_inner_radius,
+//     step_outer_radius, flare_length (the aperture's axial position).
+//   Corrugated horn: depth_1 ... depth_K (the slot depths along the horn as
+//     a smooth curve through K control points, K = --depth-points), and
+//     first_depth_1 ... first_depth_M (the first M slots on their own, on
+//     top of the curve: the mode converter, M = --converter-slots).
+//
+// Bounds come from the design: a radius stays between its neighbours, a
+// depth between a tenth of a wavelength at the highest frequency and the
+// room the outer wall leaves, a position between its neighbours.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "horn_model.hpp"
+#include "tolerance.hpp"
+
+namespace horn::opt {
+
+struct NodeMove {
+    int node = 0;      // index into the outline
+    bool rho = false;  // which coordinate: rho (else z)
+    double coefficient = 0;
+};
+
+struct Variable {
+    std::string name;
+    ToleranceClass tolerance = ToleranceClass::Radius;
+    double value = 0;  // the design's value
+    double low = 0, high = 0;
+    std::vector<NodeMove> moves;
+    double portZ = 0;  // the port plane's move, as a multiple of the change
+};
+
+// The horn kinds flareopt can vary.
+enum class VariedKind { Potter, Corrugated };
+
+struct VariableSettings {
+    int depthPoints = 4;            // control points of the slot-depth curve
+    int converterSlots = 3;         // slots of the mode converter varied one by one
+    double highestGHz = 0;          // the band's top, for the shallowest slot
+    std::vector<std::string> only;  // --vary: the names (or name prefixes) to vary; empty: all
+};
+
+// The variables of the horn, or a RunError "<file>: <reason>" for a horn
+// of another kind (the reason names the kinds that can be varied).
+std::vector<Variable> hornVariables(const HornModel& horn, const VariableSettings& settings,
+                                    const std::string& file);
+
+// The outline with every variable at the given values (in the order of
+// `variables`), from the design's outline.
+std::vector<ProfilePoint> movedOutline(const std::vector<ProfilePoint>& design,
+                                       const std::vector<Variable>& variables,
+                                       const std::vector<double>& values);
+
+// The port plane's z with every variable at the given values.
+double movedPortZ(double designZ, const std::vector<Variable>& variables, const std::vector<double>& values);
+
+// The horn's axial length, port plane to aperture.
+double hornLength(const HornModel& horn, const std::vector<ProfilePoint>& outline);
+
+}  // namespace horn::opt

@@ -1,0 +1,27 @@
+// The outputs of an optimisation, each only formatting what the search
+// found: the history of every evaluation (CSV), the console table of the
+// goals, and the tolerance report.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "goals.hpp"
+#include "objective.hpp"
+
+namespace horn::opt {
+
+// A heading line and one line per evaluation: its number, the variables,
+// each goal's worst value over the band, the objective and whether the
+// horn could be built (an unbuildable horn has empty goal fields).
+std::vector<std::string> historyLines(const std::vector<Variable>& variables, const Goals& goals,
+                                      const std::vector<Evaluation>& history);
+
+// Each goal: its bound, its worst value over the band for the design and
+// the result, and whether the result meets it; lines end in LF.
+std::string goalTable(const Goals& goals, const Evaluation& design, const Evaluation& result);
+
+// The variables: design value, result, bounds; lines end in LF.
+std::string variableTable(const std::vector<Variable>& variables, const Evaluation& result);
+
+}  // namespace horn::opt

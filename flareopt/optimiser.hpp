@@ -1,0 +1,37 @@
+// The search: a local derivative-free method (NLopt's BOBYQA) over the
+// variables scaled to [0, 1] within their bounds, from the design and from
+// a few seeded restarts around it; the best buildable horn wins.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "horn_variables.hpp"
+#include "objective.hpp"
+
+namespace horn::opt {
+
+struct SearchSettings {
+    int evaluations = 300;  // at most, over all starts
+    int restarts = 2;       // starts beyond the design
+    std::uint64_t seed = 1;
+    const std::atomic<bool>* stop = nullptr;  // set: end the search with the best so far
+};
+
+struct SearchResult {
+    Evaluation best;                  // the design's own evaluation when nothing beat it
+    std::vector<Evaluation> history;  // every evaluation, in order
+    bool stopped = false;             // ended by `stop`
+};
+
+// `each` sees every evaluation as it is made (progress).
+SearchResult search(const std::vector<Variable>& variables,
+                    const std::function<Evaluation(const std::vector<double>&)>& f,
+                    const SearchSettings& settings, const std::function<void(const Evaluation&)>& each = {});
+
+// Runs fn(i) for i = 0 .. count - 1 on up to `threads` threads.
+void parallelFor(int count, int threads, const std::function<void(int)>& fn);
+
+}  // namespace horn::opt

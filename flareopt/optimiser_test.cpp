@@ -1,0 +1,93 @@
+#include "optimiser.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "objective.hpp"
+
+namespace horn::opt {
+namespace {
+
+Variable box(const char* name, double value, double low, double high) {
+    Variable v;
+    v.name = name;
+    v.value = value;
+    v.low = low;
+    v.high = high;
+    return v;
+}
+
+// A smooth bowl whose least value 0 lies at (0.3, -0.2, 0.7).
+Evaluation bowl(const std::vector<double>& x) {
+    Evaluation e;
+    e.x = x;
+    const double d[] = {x[0] - 0.3, x[1] + 0.2, x[2] - 0.7};
+    e.objective = d[0] * d[0] + 4 * d[1] * d[1] + d[2] * d[2] + 0.01;
+    return e;
+}
+
+TEST(Search, StaysInsideTheBoundsAndRepeatsWithItsSeed) {
+    const std::vector<Variable> v = {box("a", 0, -1, 1), box("b", 0.5, -0.1, 1), box("c", 0, -1, 0.5)};
+    SearchSettings s;
+    s.evaluations = 120;
+    s.restarts = 2;
+    s.seed = 42;
+    const SearchResult r1 = search(v, bowl, s), r2 = search(v, bowl, s);
+    ASSERT_EQ(r1.history.size(), r2.history.size());
+    for (std::size_t i = 0; i < r1.history.size(); ++i) {
+        EXPECT_EQ(r1.history[i].x, r2.history[i].x) << i;
+        for (std::size_t k = 0; k < v.size(); ++k) {
+            EXPECT_GE(r1.history[i].x[k], v[k].low);
+            EXPECT_LE(r1.history[i].x[k], v[k].high);
+        }
+    }
+    EXPECT_LE(static_cast<int>(r1.history.size()), s.evaluations);
+    // The bound on b holds the best at -0.1; c runs to its bound 0.5.
+    EXPECT_NEAR(r1.best.x[0], 0.3, 1e-3);
+    EXPECT_NEAR(r1.best.x[1], -0.1, 1e-3);
+    EXPECT_NEAR(r1.best.x[2], 0.5, 1e-3);
+}
+
+TEST(Search, ADesignThatMeetsItsGoalsIsNotMoved) {
+    const std::vector<Variable> v = {box("a", 0.3, 0, 1)};
+    int calls = 0;
+    const auto met = [&](const std::vector<double>& x) {
+        ++calls;
+        Evaluation e;
+        e.x = x;
+        return e;  // objective 0
+    };
+    const SearchResult r = search(v, met, SearchSettings{});
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(r.best.meets());
+    EXPECT_EQ(r.best.x[0], 0.3);
+}
+
+TEST(Search, AStopEndsItWithTheBestSoFar) {
+    const std::vector<Variable> v = {box("a", 0, -1, 1), box("b", 0, -1, 1), box("c", 0, -1, 1)};
+    std::atomic<bool> stop{false};
+    SearchSettings s;
+    s.stop = &stop;
+    int seen = 0;
+    const SearchResult r = search(v, bowl, s, [&](const Evaluation&) {
+        if (++seen == 10) stop = true;
+    });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.history.size(), 10u);
+    for (const Evaluation& e : r.history) EXPECT_GE(e.objective, r.best.objective);
+}
+
+TEST(Search, FrequenciesOnThreadsEachRunOnce) {
+    std::vector<std::atomic<int>> hits(50);
+    parallelFor(50, 4, [&](int i) { ++hits[i]; });
+    for (const auto& h : hits) EXPECT_EQ(h.load(), 1);
+    EXPECT_THROW(parallelFor(8, 3,
+                             [](int i) {
+                                 if (i == 5) throw std::runtime_error("no");
+                             }),
+                 std::runtime_error);
+}
+
+}  // namespace
+}  // namespace horn::opt
