@@ -231,7 +231,12 @@ void expectInterrupted(const RunResult& r, int sig, const fs::path& dir, const S
     expectOlderSetOnly(dir);
     if (!engine) return;
     EXPECT_EQ(engine->workFolders(), std::set<std::string>{});
-    for (pid_t pid : engine->pids()) EXPECT_FALSE(running(pid)) << "process " << pid << " still runs";
+    // Each was sent its signal before the run ended; the kernel ends it a
+    // moment later (a busy machine may take that moment after the run).
+    for (pid_t pid : engine->pids()) {
+        for (int wait = 0; wait < 500 && running(pid); ++wait) usleep(10000);
+        EXPECT_FALSE(running(pid)) << "process " << pid << " still runs 5 s after the run";
+    }
 }
 
 // A signal while the engine runs (the stand-in engine and a child of its

@@ -27,6 +27,7 @@
 #include "sweep_cluster.hpp"
 #include "sweep_grid.hpp"
 #include "sweep_plot.hpp"
+#include "sweep_sim.hpp"
 #include "sweep_table.hpp"
 #include "text_io.hpp"
 
@@ -46,10 +47,14 @@ constexpr int kTranscriptUnit = 62;
 // showed on its error stream (warnings, its report or the reason of a stop).
 const char* const kTranscript = "console.out";
 const char* const kErrorTranscript = "console.err";
+// What flaresim showed on its output and error streams.
+const char* const kSimTranscript = "flaresim.out";
+const char* const kSimErrorTranscript = "flaresim.err";
 
 const char* const kUsage =
     "Usage: flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]\n"
     "                  [--json FILE] [--plot KEY]... [--jobs N]\n"
+    "                  [--sim METHOD [--sim-option ARG]... [--sim-time-limit S]]\n"
     "                  [--cluster slurm [--partition P] [--tasks-at-once N]\n"
     "                   [--sbatch-option OPT]... [--no-wait] [--allow-local]]\n"
     "       flaresweep --collect DIR\n"
@@ -75,6 +80,13 @@ const char* const kUsage =
     "                    DIR/<figure>-vs-<KEY>.svg\n"
     "  --jobs N          run N designs at once (default: the number of cores, at\n"
     "                    most 4)\n"
+    "  --sim METHOD      run flaresim on each run's TOR file with --method METHOD\n"
+    "                    (aperture, modes, fdtd; default: flaresim's own) and add\n"
+    "                    its figures at the design frequency as columns sim_...\n"
+    "  --sim-option ARG  pass ARG to flaresim (repeat for each argument:\n"
+    "                    --sim-option --reflector --sim-option 0.4)\n"
+    "  --sim-time-limit S\n"
+    "                    end a flaresim run after S seconds (default 3600)\n"
     "  --cluster slurm   run every design as a task of one Slurm job array; DIR\n"
     "                    must be on a file system the nodes share\n"
     "  --partition P     the Slurm partition of the array\n"
@@ -104,20 +116,37 @@ struct Options {
     ClusterOptions slurm;
     bool clusterOption = false;  // an option of a cluster sweep was given
     bool noWait = false, allowLocal = false;
+    std::optional<std::string> sim;
+    std::vector<std::string> simOptions;
+    std::optional<int> simTimeLimit;
 };
 
 [[noreturn]] void usageError(const std::string& text) { horn::usageError("flaresweep", text); }
 
-unsigned parseCount(const std::string& option, const std::string& text, unsigned most) {
+// A whole number from 1 to `most`, or the usage error `fault`.
+unsigned parseWhole(const std::string& text, unsigned most, const std::string& fault) {
     unsigned n = 0;
-    bool ok = !text.empty() && text.size() <= 6;
+    bool ok = !text.empty() && text.size() <= std::to_string(most).size();
     for (char c : text) {
         if (c < '0' || c > '9') ok = false;
         n = n * 10 + static_cast<unsigned>(c - '0');
     }
-    if (!ok || n < 1 || n > most)
-        usageError(option + " " + text + ": a whole number from 1 to " + std::to_string(most));
+    if (!ok || n < 1 || n > most) usageError(fault);
     return n;
+}
+
+unsigned parseJobs(const std::string& text) {
+    return parseWhole(text, 1024, "--jobs " + text + ": a whole number from 1 to 1024");
+}
+
+int parseTimeLimit(const std::string& text) {
+    return static_cast<int>(parseWhole(
+        text, 1000000, "--sim-time-limit " + text + ": a whole number of seconds from 1 to 1000000"));
+}
+
+unsigned parseTasksAtOnce(const std::string& text) {
+    return parseWhole(text, static_cast<unsigned>(kMaxRuns),
+                      "--tasks-at-once " + text + ": a whole number from 1 to " + std::to_string(kMaxRuns));
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -161,7 +190,18 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.plots.push_back(value());
         } else if (a == "--jobs") {
             if (o.jobs) usageError("option --jobs is given twice");
-            o.jobs = parseCount("--jobs", value(), 1024);
+            o.jobs = parseJobs(value());
+        } else if (a == "--sim") {
+            if (o.sim) usageError("option --sim is given twice");
+            o.sim = value();
+            const auto& methods = sweep::kSimMethods;
+            if (std::find(std::begin(methods), std::end(methods), *o.sim) == std::end(methods))
+                usageError("--sim " + *o.sim + ": the method is aperture, modes, fdtd or default");
+        } else if (a == "--sim-option") {
+            o.simOptions.push_back(value());
+        } else if (a == "--sim-time-limit") {
+            if (o.simTimeLimit) usageError("option --sim-time-limit is given twice");
+            o.simTimeLimit = parseTimeLimit(value());
         } else if (a == "--cluster") {
             once(o.cluster);
             if (*o.cluster != "slurm") usageError("--cluster " + *o.cluster + ": the cluster is slurm");
@@ -171,7 +211,7 @@ Options parseOptions(const std::vector<std::string>& args) {
             o.clusterOption = true;
         } else if (a == "--tasks-at-once") {
             if (o.slurm.tasksAtOnce) usageError("option --tasks-at-once is given twice");
-            o.slurm.tasksAtOnce = parseCount("--tasks-at-once", value(), static_cast<unsigned>(kMaxRuns));
+            o.slurm.tasksAtOnce = parseTasksAtOnce(value());
             o.clusterOption = true;
         } else if (a == "--sbatch-option") {
             o.slurm.sbatchOptions.push_back(value());
@@ -194,6 +234,10 @@ Options parseOptions(const std::vector<std::string>& args) {
         }
         if (inlined && !valueTaken) usageError("option " + a + " takes no value");
     }
+    if (!o.sim && (!o.simOptions.empty() || o.simTimeLimit))
+        usageError(std::string(o.simOptions.empty() ? "--sim-time-limit" : "--sim-option") +
+                   " needs --sim METHOD");
+    if (const auto fault = simOptionFault(o.simOptions)) usageError("--sim-option " + *fault);
     return o;
 }
 
@@ -261,8 +305,41 @@ std::string escapeReport(const std::string& name) {
 }
 
 // One run of the grid in its folder.
+// The run's TOR file, or none.
+std::optional<std::string> torFile(const RunOutcome& o) {
+    for (const std::string& name : o.files) {
+        std::string ext = fs::path(name).extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (ext == ".tor") return name;
+    }
+    return std::nullopt;
+}
+
+// flaresim on the run's TOR file: its figures after the design's, or the
+// row's failure with flaresim's reason.
+void simulateRun(const SimSettings& sim, const fs::path& runDir, const std::string& folder,
+                 const fs::path& dir, const std::atomic<bool>* interrupted, RunOutcome& o) {
+    const auto tor = torFile(o);
+    if (!tor) {
+        o.status = kExitError;
+        o.report = "flaresweep: the run wrote no TOR file for flaresim";
+        return;
+    }
+    SimOutcome s = simulate(sim, runDir, *tor, o.frequency, interrupted);
+    if (s.started) {
+        writeTranscript(dir, folder + "/" + kSimTranscript, s.out);
+        writeTranscript(dir, folder + "/" + kSimErrorTranscript, s.err);
+    }
+    if (!s.report.empty()) {
+        o.status = kExitError;
+        o.report = s.report;
+    }
+    o.figures.insert(o.figures.end(), s.figures.begin(), s.figures.end());
+}
+
 SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialogue, const fs::path& dir,
-                std::size_t i, FigureNames& names) {
+                std::size_t i, const SimSettings* sim, const std::atomic<bool>* interrupted,
+                FigureNames& names) {
     const std::vector<std::string> values = grid.values(i);
     RunRequest request = dialogue;
     request.dir = dir / grid.folderName(i);
@@ -298,6 +375,14 @@ SweepRow runOne(const SweepTool& tool, const Grid& grid, const RunRequest& dialo
                 o.report = "flaresweep: the run did not ask " + s.key + ", so its value was not used";
                 break;
             }
+        if (o.status == kExitNormal && sim) {
+            try {
+                simulateRun(*sim, request.dir, grid.folderName(i), dir, interrupted, o);
+            } catch (const std::exception& e) {
+                o.status = kExitError;
+                o.report = std::string("flaresweep: ") + e.what();
+            }
+        }
     }
     return SweepRow(i, o, names);
 }
@@ -313,7 +398,7 @@ std::string duration(double seconds) {
 // grid's order.  No run starts after an interrupt.
 std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTool& tool, const Grid& grid,
                               const RunRequest& dialogue, const fs::path& dir, unsigned jobs,
-                              FigureNames& names) {
+                              const SimSettings* sim, FigureNames& names) {
     const std::size_t total = grid.size();
     std::vector<std::optional<SweepRow>> slots(total);
     std::mutex mutex;
@@ -330,7 +415,7 @@ std::vector<SweepRow> runGrid(Io& io, const SweepEnvironment& env, const SweepTo
                 if (next == total || stopped()) break;
                 i = next++;
             }
-            SweepRow row = runOne(tool, grid, dialogue, dir, i, names);
+            SweepRow row = runOne(tool, grid, dialogue, dir, i, sim, env.interrupted, names);
             std::lock_guard lock(mutex);
             slots[i] = std::move(row);
             ++done;
@@ -620,7 +705,8 @@ void clusterFolderFlow(Io& io, const SweepEnvironment& env, const Options& o) {
             usageError("--task " + dirName + " " + *o.taskRun + ": a run from 1 to " +
                        std::to_string(grid.size()));
         FigureNames names;
-        const SweepRow row = runOne(*tool, grid, {job.replay, job.start, {}, {}}, dir, n - 1, names);
+        const SweepRow row = runOne(*tool, grid, {job.replay, job.start, {}, {}}, dir, n - 1,
+                                    job.sim ? &*job.sim : nullptr, env.interrupted, names);
         writeRowRecord(dir / grid.folderName(n - 1), row, names);
         return;
     }
@@ -708,6 +794,17 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     // then wait on the file system).
     const unsigned jobs = o.jobs ? *o.jobs : std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 
+    std::optional<SimSettings> sim;
+    if (o.sim) {
+        sim.emplace();
+        sim->program = env.flaresim.empty() ? findFlaresim() : env.flaresim;
+        if (sim->program.empty())
+            throw RunError("--sim: no flaresim program beside flaresweep, in its build tree or on PATH");
+        sim->method = *o.sim;
+        sim->options = o.simOptions;
+        if (o.simTimeLimit) sim->timeLimit = *o.simTimeLimit;
+    }
+
     const std::string dirName = o.out ? *o.out : fs::path(replayName).stem().string();
     const fs::path dir = io.dir / dirName;
     if (fs::exists(dir) && !fs::is_directory(dir))
@@ -782,6 +879,8 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
         job.plots = o.plots;
         job.program = env.program;
         job.cluster = o.slurm;
+        job.sim = sim;
+        if (job.sim) job.sim->program = fs::weakly_canonical(fs::absolute(job.sim->program));
         if (job.program.empty() || !job.program.is_absolute())
             throw RunError("the path of this flaresweep, which every task runs, is not known");
         // The folders of a sweep whose array still runs are its tasks'.
@@ -800,7 +899,7 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
 
     FigureNames names;
     const std::vector<SweepRow> rows =
-        runGrid(io, env, *tool, grid, {replayName, io.dir, {}, {}}, dir, jobs, names);
+        runGrid(io, env, *tool, grid, {replayName, io.dir, {}, {}}, dir, jobs, sim ? &*sim : nullptr, names);
     writeResults(io, *tool, replayName, grid, names, rows, dir, tables, o.plots);
 }
 

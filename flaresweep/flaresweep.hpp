@@ -25,12 +25,16 @@ struct SweepEnvironment {
     std::function<const sweep::SweepTool*(std::string_view)> findTool = sweep::findSweepTool;
     // This program, absolute: what every task of a cluster sweep runs.
     std::filesystem::path program;
+    // The flaresim of --sim; empty: the one beside this program, in its
+    // build tree or on PATH (tests give stand-ins).
+    std::filesystem::path flaresim;
 };
 
 // flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]
-// [--json FILE] [--plot KEY]... [--jobs N] [--cluster slurm ...];
-// flaresweep --collect DIR; --resume DIR; --task DIR N; flaresweep TOOL
-// --keys; --help, --version.
+// [--json FILE] [--plot KEY]... [--jobs N] [--sim METHOD [--sim-option
+// ARG]... [--sim-time-limit S]] [--cluster slurm ...]; flaresweep
+// --collect DIR; --resume DIR; --task DIR N; flaresweep TOOL --keys;
+// --help, --version.
 void flaresweepFlow(Io& io, const SweepEnvironment& env);
 
 }  // namespace horn

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "structure_check.hpp"
 #include "sweep_grid.hpp"
 #include "sweep_plot.hpp"
+#include "sweep_sim.hpp"
 #include "sweep_table.hpp"
 #include "whole_run.hpp"
 #include "xml_reader.hpp"
@@ -404,6 +406,13 @@ const fs::path kSource = HORN_SOURCE_DIR;
 
 void sweepFlow(Io& io) { flaresweepFlow(io, SweepEnvironment{}); }
 
+// A file flaresim wrote in a run's folder (--sim): its transcripts and
+// its outputs PREFIX-sim.*.
+bool fromFlaresim(const fs::path& p) {
+    const std::string stem = p.stem().string();
+    return stem == "flaresim" || (stem.size() > 4 && stem.compare(stem.size() - 4, 4, "-sim") == 0);
+}
+
 // The files each run wrote must be well formed (the structural check of
 // the tools' formats, per run folder), and every picture well-formed XML.
 void checkWrittenFiles(const std::map<std::string, std::string>& written) {
@@ -413,7 +422,7 @@ void checkWrittenFiles(const std::map<std::string, std::string>& written) {
         if (p.extension() == ".svg") {
             EXPECT_NO_THROW(testing::readXml(text)) << name;
         } else if (p.parent_path().has_parent_path() && p.filename() != "console.out" &&
-                   p.filename() != "console.err") {
+                   p.filename() != "console.err" && !fromFlaresim(p)) {
             byFolder[p.parent_path().generic_string()][p.filename().string()] = text;
         }
     }
@@ -608,6 +617,308 @@ TEST(SweepAgreement, EveryRunIsTheToolRunOnTheSameAnswers) {
         EXPECT_EQ(rows, name == "boxflare" ? 6 : name == "coneflare" ? 6 : 4);
         fs::remove_all(dir);
     }
+}
+
+// ------------------------------------------------------------ flaresim on every run
+
+TEST(SweepSim, TheFiguresOfTheLineNearestTheDesignFrequencyWithTheirUnits) {
+    const std::string csv =
+        "frequency_ghz,directivity_dbi,beamwidth_3db_e_deg,phase_centre_e_mm,edge_taper_db,"
+        "aperture_efficiency,te11_pct,waist_in\r\n"
+        "9.000000,19.1,17.7,54.6,-29.9,0.05,,1.5\r\n"
+        "10.000000,20.0,16.1,76.0,-37.3,0.04,98.5,1.4\r\n"
+        "11.000000,20.7,14.6,85.6,-32.5,0.03,97.0,1.3\r\n";
+    const std::vector<DesignFigure> at10 = simFigures(csv, 10.3);
+    const std::vector<DesignFigure> expected = {
+        {"sim_frequency", "Simulated frequency", 10.0, "GHz"},
+        {"sim_directivity", "Simulated directivity", 20.0, "dBi"},
+        {"sim_beamwidth_3db_e", "Simulated beamwidth 3db e", 16.1, "degrees"},
+        {"sim_phase_centre_e", "Simulated phase centre e", 76.0, "mm"},
+        {"sim_edge_taper", "Simulated edge taper", -37.3, "dB"},
+        {"sim_aperture_efficiency", "Simulated aperture efficiency", 0.04, ""},
+        {"sim_te11", "Simulated te11", 98.5, "%"},
+        {"sim_waist", "Simulated waist", 1.4, "in"},
+    };
+    EXPECT_EQ(at10, expected);
+    // No design frequency: the first line; an empty field is no value.
+    const std::vector<DesignFigure> first = simFigures(csv, 0);
+    EXPECT_EQ(first[0].value, 9.0);
+    EXPECT_EQ(first[6].value, std::nullopt);
+    EXPECT_EQ(simFigures(csv, 12)[0].value, 11.0);
+
+    const std::pair<std::string, std::string> faults[] = {
+        {"", "it is empty"},
+        {"directivity_dbi\r\n20\r\n", "its first column is not frequency_ghz"},
+        {"frequency_ghz,directivity_dbi\r\n", "it holds no frequency"},
+        {"frequency_ghz,directivity_dbi\r\n10,20,30\r\n", "line 2 has 3 fields, not 2"},
+        {"frequency_ghz,directivity_dbi\r\n10,nan\r\n", "\"nan\" is not a number"},
+        {"frequency_ghz,directivity_dbi\r\n,20\r\n", "line 2 has no frequency"},
+    };
+    for (const auto& [text, reason] : faults) {
+        try {
+            simFigures(text, 10);
+            ADD_FAILURE() << text << " was taken";
+        } catch (const RunError& e) {
+            EXPECT_EQ(e.what(), reason);
+        }
+    }
+}
+
+TEST(SweepSim, OptionsThatCannotWorkAreRefusedBeforeAnyRun) {
+    const fs::path dir = scratchDir("sweep-sim-options");
+    writeFile(dir / "s.rpl", "x=1\ny=10\n");
+    const std::string usage = " (flaresweep --help shows the usage)\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--sim", "fast"}, "flaresweep: --sim fast: the method is aperture, modes, fdtd or default" + usage},
+        {{"--sim-option", "--step=2"}, "flaresweep: --sim-option needs --sim METHOD" + usage},
+        {{"--sim-time-limit", "5"}, "flaresweep: --sim-time-limit needs --sim METHOD" + usage},
+        {{"--sim", "modes", "--sim-time-limit", "0"},
+         "flaresweep: --sim-time-limit 0: a whole number of seconds from 1 to 1000000" + usage},
+        {{"--sim", "modes", "--sim-option", "-o", "--sim-option", "x"},
+         "flaresweep: --sim-option -o: the sweep names flaresim's input and outputs itself (each run's TOR "
+         "file, its outputs beside it)" +
+             usage},
+        {{"--sim", "aperture", "--sim-option=--cut=a.cut"},
+         "flaresweep: --sim-option --cut=a.cut: the sweep names flaresim's input and outputs itself (each "
+         "run's TOR file, its outputs beside it)" +
+             usage},
+        {{"--sim", "aperture", "--sim-option", "--method=modes"},
+         "flaresweep: --sim-option --method=modes: name the method with --sim" + usage},
+        {{"--sim", "fdtd", "--sim-option", "--keep", "--sim-option", "/tmp/k"},
+         "flaresweep: --sim-option --keep /tmp/k: the folder is named inside each run's folder, where every "
+         "run keeps its own" +
+             usage},
+        {{"--sim", "fdtd", "--sim-option", "--keep=a/../../k"},
+         "flaresweep: --sim-option --keep=a/../../k: the folder is named inside each run's folder, where "
+         "every run keeps its own" +
+             usage},
+    };
+    for (const auto& [options, report] : cases) {
+        StandIn s;
+        std::vector<std::string> args{"standin", "s.rpl"};
+        args.insert(args.end(), options.begin(), options.end());
+        const auto r = s.sweep(dir, args);
+        EXPECT_EQ(r.status, 1) << options.back();
+        EXPECT_EQ(r.err, report);
+        EXPECT_EQ(s.runs, 0);
+    }
+    EXPECT_FALSE(fs::exists(dir / "s"));
+    fs::remove_all(dir);
+}
+
+// An executable shell script `name` in `dir`: a stand-in for flaresim.
+fs::path standInProgram(const fs::path& dir, const std::string& name, const std::string& body) {
+    const fs::path p = dir / name;
+    writeFile(p, "#!/bin/sh\n" + body + "\n");
+    fs::permissions(p, fs::perms::owner_exec, fs::perm_options::add);
+    return p;
+}
+
+// The sweep of coneflare's example over `gains`, with --sim and `options`,
+// flaresim being `program` (the one the rule finds when empty).
+struct SimSweep {
+    testing::RunResult result;
+    std::vector<std::vector<std::string>> rows;  // with the header first
+    std::string at(std::size_t row, const std::string& column) const {
+        const auto c = std::find(rows[0].begin(), rows[0].end(), column);
+        return c == rows[0].end() ? "(no column " + column + ")"
+                                  : rows.at(row).at(static_cast<std::size_t>(c - rows[0].begin()));
+    }
+};
+
+SimSweep simSweep(const fs::path& dir, const std::string& gains, const std::vector<std::string>& options,
+                  const fs::path& program = {}, const std::atomic<bool>* interrupted = nullptr) {
+    writeFile(dir / "cone.rpl", readFile(kSource / "examples/coneflare-gain.rpl"));
+    SweepEnvironment env;
+    env.flaresim = program;
+    env.interrupted = interrupted;
+    std::vector<std::string> args{"coneflare", "cone.rpl", "--set", "gain=" + gains, "--sim"};
+    args.insert(args.end(), options.begin(), options.end());
+    SimSweep s;
+    s.result = testing::runInProcess(
+        kFlaresweep, [&](Io& io) { flaresweepFlow(io, env); }, "", args, dir);
+    std::istringstream table(fs::exists(dir / "cone/sweep.csv") ? readFile(dir / "cone/sweep.csv") : "");
+    std::string line;
+    while (std::getline(table, line)) {
+        // Quoted fields (a report with a comma) as they stand.
+        std::vector<std::string> row(1);
+        bool quoted = false;
+        for (char ch : line.substr(0, line.size() - 1)) {
+            if (ch == '"') quoted = !quoted;
+            if (ch == ',' && !quoted)
+                row.emplace_back();
+            else if (ch != '"')
+                row.back() += ch;
+        }
+        s.rows.push_back(row);
+    }
+    return s;
+}
+
+// A flaresim run that fails, in any way, makes its row a failure with the
+// reason, and the other runs go on; the stand-in fails the 18 dB run alone
+// and runs the real flaresim for the others.
+TEST(SweepSim, AFailingFlaresimRunIsThatRowsFailureWithItsReason) {
+    const fs::path flaresim = findFlaresim();
+    ASSERT_FALSE(flaresim.empty()) << "no flaresim in the build tree";
+    ASSERT_EQ(flaresim.filename(), "flaresim");
+    const struct {
+        std::string failure;  // what the stand-in does in the 18 dB run's folder
+        std::vector<std::string> options;
+        std::string report;
+    } cases[] = {
+        {"echo 'flaresim: cone-gain.tor: line 3: no horn' >&2; exit 1",
+         {},
+         "flaresim: cone-gain.tor: line 3: no horn"},
+        {"exit 3", {}, "flaresweep: flaresim ended with status 3"},
+        {"kill -KILL $$", {}, "flaresweep: flaresim ended by signal SIGKILL"},
+        {"exit 0", {}, "flaresweep: cone-gain-sim.csv: cannot be read (No such file or directory)"},
+        {"printf 'x,y\\r\\n1,2\\r\\n' > cone-gain-sim.csv; exit 0",
+         {},
+         "flaresweep: cone-gain-sim.csv of flaresim: its first column is not frequency_ghz"},
+        {"exec sleep 60",
+         {"--sim-time-limit", "1"},
+         "flaresweep: flaresim did not end within 1 s (--sim-time-limit) and was ended"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        const fs::path dir = scratchDir("sweep-sim-fails");
+        const fs::path program = standInProgram(
+            dir, "flaresim",
+            "case \"$PWD\" in *gain=18) " + c.failure + ";; esac\nexec '" + flaresim.string() + "' \"$@\"");
+        std::vector<std::string> options{"aperture", "--sim-option", "--step=2"};
+        options.insert(options.end(), c.options.begin(), c.options.end());
+        const auto start = std::chrono::steady_clock::now();
+        const SimSweep s = simSweep(dir, "18,20", options, program);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+        EXPECT_EQ(s.result.status, 1);
+        EXPECT_EQ(s.result.err,
+                  "flaresweep: 1 of 2 runs did not end normally (see the status and report columns)\n");
+        ASSERT_EQ(s.rows.size(), 3u);
+        EXPECT_EQ(s.at(1, "status"), "1");
+        EXPECT_EQ(s.at(1, "report"), c.report);
+        EXPECT_EQ(s.at(1, "flare_angle [degrees]"), "15.800884");  // the design's figures stay
+        EXPECT_EQ(s.at(1, "sim_directivity [dBi]"), "");
+        EXPECT_EQ(s.at(2, "status"), "0");
+        EXPECT_EQ(s.at(2, "report"), "");
+        EXPECT_EQ(s.at(2, "sim_frequency [GHz]"), "10");
+        EXPECT_NE(s.at(2, "sim_directivity [dBi]"), "");
+        fs::remove_all(dir);
+    }
+}
+
+// The real flaresim refusing an option: every row fails with its report,
+// and the design figures are there.
+TEST(SweepSim, FlaresimsOwnReportIsTheRowsReport) {
+    const fs::path dir = scratchDir("sweep-sim-refused");
+    const SimSweep s = simSweep(dir, "18", {"modes", "--sim-option", "--step=7"});
+    EXPECT_EQ(s.result.status, 1);
+    ASSERT_EQ(s.rows.size(), 2u);
+    EXPECT_EQ(s.at(1, "report"),
+              "flaresim: --step 7: 180 degrees is not a whole number of such steps (0.01 to 90) (flaresim "
+              "--help shows the usage)");
+    EXPECT_EQ(readFile(dir / "cone/1-gain=18/flaresim.err"), s.at(1, "report") + "\n");
+    EXPECT_EQ(s.at(1, "flare_angle [degrees]"), "15.800884");
+    fs::remove_all(dir);
+}
+
+// A TOR file named like an option is still flaresim's input.
+TEST(SweepSim, ATorFileNamedLikeAnOptionIsTheInput) {
+    const fs::path dir = scratchDir("sweep-sim-dash");
+    writeFile(dir / "cone.rpl", readFile(kSource / "examples/coneflare-gain.rpl"));
+    const auto r = testing::runInProcess(
+        kFlaresweep, sweepFlow, "",
+        {"coneflare", "cone.rpl", "--set", "tor_file=-h.tor", "--sim", "default", "--sim-option", "--step=5"},
+        dir);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "cone/1-tor_file=-h.tor/-h-sim.csv"));
+    fs::remove_all(dir);
+}
+
+// A run that writes CHAMP rows has no TOR file for flaresim.
+TEST(SweepSim, ARunWithoutATorFileFailsItsRow) {
+    const fs::path dir = scratchDir("sweep-sim-champ");
+    writeFile(dir / "ring.rpl", readFile(kSource / "examples/ringflare-champ.rpl"));
+    const auto r =
+        testing::runInProcess(kFlaresweep, sweepFlow, "", {"ringflare", "ring.rpl", "--sim", "default"}, dir);
+    EXPECT_EQ(r.status, 1);
+    const std::string table = readFile(dir / "ring/sweep.csv");
+    EXPECT_NE(table.find("\r\n1,1,1,flaresweep: the run wrote no TOR file for flaresim,,2.5,"),
+              std::string::npos)
+        << table;
+    EXPECT_FALSE(fs::exists(dir / "ring/1/flaresim.out"));
+    fs::remove_all(dir);
+}
+
+// The sweep's interrupt ends the flaresim runs under way.
+TEST(SweepSim, TheSweepsInterruptEndsFlaresim) {
+    const fs::path dir = scratchDir("sweep-sim-interrupt");
+    const fs::path program = standInProgram(dir, "flaresim", "exec sleep 60");
+    std::atomic<bool> interrupted{false};
+    std::thread interrupt([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        interrupted = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const SimSweep s = simSweep(dir, "18,20", {"default", "--jobs", "2"}, program, &interrupted);
+    interrupt.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_EQ(s.result.status, 1);
+    ASSERT_EQ(s.rows.size(), 3u);
+    for (std::size_t r = 1; r <= 2; ++r)
+        EXPECT_EQ(s.at(r, "report"), "flaresweep: flaresim was ended by the sweep's interrupt");
+    fs::remove_all(dir);
+}
+
+// The whole-run case coneflare-sim-reflector: each row's flaresim columns
+// are flaresim's own CSV line for that run's TOR file, run on its own.
+TEST(SweepSim, TheColumnsAreFlaresimsOwnFiguresForTheRunsTorFile) {
+    const fs::path flaresim = findFlaresim();
+    ASSERT_FALSE(flaresim.empty());
+    const fs::path expected = kSource / "flaresweep/testdata/coneflare-sim-reflector/expected/cone";
+    std::istringstream table(readFile(expected / "sweep.csv"));
+    std::string line;
+    std::getline(table, line);
+    const std::vector<std::string> header = cells(line);
+    int rows = 0;
+    while (std::getline(table, line)) {
+        const std::vector<std::string> row = cells(line);
+        SCOPED_TRACE(row[1]);
+        const fs::path alone = scratchDir("sweep-sim-alone");
+        writeFile(alone / "cone-gain.tor", readFile(expected / row[1] / "cone-gain.tor"));
+        const auto r = testing::runProcess(
+            flaresim, "", {"cone-gain.tor", "--step", "5", "--frequencies", "10:10:1", "--reflector", "0.4"},
+            alone);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream csv(readFile(alone / "cone-gain-sim.csv"));
+        std::string head, values;
+        std::getline(csv, head);
+        std::getline(csv, values);
+        const std::vector<std::string> names = cells(head), numbers = cells(values);
+        ASSERT_EQ(names.size(), numbers.size());
+        // The column "sim_edge_taper [dB]" is flaresim's "edge_taper_db":
+        // its key and one ending for the unit.
+        std::size_t compared = 0;
+        for (std::size_t c = 0; c < header.size(); ++c) {
+            if (header[c].rfind("sim_", 0) != 0) continue;
+            const std::string key = header[c].substr(4, header[c].find(' ') - 4);
+            const auto k = std::find_if(names.begin(), names.end(), [&](const std::string& n) {
+                return n == key ||
+                       (n.rfind(key + "_", 0) == 0 && n.find('_', key.size() + 1) == std::string::npos);
+            });
+            ASSERT_NE(k, names.end()) << header[c];
+            const std::string& number = numbers[static_cast<std::size_t>(k - names.begin())];
+            if (number.empty())
+                EXPECT_EQ(row[c], "") << *k;
+            else
+                EXPECT_EQ(std::strtod(row[c].c_str(), nullptr), std::strtod(number.c_str(), nullptr)) << *k;
+            ++compared;
+        }
+        EXPECT_EQ(compared, names.size());  // every figure of flaresim, edge taper and efficiencies too
+        ++rows;
+        fs::remove_all(alone);
+    }
+    EXPECT_EQ(rows, 3);
 }
 
 // ------------------------------------------------------------ faults

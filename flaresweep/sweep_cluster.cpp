@@ -272,6 +272,12 @@ void writeJob(const fs::path& dir, const SweepJob& job) {
     if (job.json) file.line(recordLine({"json", *job.json}));
     for (const std::string& p : job.plots) file.line(recordLine({"plot", p}));
     file.line(recordLine({"program", job.program.string()}));
+    if (job.sim) {
+        file.line(recordLine({"sim", job.sim->method}));
+        file.line(recordLine({"sim-program", job.sim->program.string()}));
+        for (const std::string& o : job.sim->options) file.line(recordLine({"sim-option", o}));
+        file.line(recordLine({"sim-time-limit", std::to_string(job.sim->timeLimit)}));
+    }
     if (job.cluster.partition) file.line(recordLine({"partition", *job.cluster.partition}));
     if (job.cluster.tasksAtOnce > 0)
         file.line(recordLine({"tasks-at-once", std::to_string(job.cluster.tasksAtOnce)}));
@@ -318,6 +324,21 @@ SweepJob readJob(const fs::path& dir) {
             job.plots.push_back(one());
         } else if (key == "program") {
             job.program = one();
+        } else if (key == "sim") {
+            job.sim.emplace();
+            job.sim->method = one();
+        } else if (key == "sim-program" || key == "sim-option" || key == "sim-time-limit") {
+            if (!job.sim) throw fault(n, key + " before sim");
+            std::size_t limit = 0;
+            if (key == "sim-program") {
+                job.sim->program = one();
+            } else if (key == "sim-option") {
+                job.sim->options.push_back(one());
+            } else if (!wholeNumber(one(), limit) || limit == 0) {
+                throw fault(n, "sim-time-limit is not a whole number of seconds");
+            } else {
+                job.sim->timeLimit = static_cast<int>(limit);
+            }
         } else if (key == "partition") {
             job.cluster.partition = one();
         } else if (key == "tasks-at-once") {

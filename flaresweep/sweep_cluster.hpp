@@ -6,7 +6,8 @@
 //
 // Files in the folder of the runs DIR:
 //   sweep.job        the sweep: tool, start folder, replay, set values,
-//                    table files, Slurm options and the submitted arrays
+//                    flaresim's settings, table files, Slurm options and
+//                    the submitted arrays
 //   sweep.sbatch     the batch script of every task
 //   slurm-J_I.out    what task I of array J showed (Slurm's output file)
 //   <run>/run.inputs the run's answers, one "key=answer" a line
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "sweep_grid.hpp"
+#include "sweep_sim.hpp"
 #include "sweep_table.hpp"
 
 namespace horn::sweep {
@@ -46,7 +48,8 @@ struct SweepJob {
     std::vector<SetValues> sets;
     std::optional<std::string> csv, json;  // as typed, relative to `start`
     std::vector<std::string> plots;
-    std::filesystem::path program;  // the flaresweep the tasks run (absolute)
+    std::filesystem::path program;   // the flaresweep the tasks run (absolute)
+    std::optional<SimSettings> sim;  // flaresim on each run's TOR file (--sim)
     ClusterOptions cluster;
     std::vector<Submission> submissions;
 };

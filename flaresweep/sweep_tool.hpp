@@ -45,6 +45,7 @@ struct RunOutcome {
     std::vector<AnswerShape> askedShapes;  // what each of their answers held
     std::vector<std::string> files;        // the output files named, as opened (relative to the run's folder)
     std::string lengthUnit;                // the run's length unit, "mm"; empty before it was answered
+    double frequency = 0;                  // the design frequency, GHz; 0 before it was answered
 };
 
 struct SweepTool {

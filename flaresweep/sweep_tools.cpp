@@ -23,6 +23,7 @@ RunOutcome runDialogue(const DesignTool& tool, const RunRequest& req) {
     o.warnings = std::move(r.warnings);
     o.figures = std::move(r.model.figures);
     if (r.model.unit >= 1 && r.model.unit <= 5) o.lengthUnit = r.model.unitSymbol();
+    o.frequency = r.model.frequency;
     o.files = std::move(r.files);
     o.askedKeys = std::move(r.askedKeys);
     o.askedShapes = std::move(r.askedShapes);
