@@ -42,6 +42,11 @@ testing::RunResult sweep(const fs::path& dir, const std::vector<std::string>& ar
 const std::vector<std::string> kSweep = {"coneflare", "coneflare-gain.rpl", "--set", "frequency=8,9,10",
                                          "--set",     "S=0.2,0.3"};
 
+// With flaresim's aperture method on every design, as a full-wave sweep
+// would have it (the aperture method a cheap stand-in).
+std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more);
+const std::vector<std::string> kSimSweep = with(kSweep, {"--sim", "aperture"});
+
 std::vector<std::string> with(std::vector<std::string> args, const std::vector<std::string>& more) {
     args.insert(args.end(), more.begin(), more.end());
     return args;
@@ -287,7 +292,7 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
     SlurmCluster cluster(dir / "slurm");
     if (const std::string why = cluster.start(); !why.empty()) GTEST_SKIP() << why;
     fs::copy_file(kExamples / "coneflare-gain.rpl", dir / "coneflare-gain.rpl");
-    ASSERT_EQ(sweep(dir, with(kSweep, {"--out", "local"})).status, 0);
+    ASSERT_EQ(sweep(dir, with(kSimSweep, {"--out", "local"})).status, 0);
     const fs::path slow = dir / "slow-flaresweep";
     testing::writeFile(
         slow,
@@ -297,8 +302,8 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
     fs::permissions(slow, fs::perms::owner_all);
 
     // The whole sweep, followed to its end.
-    const auto r = sweep(
-        dir, with(kSweep, {"--out", "array", "--cluster", "slurm", "--allow-local", "--tasks-at-once", "3"}));
+    const auto r = sweep(dir, with(kSimSweep, {"--out", "array", "--cluster", "slurm", "--allow-local",
+                                               "--tasks-at-once", "3"}));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readFile(dir / "array/sweep.csv"), readFile(dir / "local/sweep.csv"));
 
@@ -307,9 +312,9 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
     fs::create_directories(dir / "cancelled");
     testing::writeFile(dir / "cancelled/slow-4", "");
     testing::writeFile(dir / "cancelled/fail-2", "");
-    const auto held =
-        sweep(dir, with(kSweep, {"--out", "cancelled", "--cluster", "slurm", "--allow-local", "--no-wait"}),
-              nullptr, slow);
+    const auto held = sweep(
+        dir, with(kSimSweep, {"--out", "cancelled", "--cluster", "slurm", "--allow-local", "--no-wait"}),
+        nullptr, slow);
     ASSERT_EQ(held.status, 0) << held.err;
     const std::string id = held.out.substr(0, held.out.find('\n'));
     ASSERT_FALSE(id.empty());
@@ -322,8 +327,8 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
     }
     ASSERT_TRUE(started) << "task 4 did not start";
     // Nothing is submitted again into a sweep whose array still runs.
-    const auto again = sweep(dir, with(kSweep, {"--out", "cancelled", "--cluster", "slurm", "--allow-local"}),
-                             nullptr, slow);
+    const auto again = sweep(
+        dir, with(kSimSweep, {"--out", "cancelled", "--cluster", "slurm", "--allow-local"}), nullptr, slow);
     EXPECT_EQ(again.err, "flaresweep: cancelled: the array " + id +
                              " of an earlier sweep into it has tasks pending or running\n");
     const auto early = sweep(dir, {"--resume", "cancelled"});
@@ -336,11 +341,11 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
               "flaresweep: 2 of 6 runs did not end normally (see the status and report columns)\n");
     const std::string table = readFile(dir / "cancelled/sweep.csv");
     EXPECT_NE(table.find("\r\n4,4-frequency=9-S=0.3,9,0.3,1,flaresweep: Slurm task " + id +
-                         "_4 ended CANCELLED,,,,,\r\n"),
+                         "_4 ended CANCELLED,,,,,"),
               std::string::npos)
         << table;
     EXPECT_NE(table.find("\r\n2,2-frequency=8-S=0.3,8,0.3,1,flaresweep: Slurm task " + id +
-                         "_2 ended FAILED (NonZeroExitCode) with exit code 3:0: no room left,,,,,\r\n"),
+                         "_2 ended FAILED (NonZeroExitCode) with exit code 3:0: no room left,,,,,"),
               std::string::npos)
         << table;
     fs::remove(dir / "cancelled/slow-4");
@@ -357,8 +362,9 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
     fs::create_directories(dir / "stopped");
     testing::writeFile(dir / "stopped/slow-all", "");
     std::atomic<bool> interrupted{true};
-    const auto stopped = sweep(dir, with(kSweep, {"--out", "stopped", "--cluster", "slurm", "--allow-local"}),
-                               &interrupted, slow);
+    const auto stopped =
+        sweep(dir, with(kSimSweep, {"--out", "stopped", "--cluster", "slurm", "--allow-local"}), &interrupted,
+              slow);
     EXPECT_EQ(stopped.status, 1);
     EXPECT_EQ(stopped.err, "flaresweep: interrupted after 0 of 6 runs; the table holds the finished ones\n");
     fs::remove(dir / "stopped/slow-all");
