@@ -12,60 +12,172 @@ namespace {
 // Sections whose radii differ by less than this (relative) are one guide.
 constexpr double kSameRadius = 1e-12;
 
-struct Plan {
-    std::vector<GuideModes> guides;  // one per section
-};
-
-Plan plan(ModeTable& table, const std::vector<Section>& sections, double k, int modes) {
+// The modes of each section (relative convergence).
+std::vector<std::vector<Mode>> sectionModes(ModeTable& table, const std::vector<Section>& sections,
+                                            int modes) {
     if (sections.empty()) throw std::invalid_argument("no sections");
     if (modes < 1) throw std::invalid_argument("no modes");
     double widest = 0;
     for (const Section& s : sections) widest = std::max(widest, s.radius);
     const double kcMax = table.first(modes).back().x / widest * (1 + 1e-12);
-    Plan p;
+    std::vector<std::vector<Mode>> out;
     for (const Section& s : sections) {
         std::vector<Mode> md = table.below(kcMax * s.radius);
         if (md.empty()) md = table.first(1);
-        p.guides.push_back(guideModes(s.radius, std::move(md), k));
+        out.push_back(std::move(md));
     }
-    return p;
+    return out;
 }
 
-Gsm cascade(int m, const std::vector<Section>& sections, const Plan& p) {
-    Gsm s = uniform(p.guides[0], sections[0].length);
+bool isStep(const Section& a, const Section& b) {
+    return std::abs(b.radius - a.radius) > kSameRadius * std::max(a.radius, b.radius);
+}
+
+Gsm cascade(int m, const std::vector<Section>& sections, const std::vector<GuideModes>& guides) {
+    Gsm s = uniform(guides[0], sections[0].length);
     for (std::size_t i = 1; i < sections.size(); ++i) {
-        if (std::abs(sections[i].radius - sections[i - 1].radius) >
-            kSameRadius * std::max(sections[i].radius, sections[i - 1].radius))
-            s = star(s, junction(m, p.guides[i - 1], p.guides[i]));
-        propagate(s, p.guides[i], sections[i].length);
+        if (isStep(sections[i - 1], sections[i])) s = star(s, junction(m, guides[i - 1], guides[i]));
+        propagate(s, guides[i], sections[i].length);
     }
     return s;
 }
 
-}  // namespace
+// Complex entries the reflection sweep may keep for its forward sweep
+// (16 bytes each, 128 MB a thread); a longer cascade is solved by star
+// products.
+constexpr double kMostStoredEntries = 1 << 23;
 
-Gsm cascadeGsm(ModeTable& table, const std::vector<Section>& sections, double k, int modes) {
-    return cascade(table.order(), sections, plan(table, sections, k, modes));
+// g E on both sides: the reflection r seen at the right end of a length of
+// guide g seen from its left end.
+void propagateReflection(Matrix& r, const std::vector<cplx>& e) {
+    for (int j = 0; j < r.cols; ++j)
+        for (int i = 0; i < r.rows; ++i) r(i, j) *= e[i] * e[j];
 }
 
-Response solveCascade(ModeTable& table, const std::vector<Section>& sections, double k, int modes,
-                      Excitation excitation) {
+std::vector<cplx> phases(const GuideModes& g, double length) {
+    std::vector<cplx> e(g.size());
+    for (int i = 0; i < g.size(); ++i) e[i] = std::exp(cplx(0, 1) * g.beta[i] * length);
+    return e;
+}
+
+// A step with the reflection r of everything to its right: the reflection
+// seen from its left and the matrix t taking the waves arriving from the
+// left to those leaving it to the right.  With V = a+ + a-, I = a+ - a- the
+// modal voltages and currents, the step matches M^T V_small = V_large and
+// I_small = M I_large.  Step up (small left, large right, a- = r a+ on the
+// right): t = 2 [(I + r) + M^T M (I - r)]^-1 M^T, reflection I - M (I - r) t.
+// Step down (large left, small right): t = 2 [(I - r) + M M^T (I + r)]^-1 M,
+// reflection M^T (I + r) t - I.  One LU factorisation of the right guide's
+// size either way, and M (I - r) or M^T (I + r) formed once for both uses.
+Matrix stepWithReflection(const std::vector<double>& x, const GuideModes& left, const GuideModes& right,
+                          const Matrix& r, Matrix& t) {
+    const int n = right.size();
+    Matrix plus = r, minus = r;  // I + r, I - r
+    for (cplx& v : minus.v) v = -v;
+    for (int i = 0; i < n; ++i) {
+        plus(i, i) += 1.0;
+        minus(i, i) += 1.0;
+    }
+    const bool up = left.radius <= right.radius;
+    const Matrix mm = up ? scaledCoupling(x, left, right) : scaledCoupling(x, right, left);
+    const Matrix mt = mm.transposed();
+    // Up: p = M, q = M^T, w = I - r, base I + r, sign -1; down: p = M^T,
+    // q = M, w = I + r, base I - r, sign +1.  t = 2 (base + q p w)^-1 q,
+    // reflection sign (p w t - I).
+    const Matrix& p = up ? mm : mt;
+    const Matrix& q = up ? mt : mm;
+    const Matrix pw = product(p, up ? minus : plus);  // used twice
+    Matrix a = up ? std::move(plus) : std::move(minus);
+    multiply(q, pw, a, 1.0, 1.0);
+    t = q;
+    for (cplx& v : t.v) v *= 2.0;
+    if (!solveInPlace(a, t)) throw std::runtime_error("a step's matching equations are singular");
+    const double sign = up ? -1 : 1;
+    Matrix out = Matrix::identity(left.size());
+    multiply(pw, t, out, sign, -sign);
+    return out;
+}
+
+}  // namespace
+
+Cascade::Cascade(ModeTable& table, std::vector<Section> sections, int modes)
+    : m_(table.order()),
+      sections_(std::move(sections)),
+      modes_(sectionModes(table, sections_, modes)),
+      coupling_(sections_.size()) {
+    for (std::size_t i = 1; i < sections_.size(); ++i) {
+        if (!isStep(sections_[i - 1], sections_[i])) continue;
+        ++junctions_;
+        const bool up = sections_[i - 1].radius <= sections_[i].radius;
+        const std::size_t s = up ? i - 1 : i, l = up ? i : i - 1;
+        stored_ += static_cast<double>(modes_[s].size()) * modes_[l].size();
+        coupling_[i] = couplingIntegrals(m_, sections_[s].radius, modes_[s], sections_[l].radius, modes_[l]);
+    }
+}
+
+std::vector<GuideModes> Cascade::guides(double k) const {
+    std::vector<GuideModes> g;
+    for (std::size_t i = 0; i < sections_.size(); ++i)
+        g.push_back(guideModes(sections_[i].radius, modes_[i], k));
+    return g;
+}
+
+Gsm Cascade::gsm(double k) const { return cascade(m_, sections_, guides(k)); }
+
+Response Cascade::solve(double k, Excitation excitation) const {
     const auto start = std::chrono::steady_clock::now();
-    const Plan p = plan(table, sections, k, modes);
+    const std::vector<GuideModes> g = guides(k);
     Response r;
-    r.port = p.guides.front();
-    r.aperture = p.guides.back();
+    r.port = g.front();
+    r.aperture = g.back();
     r.portIndex = -1;
     for (int i = 0; i < r.port.size(); ++i)
         if (r.port.modes[i].te == excitation.te && r.port.modes[i].n == excitation.n) r.portIndex = i;
     if (r.portIndex < 0) throw std::invalid_argument("the exciting mode is not among the port's modes");
-    const Gsm s = cascade(table.order(), sections, p);
-    for (int i = 0; i < s.left(); ++i) r.reflected.push_back(s.s11(i, r.portIndex));
-    for (int i = 0; i < s.right(); ++i) r.forward.push_back(s.s21(i, r.portIndex));
-    for (std::size_t i = 1; i < sections.size(); ++i)
-        if (sections[i].radius != sections[i - 1].radius) ++r.junctions;
+    r.junctions = junctions_;
+    const std::size_t count = sections_.size();
+    if (stored_ > kMostStoredEntries) {
+        const Gsm s = cascade(m_, sections_, g);
+        for (int i = 0; i < s.left(); ++i) r.reflected.push_back(s.s11(i, r.portIndex));
+        for (int i = 0; i < s.right(); ++i) r.forward.push_back(s.s21(i, r.portIndex));
+    } else {
+        // From the aperture (matched) back to the port: the reflection at
+        // the left end of each section, keeping each step's t; then the
+        // exciting mode forward through the t's and the sections' phases.
+        std::vector<Matrix> t(count);
+        std::vector<std::vector<cplx>> e(count);
+        Matrix reflection(r.aperture.size(), r.aperture.size());
+        for (std::size_t i = count; i-- > 0;) {
+            e[i] = phases(g[i], sections_[i].length);
+            propagateReflection(reflection, e[i]);
+            if (!coupling_[i].empty())
+                reflection = stepWithReflection(coupling_[i], g[i - 1], g[i], reflection, t[i]);
+        }
+        for (int i = 0; i < reflection.rows; ++i) r.reflected.push_back(reflection(i, r.portIndex));
+        std::vector<cplx> wave(r.port.size());
+        wave[r.portIndex] = 1;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (t[i].rows > 0) {
+                std::vector<cplx> next(t[i].rows);
+                for (int j = 0; j < t[i].cols; ++j)
+                    for (int q = 0; q < t[i].rows; ++q) next[q] += t[i](q, j) * wave[j];
+                wave = std::move(next);
+            }
+            for (std::size_t q = 0; q < wave.size(); ++q) wave[q] *= e[i][q];
+        }
+        r.forward = std::move(wave);
+    }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
+}
+
+Gsm cascadeGsm(ModeTable& table, const std::vector<Section>& sections, double k, int modes) {
+    return Cascade(table, sections, modes).gsm(k);
+}
+
+Response solveCascade(ModeTable& table, const std::vector<Section>& sections, double k, int modes,
+                      Excitation excitation) {
+    return Cascade(table, sections, modes).solve(k, excitation);
 }
 
 std::vector<Section> staircase(const std::vector<WallPoint>& wallIn, double maxLength, double overhang) {

@@ -34,6 +34,29 @@ struct Response {
     int junctions = 0;
 };
 
+// A cascade made once for a band: each section's modes and each step's
+// coupling integrals, which do not depend on the frequency.  solve() and
+// gsm() (as solveCascade and cascadeGsm below) may run on several threads
+// at once.  solve() sweeps a reflection from the aperture back to the port
+// (one LU factorisation a step) and carries the exciting mode forward
+// through the steps it kept; a cascade whose steps would keep more than
+// 2^23 complex numbers (128 MB) is solved by star products instead.
+class Cascade {
+public:
+    Cascade(ModeTable& table, std::vector<Section> sections, int modes);
+    Response solve(double k, Excitation excitation) const;
+    Gsm gsm(double k) const;
+
+private:
+    std::vector<GuideModes> guides(double k) const;
+    int m_;
+    std::vector<Section> sections_;
+    std::vector<std::vector<Mode>> modes_;
+    std::vector<std::vector<double>> coupling_;  // of the step on each section's left, if any
+    int junctions_ = 0;
+    double stored_ = 0;
+};
+
 // Solves the cascade at wavenumber k (per length unit) for a unit incident
 // exciting mode at the left end of sections.front(), the right end of
 // sections.back() taken as the aperture plane, the wave leaving it into a

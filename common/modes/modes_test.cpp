@@ -150,6 +150,38 @@ TEST(Junction, LargeStepReflectionConvergesWithTheModeCount) {
     EXPECT_LT(last, 2e-4);
 }
 
+TEST(Cascade, ReflectionSweepIsTheStarProductCascade) {
+    // A corrugated horn: a throat of radius 6, then 30 slots (tooth and
+    // slot radii growing linearly, slots a quarter wave deep tapering from
+    // a half wave) with an evanescent-rich mode set, at three wavenumbers.
+    // The solver's reflection sweep gives the exciting mode's reflection
+    // and the aperture's amplitudes of the full star-product cascade.
+    std::vector<Section> horn = {{6, 10}};
+    const double lambda = 10;
+    for (int i = 0; i < 30; ++i) {
+        const double tooth = 6 + 0.5 * i, depth = lambda * (0.5 - 0.25 * i / 29);
+        horn.push_back({tooth, 0.6});
+        horn.push_back({tooth + depth, 1.4});
+    }
+    horn.push_back({6 + 0.5 * 30, 5});
+    ModeTable table(1);
+    for (double k : {2 * kPi / 11, 2 * kPi / lambda, 2 * kPi / 9}) {
+        const Response r = solveCascade(table, horn, k, 40, {true, 1});
+        const Gsm g = cascadeGsm(table, horn, k, 40);
+        ASSERT_EQ(static_cast<int>(r.reflected.size()), g.left());
+        ASSERT_EQ(static_cast<int>(r.forward.size()), g.right());
+        double d = 0, size = 0;
+        for (int i = 0; i < g.left(); ++i) d = std::max(d, std::abs(r.reflected[i] - g.s11(i, r.portIndex)));
+        for (int i = 0; i < g.right(); ++i) {
+            d = std::max(d, std::abs(r.forward[i] - g.s21(i, r.portIndex)));
+            size = std::max(size, std::abs(r.forward[i]));
+        }
+        EXPECT_LT(d, 1e-10) << k;
+        EXPECT_GT(size, 0.1) << k;
+        EXPECT_EQ(r.junctions, 60);  // the first tooth continues the throat
+    }
+}
+
 TEST(Radiation, LargeTe11ApertureHasTheTe11Efficiency) {
     // A TE11 guide of k a = 40 radiates with the aperture efficiency of the
     // uniform-phase TE11 field, 0.8368, within 0.05 dB (its own wave

@@ -115,21 +115,43 @@ double coupling(int m, const Mode& s, double a, const Mode& l, double b) {
     return couplingWith(m, s, a, l, b, besselJ(m, qa), besselJPrime(m, qa));
 }
 
+namespace {}  // namespace
+
+std::vector<double> couplingIntegrals(int m, double a, const std::vector<Mode>& small, double b,
+                                      const std::vector<Mode>& large) {
+    const std::size_t n1 = small.size();
+    std::vector<double> x(n1 * large.size());
+    for (std::size_t k = 0; k < large.size(); ++k) {
+        const Mode& l = large[k];
+        const double qa = l.x / b * a;
+        const double jq = besselJ(m, qa), jqd = besselJPrime(m, qa);
+        for (std::size_t i = 0; i < n1; ++i) x[i + k * n1] = couplingWith(m, small[i], a, l, b, jq, jqd);
+    }
+    return x;
+}
+
+Matrix scaledCoupling(const std::vector<double>& x, const GuideModes& small, const GuideModes& large) {
+    const int n1 = small.size(), n2 = large.size();
+    Matrix mm(n1, n2);
+    for (int k = 0; k < n2; ++k) {
+        const cplx over = 1.0 / large.rootZ[k];
+        for (int i = 0; i < n1; ++i)
+            mm(i, k) = small.rootZ[i] * x[i + static_cast<std::size_t>(k) * n1] * over;
+    }
+    return mm;
+}
+
+Matrix couplingMatrix(int m, const GuideModes& small, const GuideModes& large) {
+    return scaledCoupling(couplingIntegrals(m, small.radius, small.modes, large.radius, large.modes), small,
+                          large);
+}
+
 namespace {
 
 // The step from the small guide (port 1) to the large one (port 2).
 Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
     const int n1 = small.size(), n2 = large.size();
-    Matrix mm(n1, n2);
-    for (int k = 0; k < n2; ++k) {
-        const Mode& l = large.modes[k];
-        const double qa = l.x / large.radius * small.radius;
-        const double jq = besselJ(m, qa), jqd = besselJPrime(m, qa);
-        for (int i = 0; i < n1; ++i)
-            mm(i, k) = small.rootZ[i] *
-                       couplingWith(m, small.modes[i], small.radius, l, large.radius, jq, jqd) /
-                       large.rootZ[k];
-    }
+    const Matrix mm = couplingMatrix(m, small, large);
     const Matrix mt = mm.transposed();
     Matrix a = Matrix::identity(n1);
     multiply(mm, mt, a, 1.0, 1.0);  // I + M M^T

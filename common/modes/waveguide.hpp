@@ -71,6 +71,15 @@ GuideModes guideModes(double radius, std::vector<Mode> modes, double k);
 // and k of the large one (radius b >= a), over the small guide's section.
 double coupling(int m, const Mode& small, double a, const Mode& large, double b);
 
+// The matrix M = D1 X D2^-1 of a step between the small guide and the
+// large one (small.size() x large.size()); X, the coupling integrals of the
+// guides' modes (radii a <= b), column-major, does not depend on the
+// frequency.
+Matrix couplingMatrix(int m, const GuideModes& small, const GuideModes& large);
+std::vector<double> couplingIntegrals(int m, double a, const std::vector<Mode>& small, double b,
+                                      const std::vector<Mode>& large);
+Matrix scaledCoupling(const std::vector<double>& x, const GuideModes& small, const GuideModes& large);
+
 // A generalized scattering matrix: port 1 (left, n1 modes) and port 2
 // (right, n2 modes), amplitudes of the power-normalised modes.
 struct Gsm {
