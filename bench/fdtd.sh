@@ -9,7 +9,13 @@
 #                               a wavelength
 #   bench/fdtd.sh threads       the engine's throughput at 1, 2, 4 and all
 #                               threads, and what flaresim adds around it
-#   bench/fdtd.sh               all three
+#   bench/fdtd.sh modes         mode matching against full wave on the
+#                               circular examples at their design frequency:
+#                               differences and whether each is within the
+#                               agreement asked for (D 0.5 dB, beamwidths
+#                               8 %, cross-polar 4 dB, S11 3 dB where both are
+#                               below -20 dB)
+#   bench/fdtd.sh               all four
 #
 # FLARESIM_THREADS sets the threads of the validation runs (default 4);
 # FLARESIM_CELLS the cells a wavelength (default 30); FLARESIM_ONLY a list
@@ -38,6 +44,18 @@ column() {
 }
 fix() { awk -v v="$1" -v d="$2" 'BEGIN { if (v == "") printf "-"; else printf "%.*f", d, v }'; }
 
+# fullwave TOR N: the full-wave run of TOR at N cells a wavelength, unless
+# FLARESIM_REUSE=1 and it is there.
+fullwave() {
+    local tor=$1 n=$2 name
+    name=$(basename "$tor" .tor)
+    if [ -z "${FLARESIM_REUSE:-}" ] || [ ! -s "$out/$name-fdtd$n.csv" ]; then
+        /usr/bin/time -f "%e" -o "$out/$name-$n.time" \
+            "$sim" "$tor" --method fdtd --cells-per-wavelength "$n" --threads "$threads" -o "$out/$name-fdtd$n" \
+            >"$out/$name-fdtd$n.out" 2>"$out/$name-fdtd$n.err"
+    fi
+}
+
 # One example's row: horn, design gain, aperture D, full-wave D and G,
 # their spread, 3 dB beamwidths E/H of both methods, S11, cells, run time.
 example_row() {
@@ -47,12 +65,8 @@ example_row() {
     console="$dir/console.out"
     fdesign=$(awk '/Enter design frequency \(GHz\)/ { print $NF; exit }' "$console")
     gdesign=$(awk '/Enter design frequency gain \(dB\)/ { g = $NF } /Gain \(dB\):/ { g = $NF } END { print g }' "$console")
-    "$sim" "$tor" -o "$out/$name-aperture" >"$out/$name-aperture.out"
-    if [ -z "${FLARESIM_REUSE:-}" ] || [ ! -s "$out/$name-fdtd$n.csv" ]; then
-        /usr/bin/time -f "%e" -o "$out/$name-$n.time" \
-            "$sim" "$tor" --method fdtd --cells-per-wavelength "$n" --threads "$threads" -o "$out/$name-fdtd$n" \
-            >"$out/$name-fdtd$n.out" 2>"$out/$name-fdtd$n.err"
-    fi
+    "$sim" "$tor" --method aperture -o "$out/$name-aperture" >"$out/$name-aperture.out"
+    fullwave "$tor" "$n"
     local a="$out/$name-aperture.csv" f="$out/$name-fdtd$n.csv"
     local dA dF gF
     dA=$(column directivity_dbi "$a" "$fdesign")
@@ -104,5 +118,40 @@ if [ "$what" = threads ] || [ "$what" = all ]; then
                 }
                 printf "| %s | %s | %s | %s | %s | %.1f %% |\n", t, rate, engine, far, whole, 100 * (whole - engine) / whole
             }' "$out/threads$t.err"
+    done
+fi
+
+if [ "$what" = modes ] || [ "$what" = all ]; then
+    # Each figure: modes / full wave, the difference (dB) or ratio (%), and
+    # "ok" or "out" against the agreement asked for.
+    echo "| example | f GHz | D dBi | 3 dB E (°) | 3 dB H (°) | 10 dB E (°) | 10 dB H (°) | XP45 dB | S11 dB |"
+    echo "|---|---|---|---|---|---|---|---|---|"
+    for case in coneflare-gain stepflare-gain stepflare-aperture ringflare-grasp coneflare-aperture; do
+        tor=$(ls "$root/build/examples/$case/"*.tor)
+        name=$(basename "$tor" .tor)
+        fdesign=$(awk '/Enter design frequency \(GHz\)/ { print $NF; exit }' "$root/build/examples/$case/console.out")
+        "$sim" "$tor" --method modes -o "$out/$name-modes" >"$out/$name-modes.out"
+        fullwave "$tor" "$cells"
+        m="$out/$name-modes.csv" f="$out/$name-fdtd$cells.csv"
+        # The set-up frequency nearest the design frequency.
+        fat=$(column frequency_ghz "$m" "$fdesign")
+        row="| $case | $(fix "$fat" 2) |"
+        for c in directivity_dbi beamwidth_3db_e_deg beamwidth_3db_h_deg beamwidth_10db_e_deg beamwidth_10db_h_deg \
+            cross_polar_45_db s11_db; do
+            row="$row $(awk -v c="$c" -v a="$(column "$c" "$m" "$fat")" -v b="$(column "$c" "$f" "$fat")" 'BEGIN {
+                if (c ~ /^beamwidth/) {
+                    r = 100 * (a / b - 1)
+                    printf "%.1f / %.1f (%+.1f %%, %s)", a, b, r, (r <= 8 && r >= -8) ? "ok" : "out"
+                } else if (c == "s11_db") {
+                    d = a - b; if (d < 0) d = -d
+                    v = (a > -20 || b > -20) ? "one above -20" : (d <= 3 ? "ok" : "out")
+                    printf "%.1f / %.1f (%s)", a, b, v
+                } else {
+                    d = a - b; e = d < 0 ? -d : d
+                    printf "%.2f / %.2f (%+.2f, %s)", a, b, d, e <= (c == "directivity_dbi" ? 0.5 : 4) ? "ok" : "out"
+                }
+            }') |"
+        done
+        echo "$row"
     done
 fi

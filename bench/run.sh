@@ -138,14 +138,14 @@ if [ -x "$sim" ]; then
         for tor in "$dir"/*.tor; do
             [ -e "$tor" ] || continue
             status=0
-            (cd "$dir" && "$sim" "$(basename "$tor")" >sim.out 2>sim.err) || status=$?
+            (cd "$dir" && "$sim" "$(basename "$tor")" --method aperture >sim.out 2>sim.err) || status=$?
             if [ "$status" -ne 0 ]; then
                 printf '%-10s %-22s exit status %s: %s\n' flaresim "$(basename "$dir")" "$status" "$(head -c 200 "$dir/sim.err")"
                 over=1
                 continue
             fi
             read -r simWall simRss _ < <("${clean[@]}" "$work/runner" 5 "$dir" "$dir/console.in" "$dir/sim.out" \
-                "$sim" "$(basename "$tor")" -- /bin/true)
+                "$sim" "$(basename "$tor")" --method aperture -- /bin/true)
             flag=$(awk -v w="$simWall" 'BEGIN { print (w > 1000000) ? "  over" : "" }')
             printf '%-10s %-22s %12.1f %12d%s\n' flaresim "$(basename "$dir")" "$(awk -v w="$simWall" 'BEGIN { print w / 1000 }')" "$simRss" "$flag"
             [ -n "$flag" ] && over=1
@@ -237,12 +237,12 @@ if [ -x "$kernelExe" ]; then
         irVersion=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
             "$sim" --version 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
         irRun=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-            "$sim" cone-gain.tor -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+            "$sim" cone-gain.tor --method aperture -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
         irWriters=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
             --toggle-collect='horn::sim::cutFileLines*' --toggle-collect='horn::sim::csvLines*' \
             --toggle-collect='horn::sim::consoleTable*' --toggle-collect='horn::sim::patternPicture*' \
             --toggle-collect='horn::OutputFile::*' \
-            "$sim" cone-gain.tor -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
+            "$sim" cone-gain.tor --method aperture -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
         irKernel=$(kernelIr 'horn::sim::*ApertureField*' "$kernelExe" "$cone" cone-gain.tor 1 "$work/kernel/m" \
             "$work/kernel/f" 0)
         row=$(awk -v t="$irTool" -v v="$irVersion" -v r="$irRun" -v w="$irWriters" -v k="$irKernel" 'BEGIN {
@@ -265,7 +265,7 @@ if [ -x "$sim" ]; then
         -e 's/end_frequency: *[-+0-9.E]*/end_frequency:  1.10000E+01/' "$mdir/small.tor" >"$mdir/many.tor"
     : >"$mdir/console.in"
     read -r _ manyRss _ smallRss < <("${clean[@]}" "$work/runner" 1 "$mdir" "$mdir/console.in" "$mdir/sim.out" \
-        "$sim" many.tor --step 0.1 -- "$sim" small.tor)
+        "$sim" many.tor --method aperture --step 0.1 -- "$sim" small.tor --method aperture)
     row=$(awk -v m="$manyRss" -v s="$smallRss" -v b="$(wc -c <"$mdir/many-sim.cut")" 'BEGIN {
         flag = (m > 1.5 * s) ? "  over" : ""
         printf "20 frequencies at 0.1 deg (cut file %.1f MB): %d KB, 1 at 1 deg: %d KB (%.2fx)%s",

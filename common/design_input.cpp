@@ -94,7 +94,8 @@ void stopWithoutAperture(PromptedInput& in, const std::string& reason) {
     throw RunStop(reason);
 }
 
-ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design, std::string_view noneWhen) {
+ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design,
+                             const std::function<std::string()>& noneWhen) {
     ConeAperture d;
     if (askDesignInput(in) == DesignInput::Aperture) {
         d.ra = askApertureRadius(in);
@@ -108,7 +109,7 @@ ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design, st
     if (!cone)
         stopWithoutAperture(in, "the gain design gives no aperture for a gain of " + plainReal(G) +
                                     " dB with the quadratic factor S " + plainReal(S) +
-                                    (noneWhen.empty() ? "" : " (none for " + std::string(noneWhen) + ")"));
+                                    (noneWhen ? " (none for " + noneWhen() + ")" : ""));
     reportDesignedAperture(in, cone->aperture.ra, G);
     if (!cone->exists)
         rejectAnswer("quadratic factor S", plainReal(S),

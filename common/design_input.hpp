@@ -96,8 +96,10 @@ struct DesignedCone {
 // cone `design` gives for them (none: no aperture for this S), reported
 // with its aperture line.  A designed aperture of 0.4 wavelength or less
 // stops the run, and so does a design that gives none (`noneWhen` says
-// when that is, "S above 0.8"); a design with no cone ends it with a report.
+// when that is, "S above 0.8", made only for that report); a design with no
+// cone ends it with a report.
 using GainConeDesign = std::function<std::optional<DesignedCone>(double G, double S)>;
-ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design, std::string_view noneWhen = {});
+ConeAperture askConeAperture(PromptedInput& in, const GainConeDesign& design,
+                             const std::function<std::string()>& noneWhen = {});
 
 }  // namespace horn

@@ -109,6 +109,9 @@ std::string quotedText(std::string_view text, std::size_t longest) {
 
 namespace {
 
+// What an answer's value is, in its conversion report.
+std::string answerTo(std::string_view label) { return "the answer to " + std::string(label); }
+
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool endsValue(char c) { return isBlank(c) || c == ',' || c == '/'; }
 
@@ -146,9 +149,8 @@ bool parseReal(std::string_view s, float& out) {
 // each line end read as a blank.
 class AnswerCursor {
 public:
-    AnswerCursor(LineSource& source, std::string_view valueOf) : source_(source), valueOf_(valueOf) {
+    AnswerCursor(LineSource& source, const ValueOf& valueOf) : source_(source), valueOf_(valueOf) {
         line_ = source_.requireLine();
-        keep();
     }
 
     // Passes over blanks and line ends; the next line is read only when a
@@ -157,9 +159,9 @@ public:
         for (;;) {
             while (pos_ < line_.size() && isBlank(line_[pos_])) ++pos_;
             if (pos_ < line_.size()) return line_[pos_];
+            keep();
             line_ = source_.requireLine();
             pos_ = 0;
-            keep();
         }
     }
     // The separator after a value: blanks and at most one comma, not
@@ -183,7 +185,10 @@ public:
         std::string report = source_.report("input conversion error") + ", line " +
                              std::to_string(source_.lineNumber()) + ": " + quotedText(value) + " is " +
                              reason;
-        if (!valueOf_.empty()) report += ", in " + std::string(valueOf_);
+        if (valueOf_) {
+            const std::string of = valueOf_();
+            if (!of.empty()) report += ", in " + of;
+        }
         throw ConversionError(report, reason);
     }
     // The values left on the line once every variable has one: up to a
@@ -203,10 +208,14 @@ public:
         }
         return n;
     }
-    std::string& text() { return text_; }
+    // The answer's text: the lines read, the current one included.
+    std::string text() {
+        keep();
+        return std::move(text_);
+    }
 
 private:
-    // The line read last, in the answer's text.
+    // The current line, in the answer's text (kept as the next is read).
     void keep() {
         const std::size_t first = line_.find_first_not_of(" \t");
         if (first == std::string::npos) return;
@@ -216,7 +225,7 @@ private:
     }
 
     LineSource& source_;
-    std::string_view valueOf_;
+    const ValueOf& valueOf_;
     std::string line_;
     std::size_t pos_ = 0;
     std::string text_;
@@ -224,7 +233,7 @@ private:
 
 }  // namespace
 
-FreeFormAnswer readFreeForm(LineSource& source, std::span<const ValueRef> vars, std::string_view valueOf) {
+FreeFormAnswer readFreeForm(LineSource& source, std::span<const ValueRef> vars, const ValueOf& valueOf) {
     const ValueRef* v = vars.data();
     const std::size_t nVars = vars.size();
     if (nVars == 0) return {};
@@ -242,7 +251,7 @@ FreeFormAnswer readFreeForm(LineSource& source, std::span<const ValueRef> vars, 
             afterValue = false;
         }
         char c = cur.peekNonBlank();
-        if (c == '/') return {k, std::move(cur.text())};
+        if (c == '/') return {k, {}};
         if (c == ',') {  // empty value
             cur.advance();
             ++k;
@@ -278,7 +287,7 @@ FreeFormAnswer readFreeForm(LineSource& source, std::span<const ValueRef> vars, 
         afterValue = true;
     }
     const std::size_t extra = cur.valuesLeftOnLine();
-    return {nVars + extra, std::move(cur.text())};
+    return {nVars + extra, extra > 0 ? cur.text() : std::string()};
 }
 
 std::optional<std::string> answerFault(const AnswerShape& shape, const std::string& text,
@@ -307,7 +316,20 @@ std::optional<std::string> answerFault(const AnswerShape& shape, const std::stri
 
 PromptedInput::PromptedInput(Io& io) : io_(io), console_(io.in, kConsoleUnit, "stdin") {
     asked_.reserve(kAskedRoom);
-    shapes_.reserve(kAskedRoom);
+    shapeValues_.reserve(4 * kAskedRoom);
+    shapeEnds_.reserve(kAskedRoom);
+}
+
+std::vector<AnswerShape> PromptedInput::askedShapes() const {
+    std::vector<AnswerShape> shapes;
+    shapes.reserve(shapeEnds_.size());
+    std::size_t from = 0;
+    for (const std::size_t end : shapeEnds_) {
+        shapes.push_back({{shapeValues_.begin() + static_cast<std::ptrdiff_t>(from),
+                           shapeValues_.begin() + static_cast<std::ptrdiff_t>(end)}});
+        from = end;
+    }
+    return shapes;
 }
 
 void PromptedInput::beginInput() {
@@ -365,7 +387,7 @@ void PromptedInput::readList(std::span<const ValueRef> vars, const Question* q) 
 void PromptedInput::readAnswer(LineSource& from, std::span<const ValueRef> vars, const Question* q) {
     const std::string_view label = q ? q->label : std::string_view();
     const FreeFormAnswer a =
-        readFreeForm(from, vars, label.empty() ? "" : "the answer to " + std::string(label));
+        readFreeForm(from, vars, [label] { return label.empty() ? std::string() : answerTo(label); });
     if (a.values <= vars.size() || label.empty()) return;
     warn("answer " + quotedText(a.text) + " to " + std::string(label) + " has " + std::to_string(a.values) +
          " values; " +
@@ -418,8 +440,8 @@ std::optional<std::string> PromptedInput::replacement(const Question& q) {
 
 void PromptedInput::askList(const Question& q, std::span<const ValueRef> vars) {
     asked_.push_back(q);
-    AnswerShape& shape = shapes_.emplace_back();
-    for (const ValueRef& v : vars) shape.values.push_back({v.isInt(), v.names()});
+    for (const ValueRef& v : vars) shapeValues_.push_back({v.isInt(), v.names()});
+    shapeEnds_.push_back(shapeValues_.size());
     writePrompt(q.prompt);
     std::optional<std::string> text = replacement(q);
     if (!text) {
@@ -434,7 +456,7 @@ void PromptedInput::askList(const Question& q, std::span<const ValueRef> vars) {
         std::vector<ValueRef> scratch;
         for (std::size_t k = 0; k < vars.size(); ++k)
             scratch.push_back(vars[k].isInt() ? ValueRef(ints[k]) : ValueRef(reals[k]));
-        readFreeForm(source(), scratch, "the answer to " + std::string(q.label));
+        readFreeForm(source(), scratch, [&q] { return answerTo(q.label); });
     }
     LineSource given(std::make_unique<TextLines>(std::move(*text)), inputl_,
                      "(answer given for " + std::string(q.key) + ")");
@@ -444,7 +466,7 @@ void PromptedInput::askList(const Question& q, std::span<const ValueRef> vars) {
 
 std::string PromptedInput::askName(const Question& q) {
     asked_.push_back(q);
-    shapes_.emplace_back();
+    shapeEnds_.push_back(shapeValues_.size());
     writePrompt(q.prompt);
     std::optional<std::string> text = replacement(q);
     if (!text) {

@@ -3,6 +3,7 @@
 // answers, file names and their completion from the command line.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -112,16 +113,18 @@ public:
 // variable unchanged; r*v repeats v r times and r* stands for r empty
 // values.  An unreadable value ends the run with the conversion report
 // (naming the line, the value and what it is, `valueOf`: "the answer to the
-// design frequency"), the
-// end of the source with the end-of-file report (EndOfInput).
+// design frequency", made only for the report), the end of the source with
+// the end-of-file report (EndOfInput).
 struct FreeFormAnswer {
     std::size_t values = 0;  // the values the answer holds, those past the variables included
-    std::string text;        // the answer's lines, blanks around them removed, joined by a blank
+    // The answer's lines, blanks around them removed, joined by a blank:
+    // given only when it holds values past the variables.
+    std::string text;
 };
-FreeFormAnswer readFreeForm(LineSource& source, std::span<const ValueRef> vars,
-                            std::string_view valueOf = {});
+using ValueOf = std::function<std::string()>;
+FreeFormAnswer readFreeForm(LineSource& source, std::span<const ValueRef> vars, const ValueOf& valueOf = {});
 inline FreeFormAnswer readFreeForm(LineSource& source, std::initializer_list<ValueRef> vars,
-                                   std::string_view valueOf = {}) {
+                                   const ValueOf& valueOf = {}) {
     return readFreeForm(source, std::span<const ValueRef>(vars.begin(), vars.size()), valueOf);
 }
 
@@ -178,7 +181,7 @@ public:
 
     // The questions asked so far, in order, and what their answers held.
     const std::vector<Question>& asked() const { return asked_; }
-    const std::vector<AnswerShape>& askedShapes() const { return shapes_; }
+    std::vector<AnswerShape> askedShapes() const;
 
     // A doubtful design: the run's warning (run.hpp, warn).
     void warn(std::string_view text);
@@ -222,7 +225,10 @@ private:
     // Room for the questions of a whole dialogue, taken once.
     static constexpr std::size_t kAskedRoom = 32;
     std::vector<Question> asked_;
-    std::vector<AnswerShape> shapes_;
+    // What the answers held: answer k's values are shapeValues_ from
+    // shapeEnds_[k - 1] (0 for the first) up to shapeEnds_[k].
+    std::vector<AnswerShape::Value> shapeValues_;
+    std::vector<std::size_t> shapeEnds_;
     std::string echoLine_;  // the echo being built; its room kept from one answer to the next
 };
 

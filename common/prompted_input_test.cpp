@@ -247,8 +247,8 @@ TEST(PromptedInput, ReplacedAnswersStandInForTheirQuestion) {
 
 // An answer with more values than its question takes (a decimal comma):
 // the first ones are used, and the run's warning names the answer and the
-// question.  The values a question takes, a slash or values left empty
-// give none.
+// question (its lines joined).  The values a question takes, a slash or
+// values left empty give none.
 TEST(PromptedInput, ExtraValuesAreWarnedAbout) {
     struct Case {
         const char* answer;
@@ -264,6 +264,7 @@ TEST(PromptedInput, ExtraValuesAreWarnedAbout) {
         {"4 / 5", 1, 4, ""},
         {"4,2 / 5", 2, 4, ""},
         {",,7", 2, 0, "warning: answer \",,7\" to the question has 3 values; the first 2 are used"},
+        {"4\n\n  5 6 ", 2, 4, "warning: answer \"4 5 6\" to the question has 3 values; the first 2 are used"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);

@@ -135,9 +135,14 @@ void sortByRuns(std::vector<int>& order, int count, Key key) {
     }
 }
 
-// The outline's first fault, judging the nodes as values of T.
+// The outline's first fault, judging the nodes as values of T: each
+// coordinate as given, or (`written`) as a profile row holds it: in single
+// precision, then to the six digits of its field, as a reader takes it back
+// (the digits can move a node of a very large horn across the resolution,
+// so the outline is judged on them).
 template <class T>
-std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
+std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes, bool written) {
+    auto taken = [written](double x) { return written ? writtenE5(sp(x)) : x; };
     // The nodes as judged, merged in place below.
     const std::size_t count = nodes.size();
     const std::unique_ptr<Node<T>[]> merged = std::make_unique_for_overwrite<Node<T>[]>(count);
@@ -145,7 +150,7 @@ std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
     T largest = 0;
     bool below = false;
     for (std::size_t i = 0; i < count; ++i) {
-        const T z = static_cast<T>(nodes[i].z), rho = static_cast<T>(nodes[i].rho);
+        const T z = static_cast<T>(taken(nodes[i].z)), rho = static_cast<T>(taken(nodes[i].rho));
         if (!std::isfinite(z) || !std::isfinite(rho)) return std::nullopt;
         largest = std::max(largest, std::max(std::fabs(z), std::fabs(rho)));
         below |= rho < 0;
@@ -297,21 +302,10 @@ std::optional<OutlineFault> judge(const std::vector<ProfilePoint>& nodes) {
     return f;
 }
 
-// The nodes as a profile row holds them: each coordinate in single
-// precision, then to the six digits of its field, as a reader takes them
-// back (the digits can move a node of a very large horn across the
-// resolution, so the outline is judged on them).
-std::vector<ProfilePoint> asWritten(const std::vector<ProfilePoint>& outline) {
-    std::vector<ProfilePoint> written;
-    written.reserve(outline.size());
-    for (const ProfilePoint& p : outline) written.push_back({writtenE5(sp(p.z)), writtenE5(sp(p.rho))});
-    return written;
-}
-
 }  // namespace
 
 std::optional<OutlineFault> outlineFault(const std::vector<ProfilePoint>& nodes) {
-    return judge<double>(nodes);
+    return judge<double>(nodes, false);
 }
 
 void requireSimpleOutline(const std::vector<ProfilePoint>& outline, const std::vector<OutlinePart>& parts) {
@@ -320,7 +314,7 @@ void requireSimpleOutline(const std::vector<ProfilePoint>& outline, const std::v
 
 void requireSimpleOutline(const std::vector<ProfilePoint>& outline,
                           const std::function<std::vector<OutlinePart>()>& partsOf) {
-    const std::optional<OutlineFault> f = judge<double>(asWritten(outline));
+    const std::optional<OutlineFault> f = judge<double>(outline, true);
     if (!f) return;
     const std::vector<OutlinePart> parts = partsOf();
     if (parts.empty()) requireSimpleOutline(outline);
@@ -345,7 +339,7 @@ void requireSimpleOutline(const std::vector<ProfilePoint>& outline,
 }
 
 void requireSimpleOutline(const std::vector<ProfilePoint>& outline) {
-    if (const std::optional<OutlineFault> f = judge<double>(asWritten(outline)))
+    if (const std::optional<OutlineFault> f = judge<double>(outline, true))
         throw RunError("horn outline: " + f->text + " (no horn has this outline)");
 }
 

@@ -90,8 +90,12 @@ ConeOutline coneOutline(double r0, double w0, double Ra, double thetaDeg, double
         n.rho = sp(n.rho);
     }
     o.portZ = -Z;
+    return o;
+}
+
+std::vector<OutlinePart> coneOutlineParts(double r0, double w0, double Ra, double thetaDeg, double t) {
     const std::string wall = "(wall thickness " + plainReal(t) + ")";
-    o.parts = {
+    return {
         {1, "the input waveguide (radius " + plainReal(r0) + ", length " + plainReal(w0) + ")"},
         {2,
          "the flared wall (aperture radius " + plainReal(Ra) + ", flare angle " + plainReal(thetaDeg) + ")"},
@@ -100,7 +104,6 @@ ConeOutline coneOutline(double r0, double w0, double Ra, double thetaDeg, double
         {5, "the outside of the input waveguide " + wall},
         {6, "the back plate " + wall},
     };
-    return o;
 }
 
 }  // namespace horn::cone

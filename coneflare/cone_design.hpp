@@ -42,8 +42,10 @@ double coneGainReduction(double S);
 struct ConeOutline {
     std::array<ProfilePoint, 7> nodes;
     double portZ;
-    std::vector<OutlinePart> parts;  // by name, with the answers that set them
 };
 ConeOutline coneOutline(double r0, double w0, double Ra, double thetaDeg, double t);
+// The parts of that outline by name, with the answers that set them (for
+// the report of an outline that cannot exist).
+std::vector<OutlinePart> coneOutlineParts(double r0, double w0, double Ra, double thetaDeg, double t);
 
 }  // namespace horn::cone

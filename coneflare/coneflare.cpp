@@ -52,7 +52,7 @@ void coneflareRun(PromptedInput& in, HornModel& m) {
 
     const ConeAperture design = askConeAperture(
         in, [f](double G, double S) { return cone::gainCone(f, G, S); },
-        "S above " + plainReal(cone::kLargestS) + ", beyond the gain-loss table");
+        [] { return "S above " + plainReal(cone::kLargestS) + ", beyond the gain-loss table"; });
     const double Ra = sp(design.ra * lambda);
     requireApertureOutsideWaveguide(design.ra, Ra, r0);
 
@@ -60,7 +60,7 @@ void coneflareRun(PromptedInput& in, HornModel& m) {
     files.main.emplace(askTorFile(in, m));
     const cone::ConeOutline outline = cone::coneOutline(r0, w0, Ra, design.theta, t);
     m.outline.assign(outline.nodes.begin(), outline.nodes.end());
-    requireSimpleOutline(m.outline, outline.parts);
+    requireSimpleOutline(m.outline, [&] { return cone::coneOutlineParts(r0, w0, Ra, design.theta, t); });
     checkOutline(m.outline);
     m.port = circularPort(r0, outline.portZ);
     m.addFigure("aperture_radius_wavelengths", "Aperture radius", design.ra, "wavelengths");

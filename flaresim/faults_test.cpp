@@ -416,7 +416,7 @@ TEST(FlaresimReasons, EachFailureNamesTheFileAndTheReason) {
     tor.replace(tor.find("1", m), 1, "0");
     tor.replace(tor.find("1", n), 1, "0");
     writeFile(dir / "zero.tor", tor);
-    const RunResult r = sim(dir, {"zero.tor"});
+    const RunResult r = sim(dir, {"zero.tor", "--method", "aperture"});
     EXPECT_EQ(r.err,
               "flaresim: zero.tor: the port mode TE00 is not TE11, the mode the smooth conical "
               "horn is designed for\n");

@@ -27,6 +27,7 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
     std::sort(s.frequencies.begin(), s.frequencies.end());
     s.frequencies.erase(std::unique(s.frequencies.begin(), s.frequencies.end()), s.frequencies.end());
     s.cellsPerWavelength = cellsPerWavelength;
+    s.corrugated = setup.kind == HornKind::Corrugated;
     if (s.circular) {
         s.circle.radius = setup.portRadius * unit;
         for (const ProfilePoint& n : setup.horn.outline)

@@ -221,6 +221,12 @@ Geometry circularGeometry(const HornSetup& setup, double cell, double guideBack,
         zMax = std::max(zMax, p[0]);
         g.zEdges.push_back(p[0]);
     }
+    // The slot depths and tooth tips of a corrugated wall on lines in the
+    // planes phi = 0 and 90 (else cells of 0.95 mm round a quarter-wave depth
+    // by up to 0.47 mm).
+    if (setup.corrugated)
+        for (std::size_t i = 0; i <= rim; ++i) g.xEdges.push_back(body[i][1]);
+    g.yEdges = g.xEdges;
     rMax = std::max(rMax, a + guideWall) + (wall < twoCells ? twoCells - wall : 0);
     g.x = g.y = {-rMax, rMax};
     g.z = {std::min(zMin, zp), zMax};
@@ -392,8 +398,16 @@ Model buildModel(const HornSetup& setup) {
     const double dx = smallest(model.x), dy = smallest(model.y), dz = smallest(model.z);
     const double step = 1 / (c0 * std::sqrt(1 / (dx * dx) + 1 / (dy * dy) + 1 / (dz * dz)));
     model.stepLimit = (long long)std::ceil(25 * 18 / (2 * std::numbers::pi * model.pulseHalfWidth) / step);
-    xml.open("FDTD NumberOfTimesteps=\"" + std::to_string(model.stepLimit) +
-             "\" endCriteria=\"1e-05\" f_max=\"" + num(model.pulseCentre + model.pulseHalfWidth) + "\"");
+    model.endEnergyDb = setup.corrugated ? corrugatedEndDb : smoothEndDb;
+    if (setup.corrugated)
+        model.notes.push_back(
+            "mesh lines on the slot bottoms and tooth tips; end criterion -30 dB of energy instead of -50 dB "
+            "(the staircase of the round wall couples the drive into azimuthal orders 3, 5, 7 ... that stay "
+            "trapped in the slots; measured: directivity within 0.03 dB, beamwidths within 0.6 %, a "
+            "cross-polar near -40 dB within 3 dB)");
+    xml.open("FDTD NumberOfTimesteps=\"" + std::to_string(model.stepLimit) + "\" endCriteria=\"" +
+             num(std::pow(10.0, model.endEnergyDb / 10)) + "\" f_max=\"" +
+             num(model.pulseCentre + model.pulseHalfWidth) + "\"");
     xml.line("<Excitation Type=\"0\" f0=\"" + num(model.pulseCentre) + "\" fc=\"" +
              num(model.pulseHalfWidth) + "\"/>");
     std::string pml = "\"PML_" + std::to_string(absorbing) + "\"";

@@ -35,6 +35,9 @@ struct HornSetup {
     WaveguideMode mode;
     std::vector<double> frequencies;  // Hz, ascending
     int cellsPerWavelength = 30;
+    // A corrugated horn: mesh lines on every radius of its profile (slot
+    // bottoms and tooth tips), and the end criterion at corrugatedEndDb.
+    bool corrugated = false;
     // Only the feed guide, through the absorbing layer at both ends: the
     // port's own reflection floor (no horn, no far field).
     bool straightGuide = false;
@@ -46,6 +49,16 @@ struct NearFieldBox {
     std::array<double, 3> low{}, high{};
 };
 
+// The engine's end criterion: the energy this far below its peak.  The
+// Cartesian staircase of a round corrugated wall couples the TE11 drive into
+// azimuthal orders 3, 5, 7 ... that are cut off in the throat and trapped in
+// the slots: they hold the late energy (none of it in order 1) and decay for
+// hours.  The corrugated example stopped at -30 dB instead of -41 dB moves its
+// directivity by at most 0.03 dB and its beamwidths by 0.6 %; only a
+// cross-polar near -40 dB moves, by 2 to 3 dB.
+inline constexpr double smoothEndDb = -50;
+inline constexpr double corrugatedEndDb = -30;
+
 struct Model {
     std::string engineXml;
     std::vector<double> x, y, z;  // mesh lines (m)
@@ -55,6 +68,7 @@ struct Model {
     double pulseCentre = 0, pulseHalfWidth = 0;  // Hz
     double cell = 0;                             // the fine cell (m)
     long long stepLimit = 0;                     // the engine's most time steps
+    double endEnergyDb = smoothEndDb;            // the engine's end criterion (energy below its peak)
     std::vector<std::string> notes;              // what the model changed, for the console
     long long cells() const { return (long long)x.size() * (long long)y.size() * (long long)z.size(); }
 };

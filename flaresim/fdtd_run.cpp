@@ -155,7 +155,7 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
             Progress p;
             if (parseSummary(line, summary) || !parseProgress(line, p)) return;
             history.push_back(p);
-            double left = secondsLeft(history, -50);
+            double left = secondsLeft(history, model.endEnergyDb);
             std::string text = format("fdtd: step %.0f, energy %.1f dB, %.0f Mcells/s", double(p.timestep),
                                       p.energyDb, p.megacellsPerSecond);
             if (left >= 0) text += format(", about %.0f s left", left);
@@ -164,16 +164,21 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
         stop);
     stop.check("engine ended");
     require(engine, "openEMS");
-    // The engine ends at its end criterion (the energy 50 dB below its
+    // The engine ends at its end criterion (the energy that far below its
     // peak) or at its limit of time steps: its closing count says which,
     // else the energy of its last progress line.
-    const bool criterionReached = summary.timesteps > 0 ? summary.timesteps < model.stepLimit
-                                                        : !history.empty() && history.back().energyDb <= -50;
+    const bool criterionReached = summary.timesteps > 0
+                                      ? summary.timesteps < model.stepLimit
+                                      : !history.empty() && history.back().energyDb <= model.endEnergyDb;
     if (!criterionReached)
         options.report(
-            format("warning: the engine ended before the energy fell to -50 dB (its end criterion; "
-                   "limit %.0f time steps); the figures may be inaccurate",
-                   double(model.stepLimit)));
+            format("warning: the engine ended before the energy fell to %.0f dB (its end criterion; "
+                   "limit %.0f time steps)",
+                   model.endEnergyDb, double(model.stepLimit)) +
+            (history.empty() ? std::string()
+                             : format(" at %.1f dB: the field still in the horn is left out of "
+                                      "the figures",
+                                      history.back().energyDb)));
     result.engineSeconds = engine.seconds;
     result.timesteps = summary.timesteps;
     result.megacellsPerSecond = summary.megacellsPerSecond;

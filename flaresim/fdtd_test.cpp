@@ -3,6 +3,7 @@
 // the spectrum of a Gaussian pulse, the mesh rules and the engine's XML.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -174,6 +175,55 @@ TEST(EngineModel, CircularHornXml) {
     Model thick = buildModel(s);
     EXPECT_EQ(count(thick.engineXml, "<RotPoly "), 2);
     EXPECT_EQ(thick.notes.size(), 1u);
+}
+
+// A corrugated horn: its slot bottoms and tooth tips are mesh lines in x
+// and y (a smooth horn's radii are not), and the engine stops at -30 dB of
+// energy instead of -50 dB, said in a note.
+TEST(EngineModel, CorrugatedHornResolvesItsSlotsAndEndsAtMinus30Db) {
+    HornSetup s;
+    s.circle.radius = 0.012;
+    // Port, two slots (bottoms 20 and 22 mm, tooth tips 14 and 16 mm), the
+    // aperture, the outer wall back.
+    for (auto [z, r] : std::vector<std::pair<double, double>>{{-0.1, 0.012},
+                                                              {-0.06, 0.012},
+                                                              {-0.06, 0.02},
+                                                              {-0.05, 0.02},
+                                                              {-0.05, 0.014},
+                                                              {-0.04, 0.014},
+                                                              {-0.04, 0.022},
+                                                              {-0.03, 0.022},
+                                                              {-0.03, 0.016},
+                                                              {0, 0.03},
+                                                              {0, 0.034},
+                                                              {-0.1, 0.034}})
+        s.circle.profile.push_back({z, r});
+    s.portZ = -0.1;
+    s.mode = {true, 1, 1};
+    s.frequencies = {10e9};
+    s.cellsPerWavelength = 16;
+    auto has = [](const std::vector<double>& lines, double v) {
+        return std::any_of(lines.begin(), lines.end(), [&](double l) { return std::abs(l - v) < 1e-12; });
+    };
+    for (bool corrugated : {false, true}) {
+        s.corrugated = corrugated;
+        Model m = buildModel(s);
+        expectWellFormed(m.engineXml);
+        for (double r : {0.014, 0.016, 0.02, 0.022})
+            for (double sign : {1.0, -1.0}) {
+                EXPECT_EQ(has(m.x, sign * r), corrugated) << r;
+                EXPECT_EQ(has(m.y, sign * r), corrugated) << r;
+            }
+        EXPECT_EQ(m.endEnergyDb, corrugated ? -30 : -50);
+        EXPECT_NE(m.engineXml.find(corrugated ? "endCriteria=\"0.001\"" : "endCriteria=\"1e-05\""),
+                  std::string::npos);
+        EXPECT_EQ(std::any_of(m.notes.begin(), m.notes.end(),
+                              [](const std::string& n) {
+                                  return n.find("end criterion -30 dB") != std::string::npos &&
+                                         n.find("trapped in the slots") != std::string::npos;
+                              }),
+                  corrugated);
+    }
 }
 
 TEST(EngineModel, PyramidalHornXml) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,12 +56,13 @@ const char* const kUsage =
     "centres and the edge taper.  Prints one line per frequency and writes PREFIX.cut\n"
     "(TICRA cut format), PREFIX.csv and PREFIX.svg.\n"
     "\n"
-    "  --method NAME         aperture (the default): the aperture field of the horn's\n"
-    "                        mode with the phase error of its flare, a Huygens source;\n"
+    "  --method NAME         modes (the default for circular horns): mode matching of\n"
+    "                        the inner wall, adding S11 and the aperture's mode content;\n"
+    "                        aperture (the default for the pyramidal horn): the aperture\n"
+    "                        field of the horn's mode with the phase error of its flare,\n"
+    "                        a Huygens source, the quick textbook estimate;\n"
     "                        fdtd: a full-wave run on the openEMS engine (Debian package\n"
-    "                        openems), adding the gain from the port power and S11;\n"
-    "                        modes: mode matching of the inner wall of a circular horn,\n"
-    "                        adding S11 and the aperture's mode content\n"
+    "                        openems), adding the gain from the port power and S11\n"
     "  --step DEG            theta step of the cuts in degrees (default 1; 180 must be a\n"
     "                        whole multiple of it)\n"
     "  --phi-cuts N          write the cut file on N planes phi = 0, 180/N, ... (each\n"
@@ -183,10 +185,13 @@ void commitTogether(std::initializer_list<OutputFile*> files) {
 // written as it comes, the table printed, the files committed.  A signal
 // ends it at the next check (StopSignals).
 void simulate(Io& io, const std::string& file, const std::optional<std::vector<double>>& frequencies,
-              const std::string (&names)[3], const sim::MethodEntry& method, const sim::Sampling& sampling,
-              std::optional<double> edgeAngle, const sim::MethodOptions& options, sim::StopSignals& stop,
+              const std::string (&names)[3],
+              const std::function<const sim::MethodEntry&(const sim::HornSetup&)>& chooseMethod,
+              const sim::Sampling& sampling, std::optional<double> edgeAngle,
+              const sim::MethodOptions& options, sim::StopSignals& stop,
               const sim::ReflectorOptions& reflectorOptions, const std::optional<std::string>& bandName) {
     sim::HornSetup setup = sim::readHornSetup(io.dir, file);
+    const sim::MethodEntry& method = chooseMethod(setup);
     if (frequencies) setup.frequenciesGHz = *frequencies;
     for (const std::string& n : names)
         if (!setup.horn.files.mesh.empty() && sameFile(setup.folder / setup.horn.files.mesh, io.dir / n))
@@ -263,7 +268,7 @@ void simulate(Io& io, const std::string& file, const std::optional<std::vector<d
 void flaresimFlow(Io& io) { flaresimFlowAt(io, {}); }
 
 void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoint) {
-    std::string methodName = "aperture";
+    std::optional<std::string> methodName;  // none: the horn kind's default
     double step = 1;
     std::optional<double> edgeAngle;
     std::optional<std::string> output;
@@ -340,8 +345,8 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     if (cutFile) {
         if (!o.file.empty())
             usageError(kFlaresim, "--cut " + *cutFile + " and " + o.file + ": give one of them");
-        if (methodName != "aperture" || step != 1 || edgeAngle || cellsPerWavelength || threads || keep ||
-            bandPlot || phiCuts || modeCount || sectionLength || frequencies)
+        if ((methodName && *methodName != "aperture") || step != 1 || edgeAngle || cellsPerWavelength ||
+            threads || keep || bandPlot || phiCuts || modeCount || sectionLength || frequencies)
             usageError(kFlaresim,
                        "--cut takes only --reflector, --focus-shift, --copolar, --gaussian and -o");
         if (!reflectorOptions.dish && !reflectorOptions.gaussian)
@@ -357,9 +362,13 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
         return;
     }
     if (o.file.empty()) usageError(kFlaresim, "no FILE.tor to analyse");
-    const sim::MethodEntry* method = sim::findMethod(methodName);
-    if (!method)
-        usageError(kFlaresim, "unknown method " + methodName + " (the methods: " + sim::methodNames() + ")");
+    const auto knownMethod = [&](const std::string& name) -> const sim::MethodEntry& {
+        const sim::MethodEntry* method = sim::findMethod(name);
+        if (!method)
+            usageError(kFlaresim, "unknown method " + name + " (the methods: " + sim::methodNames() + ")");
+        return *method;
+    };
+    if (methodName) knownMethod(*methodName);
     checkStep(step);
     if (edgeAngle && !(*edgeAngle > 0 && *edgeAngle < 180))
         usageError(kFlaresim, "--edge-angle " + plainReal(*edgeAngle) + " is not between 0 and 180 degrees");
@@ -367,12 +376,31 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     if (reflectorOptions.dish) edgeAngle = sim::rimHalfAngleDeg(reflectorOptions);
     if (output && output->empty()) usageError(kFlaresim, "an empty output prefix");
     if (keep && keep->empty()) usageError(kFlaresim, "an empty --keep folder");
-    if ((cellsPerWavelength || keep) && methodName != "fdtd")
-        usageError(kFlaresim, "--cells-per-wavelength and --keep belong to --method fdtd");
-    if (threads && methodName != "fdtd" && methodName != "modes")
-        usageError(kFlaresim, "--threads belongs to --method fdtd and --method modes");
-    if ((modeCount || sectionLength) && methodName != "modes")
-        usageError(kFlaresim, "--modes and --section-length belong to --method modes");
+    // The options of one method belong to it: checked before the file is
+    // read when --method names it, else once the horn's kind gives it.
+    const auto checkMethod = [&](const std::string& name) -> const sim::MethodEntry& {
+        if ((cellsPerWavelength || keep) && name != "fdtd")
+            usageError(kFlaresim, "--cells-per-wavelength and --keep belong to --method fdtd");
+        if (threads && name != "fdtd" && name != "modes")
+            usageError(kFlaresim, "--threads belongs to --method fdtd and --method modes");
+        if ((modeCount || sectionLength) && name != "modes")
+            usageError(kFlaresim, "--modes and --section-length belong to --method modes");
+        return knownMethod(name);
+    };
+    if (methodName) checkMethod(*methodName);
+    // Without --method: mode matching for the circular horns it builds (said
+    // when it does not build one), the aperture method for the others.
+    const auto chooseMethod = [&](const sim::HornSetup& setup) -> const sim::MethodEntry& {
+        if (methodName) return checkMethod(*methodName);
+        std::string why;
+        const sim::MethodEntry& method = sim::defaultMethod(setup, sectionLength.value_or(0), why);
+        if (!why.empty()) {
+            io.err.write("flaresim: " + o.file + ": the modes method does not build this horn (" + why +
+                         "): the aperture method instead\n");
+            io.err.flush();
+        }
+        return checkMethod(method.name);
+    };
 
     const std::string prefix = outputPrefix(io.dir, o.file, output);
     const std::string names[3] = {prefix + ".cut", prefix + ".csv", prefix + ".svg"};
@@ -402,7 +430,7 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
         io.err.flush();
     };
     try {
-        simulate(io, o.file, frequencies, names, *method, sampling, edgeAngle, methodOptions, stop,
+        simulate(io, o.file, frequencies, names, chooseMethod, sampling, edgeAngle, methodOptions, stop,
                  reflectorOptions, bandName);
     } catch (const sim::Interrupted& i) {
         // The report every program gives for an interrupt.

@@ -135,8 +135,8 @@ void checkCutFile(const std::string& cut, const std::vector<std::map<std::string
 
 class ExampleSim : public ::testing::TestWithParam<std::string> {};
 
-// Every example replayed, and every TOR file it wrote analysed with an
-// edge angle: exit 0, a table line per frequency, the three files and
+// Every example replayed, and every TOR file it wrote analysed by the
+// aperture method with an edge angle: exit 0, a table line per frequency, the three files and
 // nothing else, the cut file read back, the picture well-formed with a
 // panel per frequency and four curves in each.
 TEST_P(ExampleSim, EveryTorFileGivesTableCutCsvAndPicture) {
@@ -148,7 +148,7 @@ TEST_P(ExampleSim, EveryTorFileGivesTableCutCsvAndPicture) {
         if (fs::path(f).extension() != ".tor") continue;
         SCOPED_TRACE(f);
         const std::set<std::string> before = fileNames(dir);
-        const testing::RunResult r = sim(dir, {f, "--edge-angle", "30"});
+        const testing::RunResult r = sim(dir, {f, "--method", "aperture", "--edge-angle", "30"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         const std::string prefix = fs::path(f).stem().string() + "-sim";
@@ -189,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleSim, ::testing::ValuesIn(testing::exam
 
 // The TOR files of the tools' whole-run fixtures (every unit, both
 // rectangular fixers, wall thicknesses, slant and vertical slots): each is
-// analysed, or refused in one line when its port mode is not the one its
-// horn is designed for, with nothing written.
+// analysed by the aperture method, or refused in one line when its port
+// mode is not the one its horn is designed for, with nothing written.
 TEST(FlaresimRun, EveryFixtureTorFileIsAnalysedOrItsModeRefused) {
     int analysed = 0;
     for (const char* tool : {"coneflare", "boxflare", "ringflare", "ribflare", "stepflare"}) {
@@ -206,7 +206,7 @@ TEST(FlaresimRun, EveryFixtureTorFileIsAnalysedOrItsModeRefused) {
                     fs::copy_file(f.path(), dir / f.path().filename());
                 const std::set<std::string> before = fileNames(dir);
                 const std::string name = e.path().filename().string();
-                const testing::RunResult r = sim(dir, {name});
+                const testing::RunResult r = sim(dir, {name, "--method", "aperture"});
                 if (r.status == 0) {
                     EXPECT_EQ(fileNames(dir).size(), before.size() + 3);
                     ++analysed;
@@ -221,6 +221,50 @@ TEST(FlaresimRun, EveryFixtureTorFileIsAnalysedOrItsModeRefused) {
         }
     }
     EXPECT_GE(analysed, 10);
+}
+
+// Without --method: mode matching for the circular horns it builds, the
+// aperture method for the pyramidal horn, and for the circular horns mode
+// matching does not build (coaxial grooves, slant slots) the aperture
+// method, said on standard error.
+TEST(FlaresimRun, DefaultMethodByTheHornsKind) {
+    const struct {
+        const char* tool;
+        const char* fixture;
+        const char* method;  // the table's second line
+        const char* note;    // on standard error, or empty
+    } cases[] = {
+        {"coneflare", "gain-10ghz", "mode matching", ""},
+        {"stepflare", "gain-10ghz", "mode matching", ""},
+        {"ringflare", "gain-10ghz", "mode matching", ""},
+        {"boxflare", "gain-fixer1", "aperture method", ""},
+        {"ribflare", "worked-horn-mm", "aperture method",
+         "flaresim: horn.tor: the modes method does not build this horn (it does not build the coaxial "
+         "grooves "
+         "of an axially corrugated horn): the aperture method instead\n"},
+        {"ringflare", "slant-grasp", "aperture method",
+         "flaresim: horn.tor: the modes method does not build this horn (it does not build slant slots): the "
+         "aperture method instead\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + "/" + c.fixture);
+        const fs::path expected = kSource / c.tool / "testdata" / c.fixture / "expected";
+        ASSERT_TRUE(fs::is_directory(expected));
+        const fs::path dir = scratchDir("flaresim-default");
+        std::string tor;
+        for (const auto& f : fs::directory_iterator(expected)) {
+            fs::copy_file(f.path(), dir / f.path().filename());
+            if (f.path().extension() == ".tor") tor = f.path().filename().string();
+        }
+        ASSERT_EQ(tor, "horn.tor");
+        const testing::RunResult r = sim(dir, {tor, "--step", "5", "--frequencies", "10:10:1"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, c.note);
+        const std::size_t line = r.out.find('\n');
+        ASSERT_NE(line, std::string::npos);
+        EXPECT_EQ(r.out.find(c.method, line + 1), line + 2) << r.out;
+        fs::remove_all(dir);
+    }
 }
 
 // ------------------------------------------------------------ fixtures
@@ -473,12 +517,12 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
              "corrug_cir_horn, Axially_corr_horn profiles, rect_horn mesh)\n"},
             {"a mode the horn is not designed for",
              {{"horn.tor", tm01}},
-             {"horn.tor"},
+             {"horn.tor", "--method", "aperture"},
              "flaresim: horn.tor: the port mode TM01 is not TE11, the mode the smooth conical horn is "
              "designed for\n"},
             {"a mode named TE11 whose indices are 0 and 0",
              {{"horn.tor", zeroIndices}},
-             {"horn.tor"},
+             {"horn.tor", "--method", "aperture"},
              "flaresim: horn.tor: the port mode TE00 is not TE11, the mode the smooth conical horn is "
              "designed for\n"},
             {"no frequency range",
@@ -507,7 +551,7 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
                coneTor("smooth_cir_horn", "TE11",
                        "  frequency_range : struct(start_frequency: 0.1 GHz, end_frequency: 10 GHz,\r\n"
                        "                         number_of_frequencies: 2)\r\n")}},
-             {"horn.tor"},
+             {"horn.tor", "--method", "aperture"},
              "flaresim: horn.tor: at 0.1 GHz the aperture is 0.02668513 wavelengths across, too small for "
              "the "
              "aperture method (at least 0.2)\n"},
@@ -516,13 +560,13 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
                coneTor("smooth_cir_horn", "TE11",
                        "  frequency_range : struct(start_frequency: 10 GHz, end_frequency: 1E5 GHz,\r\n"
                        "                         number_of_frequencies: 2)\r\n")}},
-             {"horn.tor"},
+             {"horn.tor", "--method", "aperture"},
              "flaresim: horn.tor: at 100000 GHz the aperture is too large for the aperture method (its "
              "integral "
              "would need more than 8192 points)\n"},
             {"a mode-matching option with another method",
              {{"horn.tor", coneTor()}},
-             {"horn.tor", "--modes", "20"},
+             {"horn.tor", "--method", "aperture", "--modes", "20"},
              "flaresim: --modes and --section-length belong to --method modes (flaresim --help shows the "
              "usage)\n"},
             {"frequencies out of order",
@@ -593,7 +637,7 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
              "the usage)\n"},
             {"a full-wave option with the aperture method",
              {{"horn.tor", coneTor()}},
-             {"horn.tor", "--threads", "2"},
+             {"horn.tor", "--method", "aperture", "--threads", "2"},
              "flaresim: --threads belongs to --method fdtd and --method modes (flaresim --help shows the "
              "usage)\n"},
             {"too coarse a full-wave mesh",

@@ -33,6 +33,16 @@ const MethodEntry* findMethod(const std::string& name) {
     return nullptr;
 }
 
+const MethodEntry& defaultMethod(const HornSetup& setup, double sectionLength, std::string& why) {
+    why.clear();
+    if (setup.isCircular()) {
+        const std::optional<std::string> notBuilt = modesNotBuilt(setup, sectionLength);
+        if (!notBuilt) return *findMethod("modes");
+        why = *notBuilt;
+    }
+    return *findMethod("aperture");
+}
+
 std::string methodNames() {
     std::string names;
     for (const MethodEntry& m : methods()) names += (names.empty() ? "" : ", ") + std::string(m.name);

@@ -22,6 +22,12 @@ struct MethodEntry {
 // The method of that name, or null.
 const MethodEntry* findMethod(const std::string& name);
 
+// The method a run without --method takes: mode matching for the circular
+// horns it builds, else the aperture method; `why` says why mode matching
+// does not build a circular horn (empty otherwise).  sectionLength is
+// --section-length's (0: none given).
+const MethodEntry& defaultMethod(const HornSetup& setup, double sectionLength, std::string& why);
+
 // Every method's name, "aperture, ...".
 std::string methodNames();
 

@@ -14,6 +14,7 @@
 //           before.
 // Built once per tool with HORN_TOOL_HEADER, HORN_TOOL (its DesignTool)
 // and HORN_TOOL_NAME.
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -186,14 +187,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     // The one report line of an error, or the reason of a stop: a value in
-    // it is a finite number (file names aside: those of file reports follow
-    // ", unit", those of rejected names are quoted; a quoted name may hold
-    // quotes of its own: all from the first quote to the last are the name).
+    // it is a finite number (file names aside: those of rejected names are
+    // quoted, and a quoted name may hold quotes of its own: all from the
+    // first quote to the last are the name; those of file reports follow
+    // ", unit", which a quoted name may hold too, so the quoted name goes
+    // first).
     auto checkReport = [&] {
         horn::fuzz::checkErrorReport(run);
-        std::string text = e.substr(0, e.find(", unit "));
+        std::string text = e;
         const std::size_t firstQuote = text.find('"');
         if (firstQuote != std::string::npos) text.erase(firstQuote, text.rfind('"') - firstQuote + 1);
+        text.erase(std::min(text.find(", unit "), text.size()));
         if (horn::fuzz::holdsWord(text, "nan") || horn::fuzz::holdsWord(text, "inf"))
             fault(run, "the error report shows a non-finite value");
     };

@@ -77,8 +77,9 @@ void askDepths(PromptedInput& in, int NC, ring::DepthTable& D) {
         LineSource list = in.openInput(in.askName(kDepthFileQuestion), kListUnit);
         for (int I = 1; I <= NC; ++I) {
             try {
-                readFreeForm(list, {D[I - 1]},
-                             "the depth of slot " + std::to_string(I) + " of " + std::to_string(NC));
+                readFreeForm(list, {D[I - 1]}, [I, NC] {
+                    return "the depth of slot " + std::to_string(I) + " of " + std::to_string(NC);
+                });
             } catch (const EndOfInput& e) {
                 throw RunError(std::string(e.what()) + ", slot depths: " + std::to_string(NC) + " needed, " +
                                std::to_string(I - 1) + " given");

@@ -128,8 +128,13 @@ PotterOutline potterOutline(const PotterHornDesign& d, double a, double Lw, doub
         n.z = sp(n.z);
         n.rho = sp(n.rho);
     }
+    return o;
+}
+
+std::vector<OutlinePart> potterOutlineParts(const PotterHornDesign& d, double a, double Lw, double t) {
+    const double Ri = d.Ri, Rs = d.Rs, Ra = d.Ra;
     const std::string wall = "(wall thickness " + plainReal(t) + ")";
-    o.parts = {
+    return {
         {1, "the input waveguide (radius " + plainReal(a) + ", length " + plainReal(Lw) + ")"},
         {2, "the taper to the inner step (input waveguide radius " + plainReal(a) + ", inner step radius " +
                 plainReal(Ri) + ")"},
@@ -142,7 +147,6 @@ PotterOutline potterOutline(const PotterHornDesign& d, double a, double Lw, doub
         {9, "the outside of the input waveguide " + wall},
         {10, "the back plate " + wall},
     };
-    return o;
 }
 
 }  // namespace horn::potter

@@ -64,8 +64,10 @@ bool flareRunsOutward(const PotterHornDesign& d);
 struct PotterOutline {
     double L;  // port plane to aperture
     std::array<ProfilePoint, 11> nodes;
-    std::vector<OutlinePart> parts;  // by name, with the answers that set them
 };
 PotterOutline potterOutline(const PotterHornDesign& d, double a, double Lw, double t);
+// The parts of that outline by name, with the answers that set them (for
+// the report of an outline that cannot exist).
+std::vector<OutlinePart> potterOutlineParts(const PotterHornDesign& d, double a, double Lw, double t);
 
 }  // namespace horn::potter

@@ -99,7 +99,7 @@ void stepflareRun(PromptedInput& in, HornModel& m) {
     files.main.emplace(askTorFile(in, m));
     const potter::PotterOutline outline = potter::potterOutline(d, a, Lw, t);
     m.outline.assign(outline.nodes.begin(), outline.nodes.end());
-    requireSimpleOutline(m.outline, outline.parts);
+    requireSimpleOutline(m.outline, [&] { return potter::potterOutlineParts(d, a, Lw, t); });
     checkOutline(m.outline);
     m.port = circularPort(a, -outline.L);
     const std::string u = m.unitSymbol();

@@ -58,6 +58,14 @@ struct Prepared {
     bool corrugated = false;
 };
 
+// The section length of a sloped wall: the option's, else a fortieth of
+// the shortest wavelength.
+double sectionLength(const HornSetup& s, double option) {
+    if (option > 0 || s.frequenciesGHz.empty()) return option;
+    const double fMax = *std::max_element(s.frequenciesGHz.begin(), s.frequenciesGHz.end());
+    return s.wavelength(fMax) / kDefaultSectionsPerWavelength;
+}
+
 Prepared prepare(const HornSetup& s, const ModesOptions& o) {
     if (!s.isCircular())
         refuseFile(s.file, "the modes method analyses circular horns; the pyramidal horn is not one");
@@ -74,9 +82,7 @@ Prepared prepare(const HornSetup& s, const ModesOptions& o) {
     for (const modes::WallPoint& w : wall)
         if (!(w.rho > 0))
             refuseFile(s.file, "profile " + s.geometryName + " has a radius of 0 on its inner wall");
-    const double fMax = *std::max_element(s.frequenciesGHz.begin(), s.frequenciesGHz.end());
-    const double length =
-        o.sectionLength > 0 ? o.sectionLength : s.wavelength(fMax) / kDefaultSectionsPerWavelength;
+    const double length = sectionLength(s, o.sectionLength);
     // The wall's extent bounds the section count before any is made.
     const double extent = wall.back().z - wall.front().z;
     if (!(extent > 0)) refuseFile(s.file, "profile " + s.geometryName + ": the inner wall has no length");
@@ -206,6 +212,20 @@ std::vector<FrequencyField> modesMethod(const HornSetup& s, const Sampling& samp
             }
         }
     return out;
+}
+
+std::optional<std::string> modesNotBuilt(const HornSetup& s, double sectionLengthOption) {
+    if (!s.isCircular()) return "the pyramidal horn is not a circular horn";
+    if (s.kind == HornKind::AxiallyCorrugated)
+        return "it does not build the coaxial grooves of an axially corrugated horn";
+    if (s.mode.m != 1) return "the port mode " + s.mode.name() + " is not of azimuthal order 1";
+    // Slant slots: a wall running back along the axis by more than a
+    // section length (the staircase's own limit).
+    const double length = sectionLength(s, sectionLengthOption);
+    const std::vector<modes::WallPoint> wall = innerWall(s);
+    for (std::size_t i = 0; i + 1 < wall.size(); ++i)
+        if (wall[i].z - wall[i + 1].z > length) return std::string("it does not build slant slots");
+    return std::nullopt;
 }
 
 }  // namespace horn::sim

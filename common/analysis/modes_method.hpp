@@ -14,6 +14,8 @@
 // refused.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "frequency_field.hpp"
@@ -36,6 +38,13 @@ struct ModesOptions {
     double sectionLength = 0;  // the longest section of a sloped wall (0: the default)
     int threads = 0;           // the frequencies at once (0: four, or fewer cores)
 };
+
+// Why the method does not build a horn it is given (the pyramidal horn,
+// the coaxial grooves of an axially corrugated horn, a port mode of another
+// azimuthal order than 1, slant slots at the section length the option
+// gives, 0 for the default), or none: whether a run without --method takes
+// it.
+std::optional<std::string> modesNotBuilt(const HornSetup& setup, double sectionLength);
 
 std::vector<FrequencyField> modesMethod(const HornSetup& setup, const Sampling& sampling,
                                         const ModesOptions& options);

@@ -200,7 +200,10 @@ int wholeNumberOf(const tor::Value& v, const std::string& what, const std::strin
     return static_cast<int>(x);
 }
 
-FrequencyRange frequencies(const tor::Document& doc, const std::string& file) {
+// The frequency range as written.  Only an analysis, which solves at each
+// frequency, is bounded to kMaxFrequencies; a drawing reads any count the
+// tools write.
+FrequencyRange frequencies(const tor::Document& doc, const std::string& file, HornUse use) {
     const tor::Object& o = object(doc, "frequency", file);
     const tor::Value& range = need(tor::member(o, "frequency_range"), o, "frequency_range", file);
     if (range.kind != tor::Value::Kind::Struct)
@@ -230,9 +233,12 @@ FrequencyRange frequencies(const tor::Document& doc, const std::string& file) {
     r.count =
         wholeNumberOf(need(tor::field(range, "number_of_frequencies"), o, "number_of_frequencies", file),
                       "number_of_frequencies", file);
-    if (r.count < 1 || r.count > kMaxFrequencies)
+    if (use == HornUse::Analysis && (r.count < 1 || r.count > kMaxFrequencies))
         refuseFile(file, atLine(range.line) + "number_of_frequencies " + std::to_string(r.count) +
                              " is not from 1 to " + std::to_string(kMaxFrequencies));
+    if (r.count < 1)
+        refuseFile(file,
+                   atLine(range.line) + "number_of_frequencies " + std::to_string(r.count) + " is below 1");
     return r;
 }
 
@@ -340,7 +346,7 @@ void readSetup(const tor::Document& doc, HornModel& m, const std::string& file, 
             // Not part of what this reading needs.
         }
     };
-    part([&] { m.frequencies = frequencies(doc, file); }, true);
+    part([&] { m.frequencies = frequencies(doc, file, use); }, true);
     part([&] { m.mode = mode(doc, file); }, true);
     part([&] { readPort(doc, m, file); }, true);
     part([&] { m.expansion = expansion(doc, file); }, false);

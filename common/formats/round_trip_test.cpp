@@ -105,9 +105,9 @@ TEST(RoundTrip, EveryFixtureFileIsWrittenAgainAsItWas) {
     EXPECT_GT(files, 0);
 }
 
-// Designs of every example with other units and design frequencies, each
-// replayed as a whole run: what it wrote reads back into its model and is
-// written again as it was.
+// Designs of every example with other units, design frequencies and
+// frequency ranges, each replayed as a whole run: what it wrote reads back
+// into its model and is written again as it was.
 TEST(RoundTrip, GeneratedDesignsReadBackIntoTheirModel) {
     const std::vector<std::map<std::string, std::string>> variations = {
         {},
@@ -118,6 +118,9 @@ TEST(RoundTrip, GeneratedDesignsReadBackIntoTheirModel) {
         {{"frequency", "3.7"}},
         {{"frequency", "31.5"}, {"unit", "3"}},
         {{"frequency", "0.45"}, {"unit", "1"}},
+        // The most frequencies the TOR file holds, far more than an
+        // analysis takes: a drawing reads them as written.
+        {{"frequency_range", "9, 11, 99999"}},
     };
     int designs = 0;
     for (const std::string& c : testing::exampleCases(kSource)) {
