@@ -12,6 +12,7 @@
 
 #include "file_error.hpp"
 #include "numform.hpp"
+#include "radiation.hpp"
 #include "run.hpp"
 
 namespace horn::sim {
@@ -116,29 +117,7 @@ struct Quadrature {
 
 Quadrature computeGaussLegendre(int n) {
     Quadrature q;
-    q.t.resize(n);
-    q.w.resize(n);
-    for (int i = 0; i < (n + 1) / 2; ++i) {
-        double x = std::cos(kPi * (i + 0.75) / (n + 0.5));
-        double dp = 0;
-        for (int iter = 0; iter < 100; ++iter) {
-            double p0 = 1, p1 = x;
-            for (int k = 2; k <= n; ++k) {
-                const double p2 = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
-                p0 = p1;
-                p1 = p2;
-            }
-            // p1 = P_n(x), p0 = P_{n-1}(x)
-            dp = n * (x * p1 - p0) / (x * x - 1);
-            const double dx = p1 / dp;
-            x -= dx;
-            if (std::abs(dx) < 1e-16) break;
-        }
-        const double w = 2 / ((1 - x * x) * dp * dp);
-        q.t[i] = 0.5 * (1 - x);
-        q.t[n - 1 - i] = 0.5 * (1 + x);
-        q.w[i] = q.w[n - 1 - i] = 0.5 * w;
-    }
+    modes::gaussLegendre(n, q.t, q.w);
     return q;
 }
 
