@@ -29,17 +29,11 @@ if(NOT FLARESIM_HDF5_SONAME STREQUAL "")
   target_link_libraries(flaresim_lib PUBLIC ${CMAKE_DL_LIBS})
   target_compile_definitions(flaresim_lib PRIVATE FLARESIM_HDF5=1
                                                   FLARESIM_HDF5_LIBRARY="${FLARESIM_HDF5_SONAME}")
-  if(TARGET flaresim)
-    get_target_property(flaresim_link flaresim LINK_OPTIONS)
-  endif()
-  if(TARGET flaresim AND flaresim_link MATCHES "(^|;)-static(;|$)")
-    # Where flaresim is static like the tools, the C library's dlopen works in a
-    # static program when the shared libraries at run time are of the glibc
-    # version it was linked with (the same machine, or the Debian package's
-    # dependency), which the linker warns of on every link.  That warning,
-    # the only one of this link, is silenced.
-    target_link_options(flaresim PRIVATE -Wl,--no-warnings)
-  endif()
+  # Where flaresim is static like the tools, the C library's dlopen works in
+  # a static program when the shared libraries at run time are of the glibc
+  # version it was linked with (the same machine, or the Debian package's
+  # dependency); the linker says so on every link, and its other warnings
+  # (an unresolved symbol of a static archive) must stay seen.
 else()
   message(STATUS "HDF5 C library not found: flaresim builds without its fdtd method")
 endif()

@@ -24,6 +24,7 @@
 #include "command_line.hpp"
 #include "output_file.hpp"
 #include "prompted_input.hpp"
+#include "sweep_cluster.hpp"
 #include "sweep_grid.hpp"
 #include "sweep_plot.hpp"
 #include "sweep_sim.hpp"
@@ -54,6 +55,11 @@ const char* const kUsage =
     "Usage: flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]\n"
     "                  [--json FILE] [--plot KEY]... [--jobs N]\n"
     "                  [--sim METHOD [--sim-option ARG]... [--sim-time-limit S]]\n"
+    "                  [--cluster slurm [--partition P] [--tasks-at-once N]\n"
+    "                   [--sbatch-option OPT]... [--no-wait] [--allow-local]]\n"
+    "       flaresweep --collect DIR\n"
+    "       flaresweep --resume DIR [--no-wait]\n"
+    "       flaresweep --task DIR N\n"
     "       flaresweep TOOL --keys\n"
     "Runs the dialogue of TOOL from the replay file REPLAY once for every\n"
     "combination of the values set, each run in its own folder\n"
@@ -81,6 +87,18 @@ const char* const kUsage =
     "                    --sim-option --reflector --sim-option 0.4)\n"
     "  --sim-time-limit S\n"
     "                    end a flaresim run after S seconds (default 3600)\n"
+    "  --cluster slurm   run every design as a task of one Slurm job array; DIR\n"
+    "                    must be on a file system the nodes share\n"
+    "  --partition P     the Slurm partition of the array\n"
+    "  --tasks-at-once N at most N tasks of the array at once\n"
+    "  --sbatch-option OPT  one more argument of sbatch (--time=30, --mem=4G, ...)\n"
+    "  --no-wait         print the array's job id and end; --collect writes the table\n"
+    "  --allow-local     let DIR be under /tmp or another place only this machine\n"
+    "                    sees (a cluster of this machine alone)\n"
+    "  --collect DIR     follow the array of the sweep in DIR to its end and write\n"
+    "                    its table\n"
+    "  --resume DIR      submit the runs of the sweep in DIR without a finished row\n"
+    "  --task DIR N      run N (from 1) of the sweep in DIR: what each task does\n"
     "  -h, --help        show this help and end\n"
     "      --version     show the version and end\n"
     "\n"
@@ -94,6 +112,10 @@ struct Options {
     std::optional<std::string> out, csv, json;
     std::vector<std::string> plots;
     std::optional<unsigned> jobs;
+    std::optional<std::string> cluster, collect, resume, task, taskRun;
+    ClusterOptions slurm;
+    bool clusterOption = false;  // an option of a cluster sweep was given
+    bool noWait = false, allowLocal = false;
     std::optional<std::string> sim;
     std::vector<std::string> simOptions;
     std::optional<int> simTimeLimit;
@@ -120,6 +142,11 @@ unsigned parseJobs(const std::string& text) {
 int parseTimeLimit(const std::string& text) {
     return static_cast<int>(parseWhole(
         text, 1000000, "--sim-time-limit " + text + ": a whole number of seconds from 1 to 1000000"));
+}
+
+unsigned parseTasksAtOnce(const std::string& text) {
+    return parseWhole(text, static_cast<unsigned>(kMaxRuns),
+                      "--tasks-at-once " + text + ": a whole number from 1 to " + std::to_string(kMaxRuns));
 }
 
 Options parseOptions(const std::vector<std::string>& args) {
@@ -175,6 +202,33 @@ Options parseOptions(const std::vector<std::string>& args) {
         } else if (a == "--sim-time-limit") {
             if (o.simTimeLimit) usageError("option --sim-time-limit is given twice");
             o.simTimeLimit = parseTimeLimit(value());
+        } else if (a == "--cluster") {
+            once(o.cluster);
+            if (*o.cluster != "slurm") usageError("--cluster " + *o.cluster + ": the cluster is slurm");
+        } else if (a == "--partition") {
+            if (o.slurm.partition) usageError("option --partition is given twice");
+            o.slurm.partition = value();
+            o.clusterOption = true;
+        } else if (a == "--tasks-at-once") {
+            if (o.slurm.tasksAtOnce) usageError("option --tasks-at-once is given twice");
+            o.slurm.tasksAtOnce = parseTasksAtOnce(value());
+            o.clusterOption = true;
+        } else if (a == "--sbatch-option") {
+            o.slurm.sbatchOptions.push_back(value());
+            o.clusterOption = true;
+        } else if (a == "--no-wait") {
+            o.noWait = true;
+        } else if (a == "--allow-local") {
+            o.allowLocal = true;
+            o.clusterOption = true;
+        } else if (a == "--collect") {
+            once(o.collect);
+        } else if (a == "--resume") {
+            once(o.resume);
+        } else if (a == "--task") {
+            once(o.task);
+            if (inlined) usageError("option --task takes DIR and N");
+            o.taskRun = value();
         } else {
             usageError("unknown option " + a);
         }
@@ -521,6 +575,157 @@ void writePlots(std::deque<OutputFile>& files, const fs::path& dir, const SweepT
     }
 }
 
+// The table files, opened before the first run, so that a name that
+// cannot be written is reported before the work is done: CSV and JSON
+// named relative to `base`, DIR/sweep.csv when neither is named.
+struct TableFiles {
+    std::optional<OutputFile> csv, json;
+};
+
+TableFiles openTables(const fs::path& base, const fs::path& dir, const std::optional<std::string>& csv,
+                      const std::optional<std::string>& json) {
+    TableFiles t;
+    if (csv)
+        t.csv.emplace(base, *csv, kTableUnit);
+    else if (!json)
+        t.csv.emplace(dir, "sweep.csv", kTableUnit);
+    if (json) t.json.emplace(base, *json, kTableUnit);
+    return t;
+}
+
+// The table and pictures of the rows, and the sweep's end: an error report
+// when runs are missing (an interrupt) or failed, a warning for warnings.
+void writeResults(Io& io, const SweepTool& tool, const std::string& replayName, const Grid& grid,
+                  const FigureNames& names, const std::vector<SweepRow>& rows, const fs::path& dir,
+                  TableFiles& tables, const std::vector<std::string>& plotKeys) {
+    const SweepTable table(grid, names, rows);
+    // The tables and the pictures, replaced together.
+    OutputSet files;
+    if (tables.csv) {
+        writeTable(*tables.csv, table, csvLines);
+        files.add(*tables.csv);
+    }
+    if (tables.json) {
+        writeTable(*tables.json, table, jsonLines);
+        files.add(*tables.json);
+    }
+    std::deque<OutputFile> plots;
+    for (const std::string& p : plotKeys) writePlots(plots, dir, tool, replayName, grid, names, rows, p);
+    for (OutputFile& f : plots) files.add(f);
+    files.commit();
+
+    if (rows.size() < grid.size())
+        throw RunError("interrupted after " + std::to_string(rows.size()) + " of " +
+                       std::to_string(grid.size()) + " runs; the table holds the finished ones");
+    const auto failed =
+        std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return r.status != 0; });
+    const auto warned =
+        std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return !r.warnings.empty(); });
+    std::size_t warnings = 0;
+    for (const SweepRow& r : rows) warnings += r.warnings.size();
+    const std::string warningNote =
+        warnings == 0 ? ""
+                      : std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + " in " +
+                            std::to_string(warned) + " of " + std::to_string(rows.size()) +
+                            " runs (see the warnings column and each run's console.err)";
+    if (failed > 0)
+        throw RunError(std::to_string(failed) + " of " + std::to_string(rows.size()) +
+                       " runs did not end normally (see the status and report columns)" +
+                       (warningNote.empty() ? "" : "; " + warningNote));
+    if (!warningNote.empty()) warn(io, warningNote);
+}
+
+// The progress of an array: the runs with their row.
+void showClusterProgress(Io& io, const fs::path& dir, const Grid& grid) {
+    const std::size_t left = unfinishedRuns(dir, grid).size();
+    io.err.write("\rflaresweep: " + std::to_string(grid.size() - left) + " of " +
+                 std::to_string(grid.size()) + " runs\x1b[K");
+    io.err.flush();
+}
+
+// Follows every array of the sweep to its end, then writes the table.
+void finishCluster(Io& io, const SweepEnvironment& env, const fs::path& dir, const SweepJob& job,
+                   const Grid& grid, const SweepTool& tool, TableFiles tables) {
+    FollowEnvironment follow;
+    follow.interrupted = env.interrupted;
+    if (env.progress) follow.onPoll = [&] { showClusterProgress(io, dir, grid); };
+    bool complete = true;
+    for (const Submission& s : job.submissions) complete = followArray(s.jobId, follow) && complete;
+    if (env.progress) {
+        showClusterProgress(io, dir, grid);
+        io.err.write("\n");
+        io.err.flush();
+    }
+    FigureNames names;
+    const std::vector<SweepRow> rows = clusterRows(dir, job, grid, names, complete);
+    writeResults(io, tool, job.replay, grid, names, rows, dir, tables, job.plots);
+}
+
+// Submits `runs` as one array, records it in the job, and unless told not
+// to wait follows it and writes the table; else shows its job id.
+void submitRuns(Io& io, const SweepEnvironment& env, const fs::path& dir, SweepJob& job, const Grid& grid,
+                const SweepTool& tool, const std::vector<std::size_t>& runs, bool wait, TableFiles tables) {
+    // The tasks read the job, so it is there before they start.
+    writeJob(dir, job);
+    const std::string id = submitArray(dir, job, runs);
+    job.submissions.push_back({id, runs});
+    writeJob(dir, job);
+    if (!wait) {
+        io.out.write(id + "\n");
+        return;
+    }
+    finishCluster(io, env, dir, job, grid, tool, std::move(tables));
+}
+
+// The folder of a sweep submitted with --cluster: the row of one task,
+// the table of the arrays, or the unfinished runs submitted again.
+void clusterFolderFlow(Io& io, const SweepEnvironment& env, const Options& o) {
+    if ((o.task ? 1 : 0) + (o.collect ? 1 : 0) + (o.resume ? 1 : 0) > 1)
+        usageError("--task, --collect and --resume are given alone");
+    if (!o.positional.empty() || !o.sets.empty() || o.out || o.csv || o.json || !o.plots.empty() || o.jobs ||
+        o.cluster || o.clusterOption || o.keys || (o.noWait && !o.resume))
+        usageError(std::string(o.task      ? "--task"
+                               : o.collect ? "--collect"
+                                           : "--resume") +
+                   " takes the folder of a sweep alone" + (o.resume ? " (and --no-wait)" : ""));
+    const std::string& dirName = o.task ? *o.task : o.collect ? *o.collect : *o.resume;
+    const fs::path dir = io.dir / dirName;
+    SweepJob job = readJob(dir);
+    const SweepTool* tool = env.findTool(job.tool);
+    if (!tool)
+        throw RunError(dirName + ": the sweep is one of " + job.tool + ", which this flaresweep lacks");
+    for (const SetValues& s : job.sets)
+        if (!findKey(*tool, s.key)) throw RunError(dirName + ": " + job.tool + " has no question " + s.key);
+    const Grid grid(job.sets);
+    if (o.task) {
+        std::size_t n = 0;
+        for (char c : *o.taskRun)
+            n = c >= '0' && c <= '9' && n < kMaxRuns ? n * 10 + (c - '0') : kMaxRuns + 1;
+        if (o.taskRun->empty() || n < 1 || n > grid.size())
+            usageError("--task " + dirName + " " + *o.taskRun + ": a run from 1 to " +
+                       std::to_string(grid.size()));
+        FigureNames names;
+        const SweepRow row = runOne(*tool, grid, {job.replay, job.start, {}, {}}, dir, n - 1,
+                                    job.sim ? &*job.sim : nullptr, env.interrupted, names);
+        writeRowRecord(dir / grid.folderName(n - 1), row, names);
+        return;
+    }
+    for (const Submission& s : job.submissions)
+        if (o.resume && arrayActive(s.jobId))
+            throw RunError(dirName + ": its array " + s.jobId +
+                           " has tasks pending or running; flaresweep --collect " + dirName + " follows it");
+    // Opened with --no-wait too, so that a name that cannot be written is
+    // reported now; the collection opens them again.
+    TableFiles tables = openTables(job.start, dir, job.csv, job.json);
+    const std::vector<std::size_t> runs = o.resume ? unfinishedRuns(dir, grid) : std::vector<std::size_t>{};
+    if (runs.empty()) {
+        finishCluster(io, env, dir, job, grid, *tool, std::move(tables));
+        return;
+    }
+    forgetTaskFailures(dir, grid, runs);
+    submitRuns(io, env, dir, job, grid, *tool, runs, !o.noWait, std::move(tables));
+}
+
 bool isNumber(const std::string& s) {
     char* end = nullptr;
     const double v = std::strtod(s.c_str(), &end);
@@ -533,6 +738,16 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
     const Options o = parseOptions(io.args);
     if (answerHelpOrVersion(io, CommandLine{o.help, o.version, {}, {}}, "flaresweep", kUsage, HORN_VERSION))
         return;
+    if (o.task || o.collect || o.resume) {
+        clusterFolderFlow(io, env, o);
+        return;
+    }
+    if (!o.cluster && (o.clusterOption || o.noWait))
+        usageError(
+            "--partition, --tasks-at-once, --sbatch-option, --no-wait and --allow-local need --cluster "
+            "slurm");
+    if (o.cluster && o.jobs)
+        usageError("--jobs is for a sweep on this machine; the cluster's is --tasks-at-once");
     if (o.positional.empty()) usageError("no TOOL");
     const SweepTool* tool = env.findTool(o.positional[0]);
     if (!tool) usageError("unknown TOOL " + o.positional[0] + "; one of " + joined(sweepToolNames()));
@@ -638,59 +853,54 @@ void flaresweepFlow(Io& io, const SweepEnvironment& env) {
         }
     }
 
+    // The nodes read the replay where it is and write into the folder of
+    // the runs.
+    if (o.cluster && !o.allowLocal)
+        for (const auto& [place, what] : {std::pair{dir, dirName + ": the folder of the runs"},
+                                          std::pair{io.dir, replayName + ": the replay file's folder"}})
+            if (const auto why = localOnlyPlace(place))
+                throw RunError(what + " must be on a file system the Slurm nodes share, but " + *why +
+                               " (--allow-local for a cluster of this machine alone)");
     try {
         fs::create_directories(dir);
     } catch (const fs::filesystem_error& e) {
         throw RunError(dirName + ": the folder of the runs cannot be made (" + e.code().message() + ")");
     }
-    // The tables' files opened before the first run, so that a name that
-    // cannot be written is reported before the work is done.
-    std::optional<OutputFile> csvFile, jsonFile;
-    if (o.csv)
-        csvFile.emplace(io.dir, *o.csv, kTableUnit);
-    else if (!o.json)
-        csvFile.emplace(dir, "sweep.csv", kTableUnit);
-    if (o.json) jsonFile.emplace(io.dir, *o.json, kTableUnit);
+    TableFiles tables = openTables(io.dir, dir, o.csv, o.json);
+
+    if (o.cluster) {
+        SweepJob job;
+        job.tool = tool->name;
+        job.start = fs::weakly_canonical(fs::absolute(io.dir));
+        job.replay = replayName;
+        job.sets = grid.sets();
+        job.csv = o.csv;
+        job.json = o.json;
+        job.plots = o.plots;
+        job.program = env.program;
+        job.cluster = o.slurm;
+        job.sim = sim;
+        if (job.sim) job.sim->program = fs::weakly_canonical(fs::absolute(job.sim->program));
+        if (job.program.empty() || !job.program.is_absolute())
+            throw RunError("the path of this flaresweep, which every task runs, is not known");
+        // The folders of a sweep whose array still runs are its tasks'.
+        std::error_code ec;
+        if (fs::exists(dir / kJobFile, ec))
+            for (const Submission& s : readJob(dir).submissions)
+                if (arrayActive(s.jobId))
+                    throw RunError(dirName + ": the array " + s.jobId +
+                                   " of an earlier sweep into it has tasks pending or running");
+        writeRunInputs(dir, job, grid);
+        std::vector<std::size_t> runs(grid.size());
+        for (std::size_t i = 0; i < runs.size(); ++i) runs[i] = i + 1;
+        submitRuns(io, env, dir, job, grid, *tool, runs, !o.noWait, std::move(tables));
+        return;
+    }
 
     FigureNames names;
     const std::vector<SweepRow> rows =
         runGrid(io, env, *tool, grid, {replayName, io.dir, {}, {}}, dir, jobs, sim ? &*sim : nullptr, names);
-
-    const SweepTable table(grid, names, rows);
-    // The tables and the pictures, replaced together.
-    OutputSet files;
-    if (csvFile) {
-        writeTable(*csvFile, table, csvLines);
-        files.add(*csvFile);
-    }
-    if (jsonFile) {
-        writeTable(*jsonFile, table, jsonLines);
-        files.add(*jsonFile);
-    }
-    std::deque<OutputFile> plots;
-    for (const std::string& p : o.plots) writePlots(plots, dir, *tool, replayName, grid, names, rows, p);
-    for (OutputFile& f : plots) files.add(f);
-    files.commit();
-
-    if (rows.size() < grid.size())
-        throw RunError("interrupted after " + std::to_string(rows.size()) + " of " +
-                       std::to_string(grid.size()) + " runs; the table holds the finished ones");
-    const auto failed =
-        std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return r.status != 0; });
-    const auto warned =
-        std::count_if(rows.begin(), rows.end(), [](const SweepRow& r) { return !r.warnings.empty(); });
-    std::size_t warnings = 0;
-    for (const SweepRow& r : rows) warnings += r.warnings.size();
-    const std::string warningNote =
-        warnings == 0 ? ""
-                      : std::to_string(warnings) + (warnings == 1 ? " warning" : " warnings") + " in " +
-                            std::to_string(warned) + " of " + std::to_string(rows.size()) +
-                            " runs (see the warnings column and each run's console.err)";
-    if (failed > 0)
-        throw RunError(std::to_string(failed) + " of " + std::to_string(rows.size()) +
-                       " runs did not end normally (see the status and report columns)" +
-                       (warningNote.empty() ? "" : "; " + warningNote));
-    if (!warningNote.empty()) warn(io, warningNote);
+    writeResults(io, *tool, replayName, grid, names, rows, dir, tables, o.plots);
 }
 
 }  // namespace horn

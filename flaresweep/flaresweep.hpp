@@ -23,6 +23,8 @@ struct SweepEnvironment {
     const std::atomic<bool>* interrupted = nullptr;
     // The tools by name (tests give stand-ins).
     std::function<const sweep::SweepTool*(std::string_view)> findTool = sweep::findSweepTool;
+    // This program, absolute: what every task of a cluster sweep runs.
+    std::filesystem::path program;
     // The flaresim of --sim; empty: the one beside this program, in its
     // build tree or on PATH (tests give stand-ins).
     std::filesystem::path flaresim;
@@ -30,7 +32,8 @@ struct SweepEnvironment {
 
 // flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]
 // [--json FILE] [--plot KEY]... [--jobs N] [--sim METHOD [--sim-option
-// ARG]... [--sim-time-limit S]]; flaresweep TOOL --keys;
+// ARG]... [--sim-time-limit S]] [--cluster slurm ...]; flaresweep
+// --collect DIR; --resume DIR; --task DIR N; flaresweep TOOL --keys;
 // --help, --version.
 void flaresweepFlow(Io& io, const SweepEnvironment& env);
 

@@ -886,9 +886,10 @@ TEST(SweepSim, TheColumnsAreFlaresimsOwnFiguresForTheRunsTorFile) {
         SCOPED_TRACE(row[1]);
         const fs::path alone = scratchDir("sweep-sim-alone");
         writeFile(alone / "cone-gain.tor", readFile(expected / row[1] / "cone-gain.tor"));
-        const auto r = testing::runProcess(
-            flaresim, "", {"cone-gain.tor", "--step", "5", "--frequencies", "10:10:1", "--reflector", "0.4"},
-            alone);
+        const auto r = testing::runProcess(flaresim, "",
+                                           {"cone-gain.tor", "--method", "aperture", "--step", "5",
+                                            "--frequencies", "10:10:1", "--reflector", "0.4"},
+                                           alone);
         ASSERT_EQ(r.status, 0) << r.err;
         std::istringstream csv(readFile(alone / "cone-gain-sim.csv"));
         std::string head, values;

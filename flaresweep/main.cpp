@@ -11,5 +11,7 @@ int main(int argc, char** argv) {
     horn::SweepEnvironment env;
     env.progress = isatty(2) != 0;
     env.interrupted = &interrupted;
+    std::error_code ec;
+    env.program = std::filesystem::read_symlink("/proc/self/exe", ec);
     return horn::runMain(horn::kFlaresweep, argc, argv, [&](horn::Io& io) { horn::flaresweepFlow(io, env); });
 }

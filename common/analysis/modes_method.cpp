@@ -129,8 +129,8 @@ FrequencyField solveOne(const HornSetup& s, const Prepared& p, const modes::Casc
     out.frequencyGHz = f;
     out.thetaDeg = sampling.thetas();
     for (int c = 0; c < 3; ++c) out.cuts[c].phiDeg = kCutPhiDeg[c];
-    for (double t : out.thetaDeg) {
-        const modes::PatternSample x = rad.at(t * kPi / 180);
+    const std::vector<modes::PatternSample> pattern = rad.atDegrees(out.thetaDeg);
+    for (const modes::PatternSample& x : pattern) {
         out.cuts[kCutE].co.push_back(x.a);
         out.cuts[kCutE].cx.push_back(0.0);
         out.cuts[kCut45].co.push_back((x.a + x.b) / 2.0);
@@ -141,8 +141,7 @@ FrequencyField solveOne(const HornSetup& s, const Prepared& p, const modes::Casc
     // Any other plane: co = a cos^2 phi + b sin^2 phi, cx = (a - b) sin phi cos phi.
     addPhiCuts(out, sampling, [&](double phi, Cut& cut) {
         const auto [c, s] = cosSinDeg(phi);
-        for (double t : out.thetaDeg) {
-            const modes::PatternSample x = rad.at(t * kPi / 180);
+        for (const modes::PatternSample& x : pattern) {
             cut.co.push_back(x.a * (c * c) + x.b * (s * s));
             cut.cx.push_back((x.a - x.b) * (s * c));
         }

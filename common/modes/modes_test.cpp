@@ -196,6 +196,15 @@ TEST(Radiation, LargeTe11ApertureHasTheTe11Efficiency) {
     // polarisation at 45 degrees beyond a (a - b) / 2 of a small size.
     const PatternSample s0 = r.at(0);
     EXPECT_NEAR(std::abs(s0.a - s0.b), 0, 1e-12 * std::abs(s0.a));
+    // The pattern over a list of angles, made once for each |sin theta|,
+    // is the pattern at each angle (behind the aperture too).
+    const std::vector<double> degrees = {-180, -135, -30, 0, 1, 30, 89.5, 90, 90.5, 150, 179, 180, 330};
+    const std::vector<PatternSample> many = r.atDegrees(degrees);
+    for (std::size_t i = 0; i < degrees.size(); ++i) {
+        const PatternSample one = r.at(degrees[i] * kPi / 180);
+        EXPECT_NEAR(std::abs(many[i].a - one.a), 0, 1e-12 * std::abs(s0.a)) << degrees[i];
+        EXPECT_NEAR(std::abs(many[i].b - one.b), 0, 1e-12 * std::abs(s0.a)) << degrees[i];
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "radiation.hpp"
 
 #include <cmath>
+#include <map>
 #include <numbers>
 #include <stdexcept>
 
@@ -84,10 +85,10 @@ ApertureRadiation::ApertureRadiation(const GuideModes& ap, const std::vector<cpl
     scale_ = power_ > 0 ? std::sqrt(4 * kPi / power_) : 0;
 }
 
-PatternSample ApertureRadiation::unscaled(double theta) const {
-    const double u = k_ * std::abs(std::sin(theta)), c = std::cos(theta), ua = u * a_;
+ApertureRadiation::Sums ApertureRadiation::sums(double u) const {
+    const double ua = u * a_;
     const double j0 = jn(0, ua), j0d = -jn(1, ua), j2 = jn(2, ua), j2d = (jn(1, ua) - jn(3, ua)) / 2;
-    PatternSample s{0.0, 0.0};
+    Sums s{0.0, 0.0, 0.0, 0.0};
     for (const Term& t : terms_) {
         const double d = t.p * t.p - u * u;
         double l0, l2;
@@ -99,10 +100,19 @@ PatternSample ApertureRadiation::unscaled(double theta) const {
             l2 = a_ * (u * t.j2 * j2d - t.p * t.j2d * j2) / d;
         }
         const double a0 = t.p * l0, a2 = t.sign * t.p * l2;
-        s.a += t.coefficient * kPi * (1.0 + t.zeta * c) * (a0 - a2);
-        s.b += t.coefficient * kPi * (c + t.zeta) * (a0 + a2);
+        const cplx minus = t.coefficient * kPi * (a0 - a2), plus = t.coefficient * kPi * (a0 + a2);
+        s.a0 += minus;
+        s.a1 += t.zeta * minus;
+        s.b0 += plus;
+        s.b1 += t.zeta * plus;
     }
     return s;
+}
+
+PatternSample ApertureRadiation::unscaled(double theta) const {
+    const Sums s = sums(k_ * std::abs(std::sin(theta)));
+    const double c = std::cos(theta);
+    return {s.a0 + c * s.a1, c * s.b0 + s.b1};
 }
 
 PatternSample ApertureRadiation::at(double theta) const {
@@ -110,6 +120,22 @@ PatternSample ApertureRadiation::at(double theta) const {
     s.a *= scale_;
     s.b *= scale_;
     return s;
+}
+
+std::vector<PatternSample> ApertureRadiation::atDegrees(const std::vector<double>& thetaDeg) const {
+    std::map<double, Sums> made;  // by the angle folded into [0, 90] degrees
+    std::vector<PatternSample> out;
+    for (double t : thetaDeg) {
+        double folded = std::fmod(std::abs(t), 360.0);
+        if (folded > 180) folded = 360 - folded;
+        if (folded > 90) folded = 180 - folded;
+        auto it = made.find(folded);
+        if (it == made.end()) it = made.emplace(folded, sums(k_ * std::sin(folded * kPi / 180))).first;
+        const double c = std::cos(t * kPi / 180);
+        out.push_back(
+            {scale_ * (it->second.a0 + c * it->second.a1), scale_ * (c * it->second.b0 + it->second.b1)});
+    }
+    return out;
 }
 
 double ApertureRadiation::directivity() const { return std::norm(at(0).a); }

@@ -43,10 +43,20 @@ public:
     // At theta (radians, any sign: the cut's other half), scaled so that
     // |a|^2 cos^2 phi + |b|^2 sin^2 phi is the directivity in that direction.
     PatternSample at(double theta) const;
+    // The same at each angle of thetaDeg (degrees), the Hankel transforms
+    // made once for each distinct |sin theta| (theta, 180 - theta and their
+    // negatives share them).
+    std::vector<PatternSample> atDegrees(const std::vector<double>& thetaDeg) const;
     double directivity() const;  // on the axis
     double radiatedPower() const { return power_; }
 
 private:
+    // The sums over the modes at one u = k |sin theta|:
+    // a = a0 + cos theta a1, b = cos theta b0 + b1 (unscaled).
+    struct Sums {
+        cplx a0, a1, b0, b1;
+    };
+    Sums sums(double u) const;
     PatternSample unscaled(double theta) const;
     struct Term {
         double p, sign;  // radial wavenumber; +1 TE, -1 TM (the sign of f - g)
