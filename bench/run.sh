@@ -254,21 +254,24 @@ if [ -x "$kernelExe" ]; then
     fi
 fi
 # flaresim's memory does not grow with its output: the small conical horn
-# of the full-wave tests at 20 frequencies and a 0.1 degree step (a 14 MB
-# cut file) beside its single frequency at 1 degree; bound: 1.5x the
-# small run's peak memory.
+# of the full-wave tests at 60 frequencies and a 0.1 degree step (a 42 MB
+# cut file) beside the same horn at 3 frequencies (the frequencies the
+# picture draws, whose samples every run keeps); bound: 1.2x the smaller
+# run's peak memory.
 if [ -x "$sim" ]; then
     mdir="$work/sim-memory"
     rm -rf "$mdir" && mkdir -p "$mdir"
-    cp "$root/flaresim/fdtd-small/cone14.tor" "$mdir/small.tor"
-    sed -e 's/number_of_frequencies: *[0-9]*/number_of_frequencies:   20/' \
-        -e 's/end_frequency: *[-+0-9.E]*/end_frequency:  1.10000E+01/' "$mdir/small.tor" >"$mdir/many.tor"
+    for n in 3 60; do
+        sed -e "s/number_of_frequencies: *[0-9]*/number_of_frequencies:   $n/" \
+            -e 's/end_frequency: *[-+0-9.E]*/end_frequency:  1.10000E+01/' \
+            "$root/flaresim/fdtd-small/cone14.tor" >"$mdir/f$n.tor"
+    done
     : >"$mdir/console.in"
     read -r _ manyRss _ smallRss < <("${clean[@]}" "$work/runner" 1 "$mdir" "$mdir/console.in" "$mdir/sim.out" \
-        "$sim" many.tor --method aperture --step 0.1 -- "$sim" small.tor --method aperture)
-    row=$(awk -v m="$manyRss" -v s="$smallRss" -v b="$(wc -c <"$mdir/many-sim.cut")" 'BEGIN {
-        flag = (m > 1.5 * s) ? "  over" : ""
-        printf "20 frequencies at 0.1 deg (cut file %.1f MB): %d KB, 1 at 1 deg: %d KB (%.2fx)%s",
+        "$sim" f60.tor --method aperture --step 0.1 -- "$sim" f3.tor --method aperture --step 0.1)
+    row=$(awk -v m="$manyRss" -v s="$smallRss" -v b="$(wc -c <"$mdir/f60-sim.cut")" 'BEGIN {
+        flag = (m > 1.2 * s) ? "  over" : ""
+        printf "60 frequencies at 0.1 deg (cut file %.1f MB): %d KB, 3 at 0.1 deg: %d KB (%.2fx)%s",
                b / 1e6, m, s, m / s, flag }')
     printf '%-10s %-14s %s\n' flaresim memory "$row"
     [[ "$row" == *over ]] && over=1

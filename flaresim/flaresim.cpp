@@ -155,9 +155,10 @@ void checkStep(double step) {
 }
 
 // The samples a method computes at once, over the cuts and the frequencies
-// of one call (some 1.5 MB of fields): the memory of a run is bounded by
-// it, whatever its frequencies, step and cuts.
-constexpr std::size_t kSamplesAtOnce = std::size_t{3} << 14;
+// of one call (some 0.4 MB of fields, about what a drawn frequency keeps at
+// 0.1 degree): the memory of a run is bounded by it, whatever its
+// frequencies, step and cuts.
+constexpr std::size_t kSamplesAtOnce = std::size_t{3} << 12;
 
 // The outputs' prefix: -o PREFIX, or FILE without its extension and -sim in
 // the folder -o names (an existing folder, or a name ending in /), else
@@ -234,7 +235,7 @@ void simulate(Io& io, const std::string& file, const std::optional<std::vector<d
         for (sim::FrequencyField& f : method.run(setup, sampling, options)) take(std::move(f));
     } else {
         // As many frequencies a call as hold about kSamplesAtOnce samples
-        // (three cuts at 1 degree: 45 frequencies; at 0.01 degree: one).
+        // (three cuts at 1 degree: 11 frequencies; at 0.1 degree: one).
         const std::size_t samples = (static_cast<std::size_t>(std::lround(360 / sampling.thetaStepDeg)) + 1) *
                                     (3 + sampling.phiDeg.size());
         const std::size_t perCall = std::max<std::size_t>(1, kSamplesAtOnce / samples);
