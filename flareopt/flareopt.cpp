@@ -195,7 +195,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
          "more than one --min-wall",
          [&](const std::string& v) { minimumWall = lengthValue("--min-wall", v); }},
         {{"--tolerance"},
-         "a tolerance specification",
+         "standard deviations of the errors of manufacture",
          "more than one --tolerance",
          [&](const std::string& v) { toleranceText = v; }},
         {{"--samples"},

@@ -1,7 +1,7 @@
 // Manufacturing tolerances: Monte-Carlo horns around a design and the share
 // of them that still meets every goal.
 //
-// A tolerance specification names, for each class of dimension, the
+// The --tolerance words name, for each class of dimension, the
 // standard deviation of its error in the TOR file's length unit:
 //   "depth 0.02 width 0.02 radius 0.01"
 // depth: slot and ridge depths; width: slot and ridge widths and section
