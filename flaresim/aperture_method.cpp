@@ -145,8 +145,15 @@ double sphericalPhase(const CircularModel& m, double k, double rho) {
     return k * rho * rho / (std::sqrt(axial * axial + rho * rho) + axial);
 }
 
-// The first order tried for an integrand of `phaseRange` radians.
-int firstOrder(double phaseRange) { return std::max(4, static_cast<int>(phaseRange / 2) + 2); }
+// The first order tried for an integrand of `phaseRange` radians; an
+// aperture that would need more than kMostPoints ends the run.
+int firstOrder(double phaseRange) {
+    if (!(phaseRange < kMostPoints / 2))
+        throw RunError(
+            "the aperture is too large for the aperture method (its integral would need more than " +
+            std::to_string(kMostPoints) + " points)");
+    return std::max(4, static_cast<int>(phaseRange / 2) + 2);
+}
 
 // The quadrature of the order that changes the field at the check
 // directions by less than `scale(kernel)` from the order before it: `build(n)` makes
@@ -159,10 +166,6 @@ int firstOrder(double phaseRange) { return std::max(4, static_cast<int>(phaseRan
 // that order's error, and the error of the one taken is smaller still.
 template <class Build, class Check, class Scale>
 auto convergedKernel(double phaseRange, const Build& build, const Check& check, const Scale& scale) {
-    if (!(phaseRange < kMostPoints / 2))
-        throw RunError(
-            "the aperture is too large for the aperture method (its integral would need more than " +
-            std::to_string(kMostPoints) + " points)");
     int n = firstOrder(phaseRange);
     auto kernel = build(n);
     std::vector<cplx> field = check(kernel);
