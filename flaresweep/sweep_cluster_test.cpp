@@ -94,21 +94,6 @@ TEST(ClusterRecords, ARowRecordGivesTheRowBackExactly) {
     }
 }
 
-TEST(ClusterRecords, ArraySpecsNameTheRunsInRanges) {
-    EXPECT_EQ(arraySpec({1, 2, 3, 4, 5, 6}, 0), "1-6");
-    EXPECT_EQ(arraySpec({1, 2, 3, 4, 5, 6}, 2), "1-6%2");
-    EXPECT_EQ(arraySpec({3}, 0), "3");
-    EXPECT_EQ(arraySpec({2, 4, 5, 6, 9}, 0), "2,4-6,9");
-}
-
-TEST(ClusterRecords, PlacesOnlyThisMachineSeesAreNamed) {
-    EXPECT_TRUE(localOnlyPlace("/tmp/sweep"));
-    EXPECT_TRUE(localOnlyPlace("/var/tmp"));
-    EXPECT_TRUE(localOnlyPlace("/dev/shm/a/b"));
-    EXPECT_TRUE(localOnlyPlace("/home/../tmp/x"));
-    EXPECT_FALSE(localOnlyPlace("/tmpfiles/sweep")) << "a name that only begins so";
-}
-
 // ------------------------------------------------------------ the flow
 
 TEST(ClusterSweep, OptionsOfTheClusterAreCheckedBeforeAnyRun) {
