@@ -27,11 +27,6 @@ constexpr std::uintmax_t kLargestCsv = 16 << 20;
 // SIGKILL.
 constexpr auto kGrace = std::chrono::seconds(10);
 
-bool executable(const fs::path& p) {
-    std::error_code ec;
-    return fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0;
-}
-
 // The figure's unit from the ending of flaresim's column name.
 std::pair<std::string, std::string> splitUnit(const std::string& column) {
     static const std::pair<const char*, const char*> endings[] = {
@@ -79,16 +74,7 @@ std::string lastLine(const std::string& text) {
 
 }  // namespace
 
-fs::path findFlaresim() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        const fs::path here = self.parent_path();
-        for (const fs::path& p : {here / "flaresim", here.parent_path() / "flaresim" / "flaresim"})
-            if (executable(p)) return p;
-    }
-    return process::findOnPath("flaresim");
-}
+fs::path findFlaresim() { return process::findProgram("flaresim"); }
 
 std::optional<std::string> simOptionFault(const std::vector<std::string>& options) {
     for (std::size_t i = 0; i < options.size(); ++i) {

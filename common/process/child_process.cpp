@@ -269,6 +269,17 @@ fs::path findOnPath(const std::string& program) {
     return {};
 }
 
+fs::path findProgram(const std::string& name) {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        const fs::path here = self.parent_path();
+        for (const fs::path& p : {here / name, here.parent_path() / name / name})
+            if (fs::is_regular_file(p, ec) && ::access(p.c_str(), X_OK) == 0) return p;
+    }
+    return findOnPath(name);
+}
+
 std::string signalName(int signal) {
     const char* name = ::sigabbrev_np(signal);
     return name ? "SIG" + std::string(name) : "signal " + std::to_string(signal);

@@ -78,6 +78,12 @@ ChildResult runChild(const std::vector<std::string>& argv, const ChildSettings& 
 // is none.
 std::filesystem::path findOnPath(const std::string& program);
 
+// Another program of this family, by this rule: beside this program (the
+// folder of /proc/self/exe, where all are installed), then in the build
+// tree (../NAME/NAME from that folder), then on PATH; empty when there is
+// none.
+std::filesystem::path findProgram(const std::string& name);
+
 // "SIGTERM" for SIGTERM (the number for a signal without a name).
 std::string signalName(int signal);
 
