@@ -97,7 +97,7 @@ TEST(ConfirmOptions, TheBestHornsAreTheResultThenTheNextBestOthers) {
 TEST(ConfirmRun, TheSearchsOwnMethodGivesItsFiguresBack) {
     PotterRun r;
     const RunResult out = r.run(
-        "band 9.5 10.5 3\nbeam_equality 0.05\ncross_polar <= -30\ndirectivity >= 30\n",
+        "band 9.5 10.5 3\nbeam_equality 0.05\ncross_polar <= -30\ndirectivity >= 30\nreturn_loss >= 40\n",
         {"--evaluations", "15", "--confirm", "modes", "--confirm-top", "3", "--confirm-option=--modes=20"});
     ASSERT_EQ(out.status, 0) << out.err;
     const auto found = objectives(out.out);
