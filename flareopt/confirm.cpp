@@ -53,14 +53,6 @@ std::vector<std::string> csvFields(const std::string& line) {
     return f;
 }
 
-// The last line of a text that holds more than blanks.
-std::string lastLine(const std::string& text) {
-    process::ChildResult r;
-    r.out = text;
-    const std::vector<std::string> l = r.lastLines(1);
-    return l.empty() ? std::string() : l.front();
-}
-
 // The fields flaresim wrote: each frequency's cuts from the cut file and
 // its S11 from the CSV file.
 std::vector<sim::FrequencyField> writtenFields(const fs::path& dir, const std::string& shown) {
@@ -126,7 +118,7 @@ std::string runHere(const std::vector<std::string>& argv, const fs::path& dir, c
     try {
         r = process::runChild(argv, s);
     } catch (const process::ChildError& e) {
-        return std::string("flaresim cannot be started: ") + e.what();
+        return e.what();
     }
     for (const auto& [name, text] : {std::pair<const char*, const std::string*>{"flaresim.out", &r.out},
                                      std::pair<const char*, const std::string*>{"flaresim.err", &r.err}}) {
@@ -138,7 +130,7 @@ std::string runHere(const std::vector<std::string>& argv, const fs::path& dir, c
     if (r.stopped) return "ended by the interrupt";
     if (r.signal != 0) return "flaresim ended by signal " + process::signalName(r.signal);
     if (r.status != 0) {
-        const std::string why = lastLine(r.err);
+        const std::string why = process::lastLine(r.err);
         return why.empty() ? "flaresim ended with status " + std::to_string(r.status) : why;
     }
     return {};
@@ -265,7 +257,12 @@ ConfirmOutcome confirmHorns(const ConfirmSettings& s, const ConfirmRequest& q) {
     std::map<std::size_t, std::string> failed;
     bool stopped = false;
     if (!s.cluster) {
-        for (std::size_t n = 1; n <= q.chosen.size() && !stopped; ++n) {
+        for (std::size_t n = 1; n <= q.chosen.size(); ++n) {
+            if (stopped || (q.interrupted && q.interrupted->load())) {
+                stopped = true;
+                failed[n] = "not run (interrupted)";
+                continue;
+            }
             if (q.progress)
                 q.progress("confirming horn " + std::to_string(n) + " of " + std::to_string(q.chosen.size()) +
                            " (flaresim --method " + *s.method + ")");

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <regex>
 
 #include "child_process.hpp"
@@ -27,13 +29,14 @@ using testing::RunResult;
 struct PotterRun {
     testing::ScratchDir dir{"flareopt-confirm"};
     PotterRun() { EXPECT_EQ(testing::replayExample(HORN_SOURCE_DIR, "stepflare-gain", dir).status, 0); }
-    RunResult run(const std::string& goals, const std::vector<std::string>& more) {
+    RunResult run(const std::string& goals, const std::vector<std::string>& more,
+                  const OptEnvironment& env = {}) {
         testing::writeFile(dir / "g.goals", goals);
         std::vector<std::string> args = {
             "potter-gain.tor", "--goals", "g.goals", "--modes", "20", "-o", "opt"};
         args.insert(args.end(), more.begin(), more.end());
         return testing::runInProcess(
-            kFlareopt, [&](Io& io) { flareoptFlow(io, {}); }, "", args, dir);
+            kFlareopt, [&](Io& io) { flareoptFlow(io, env); }, "", args, dir);
     }
 };
 
@@ -126,6 +129,34 @@ TEST(ConfirmRun, AFailedConfirmationIsReportedWithItsReason) {
     EXPECT_NE(out.out.find("): no confirmation: flaresim: "), std::string::npos) << out.out;
     EXPECT_TRUE(fs::exists(r.dir / "opt.tor"));
     EXPECT_TRUE(fs::exists(r.dir / "opt-confirm/1/flaresim.err"));
+}
+
+// An interrupt after the search (here: as the picture's last analysis
+// ends) leaves the confirmations unrun, each one named, and the result
+// written.
+TEST(ConfirmRun, AnInterruptAfterTheSearchRunsNoConfirmation) {
+    PotterRun r;
+    std::atomic<bool> interrupted{false};
+    OptEnvironment env;
+    env.interrupted = &interrupted;
+    auto calls = std::make_shared<int>(0);
+    env.analysis = [&interrupted, calls](const HornModel&, int) {
+        return [&interrupted, calls](const HornModel&, const std::vector<double>&) {
+            // The design's evaluation, then the picture's design and result.
+            if (++*calls == 3) interrupted = true;
+            return std::vector<sim::FrequencyField>{};
+        };
+    };
+    const RunResult out = r.run("band 10 10 1\nlength <= 500 mm\n",
+                                {"--evaluations", "1", "--confirm", "modes", "--confirm-top", "2"}, env);
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(out.err, "flareopt: 1 of 1 confirmations gave no figures (see the confirmation report)\n");
+    EXPECT_NE(out.out.find("horn 1 (evaluation 1, the result): no confirmation: not run (interrupted)\n"),
+              std::string::npos)
+        << out.out;
+    EXPECT_NE(out.out.find("(interrupted: the confirmations are incomplete)"), std::string::npos);
+    EXPECT_TRUE(fs::exists(r.dir / "opt.tor"));
+    EXPECT_FALSE(fs::exists(r.dir / "opt-confirm/1/horn-sim.cut"));
 }
 
 // On a Slurm cluster of this machine: the confirmations as one job array

@@ -111,7 +111,7 @@ std::string quoteTail(const std::vector<std::string>& tail) {
 void require(const process::ChildResult& result, const std::string& program) {
     if (result.status != 0)
         throw EngineError(program + " failed (exit status " + std::to_string(result.status) + "); " +
-                          quoteTail(result.lastLines(3)));
+                          quoteTail(process::lastLines(result.out, 3)));
 }
 
 std::vector<double> steps(double from, double to, double step) {

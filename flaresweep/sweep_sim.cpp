@@ -61,17 +61,6 @@ std::optional<double> number(const std::string& s) {
     return v;
 }
 
-// The last line of a text that holds more than blanks.
-std::string lastLine(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, last;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.find_first_not_of(' ') != std::string::npos) last = line;
-    }
-    return last;
-}
-
 }  // namespace
 
 fs::path findFlaresim() { return process::findProgram("flaresim"); }
@@ -176,7 +165,7 @@ SimOutcome simulate(const SimSettings& settings, const fs::path& dir, const std:
     } else if (r.signal != 0) {
         o.report = "flaresweep: flaresim ended by signal " + process::signalName(r.signal);
     } else if (r.status != 0) {
-        const std::string why = lastLine(o.err);
+        const std::string why = process::lastLine(o.err);
         o.report = why.empty() ? "flaresweep: flaresim ended with status " + std::to_string(r.status) : why;
     } else {
         const std::string csvName = prefix + ".csv";

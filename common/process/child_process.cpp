@@ -135,17 +135,22 @@ void sendTo(pid_t pid, bool group, int signal) { ::kill(group ? -pid : pid, sign
 
 }  // namespace
 
-std::vector<std::string> ChildResult::lastLines(std::size_t n) const {
+std::vector<std::string> lastLines(const std::string& text, std::size_t n) {
     std::vector<std::string> lines;
-    std::size_t end = out.size();
+    std::size_t end = text.size();
     while (end > 0 && lines.size() < n) {
         std::size_t begin = end;
-        while (begin > 0 && out[begin - 1] != '\n' && out[begin - 1] != '\r') --begin;
-        std::string line = out.substr(begin, end - begin);
+        while (begin > 0 && text[begin - 1] != '\n' && text[begin - 1] != '\r') --begin;
+        std::string line = text.substr(begin, end - begin);
         if (line.find_first_not_of(" \t") != std::string::npos) lines.insert(lines.begin(), std::move(line));
         end = begin > 0 ? begin - 1 : 0;
     }
     return lines;
+}
+
+std::string lastLine(const std::string& text) {
+    std::vector<std::string> l = lastLines(text, 1);
+    return l.empty() ? std::string() : std::move(l.front());
 }
 
 ChildResult runChild(const std::vector<std::string>& argv, const ChildSettings& settings) {

@@ -52,9 +52,12 @@ struct ChildResult {
     bool stopped = false;   // ended because stopRequested said so
     std::string out, err;   // the last keptBytes of each stream (err empty when merged)
     double seconds = 0;     // wall time
-    // The last `n` lines of the output stream that hold more than blanks.
-    std::vector<std::string> lastLines(std::size_t n) const;
 };
+
+// The last `n` lines of a text (CR and LF end a line) that hold more than
+// blanks, in order; and the last one alone (empty when there is none).
+std::vector<std::string> lastLines(const std::string& text, std::size_t n);
+std::string lastLine(const std::string& text);
 
 // The child could not be started: the reason in the system's words, with
 // the program and the folder ("cannot start openEMS in /tmp/x: No such

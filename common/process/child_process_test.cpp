@@ -63,7 +63,9 @@ TEST(ChildProcess, KeepsTheLastPartOfEachStreamAndHandsOnLines) {
     ChildResult r = shell("printf 'one\\rtwo\\n\\nthree'; echo four >&2", s);
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "threefour"}));
     EXPECT_EQ(r.err, "");
-    EXPECT_EQ(r.lastLines(2), (std::vector<std::string>{"two", "threefour"}));
+    EXPECT_EQ(process::lastLines(r.out, 2), (std::vector<std::string>{"two", "threefour"}));
+    EXPECT_EQ(process::lastLine("a\r\n  \nb c \n\n"), "b c ");
+    EXPECT_EQ(process::lastLine(" \n"), "");
     s = {};
     s.keptBytes = 1000;
     std::size_t longest = 0;

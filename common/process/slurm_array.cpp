@@ -47,17 +47,8 @@ process::ChildResult command(const std::vector<std::string>& argv) {
     return r;
 }
 
-// The last line a command showed, for a report.
-std::string lastLine(const std::string& text) {
-    std::size_t end = text.size();
-    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r' || text[end - 1] == ' ')) --end;
-    const std::size_t begin = text.rfind('\n', end == 0 ? 0 : end - 1);
-    return text.substr(begin == std::string::npos ? 0 : begin + 1,
-                       end - (begin == std::string::npos ? 0 : begin + 1));
-}
-
 std::string commandFault(const std::string& name, const process::ChildResult& r) {
-    const std::string said = lastLine(r.err.empty() ? r.out : r.err);
+    const std::string said = process::lastLine(r.err.empty() ? r.out : r.err);
     return name + " failed" + (said.empty() ? "" : ": " + said);
 }
 
@@ -110,9 +101,10 @@ std::string submitArray(const ArrayRequest& request) {
     const process::ChildResult r = command(argv);
     if (r.status != 0) throw RunError(commandFault("sbatch", r));
     // "<id>" or "<id>;<cluster>".
-    std::string id = lastLine(r.out);
+    std::string id = process::lastLine(r.out);
     id = id.substr(0, id.find(';'));
-    if (!wholeNumber(id)) throw RunError("sbatch gave no job id (it showed \"" + lastLine(r.out) + "\")");
+    if (!wholeNumber(id))
+        throw RunError("sbatch gave no job id (it showed \"" + process::lastLine(r.out) + "\")");
     return id;
 }
 
@@ -127,7 +119,7 @@ bool arrayActive(const std::string& jobId) {
     // A job Slurm no longer holds has ended.
     if (r.status != 0 && r.err.find("Invalid job id") == std::string::npos)
         throw RunError(commandFault("squeue", r));
-    return r.status == 0 && !lastLine(r.out).empty();
+    return r.status == 0 && !process::lastLine(r.out).empty();
 }
 
 bool followArray(const std::string& jobId, const FollowEnvironment& env) {
@@ -178,7 +170,7 @@ std::string taskFailure(const fs::path& folder, const std::string& jobId, std::s
         std::string unread;
         if (const auto shown =
                 readInputFile((folder / ("slurm-" + name + ".out")).string(), kTaskOutputBytes, unread)) {
-            const std::string last = lastLine(*shown);
+            const std::string last = process::lastLine(*shown);
             if (!last.empty()) why += ": " + last;
         }
     }
