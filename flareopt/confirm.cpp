@@ -71,11 +71,19 @@ std::vector<sim::FrequencyField> writtenFields(const fs::path& dir, const std::s
     while (!rows.empty() && s11 < rows[0].size() && rows[0][s11] != "s11_db") ++s11;
     if (rows.size() != cuts.frequencies.size() + 1)
         refuseFile(shown + "/" + csvName, "its frequencies are not those of the cut file");
+    // A field of the CSV file's line for frequency k, when it is a number.
+    const auto value = [&](std::size_t k, std::size_t column) -> std::optional<double> {
+        if (column >= rows[0].size() || column >= rows[k + 1].size()) return std::nullopt;
+        const std::string& t = rows[k + 1][column];
+        char* end = nullptr;
+        const double x = std::strtod(t.c_str(), &end);
+        return !t.empty() && *end == '\0' && std::isfinite(x) ? std::optional<double>(x) : std::nullopt;
+    };
     std::vector<sim::FrequencyField> fields;
     for (std::size_t k = 0; k < cuts.frequencies.size(); ++k) {
         const formats::CutFrequency& c = cuts.frequencies[k];
         sim::FrequencyField f;
-        f.frequencyGHz = c.frequencyGHz.value_or(0);
+        f.frequencyGHz = c.frequencyGHz ? *c.frequencyGHz : value(k, 0).value_or(0);
         for (const formats::FieldCut& cut : c.cuts)
             for (std::size_t p = 0; p < sim::kCutPhiDeg.size(); ++p)
                 if (cut.constant == sim::kCutPhiDeg[p] && cut.kind == formats::CutKind::Polar &&
@@ -85,20 +93,14 @@ std::vector<sim::FrequencyField> writtenFields(const fs::path& dir, const std::s
                         for (std::size_t i = 0; i < cut.size(); ++i) f.thetaDeg.push_back(cut.angle(i));
                 }
         for (const sim::Cut& cut : f.cuts)
-            if (cut.co.size() != f.thetaDeg.size() || f.thetaDeg.empty())
-                refuseFile(shown + "/" + kSimPrefix + ".cut", "it lacks the cuts phi = 0, 45 and 90");
+            if (f.thetaDeg.empty() || cut.co.size() != f.thetaDeg.size() ||
+                f.thetaDeg.front() != -f.thetaDeg.back())
+                refuseFile(shown + "/" + kSimPrefix + ".cut",
+                           "it lacks the cuts phi = 0, 45 and 90 from theta -180 to 180 degrees");
+        if (!(f.frequencyGHz > 0)) refuseFile(shown + "/" + csvName, "it names no frequency");
         const std::size_t axis = f.axis();
         f.directivity = std::norm(f.cuts[0].co[axis]) + std::norm(f.cuts[0].cx[axis]);
-        if (s11 < rows[0].size() && s11 < rows[k + 1].size()) {
-            const std::optional<double> v = [&]() -> std::optional<double> {
-                const std::string& t = rows[k + 1][s11];
-                char* end = nullptr;
-                const double x = std::strtod(t.c_str(), &end);
-                return !t.empty() && *end == '\0' && std::isfinite(x) ? std::optional<double>(x)
-                                                                      : std::nullopt;
-            }();
-            if (v) f.extra.emplace_back("s11_db", *v);
-        }
+        if (const std::optional<double> v = value(k, s11)) f.extra.emplace_back("s11_db", *v);
         fields.push_back(std::move(f));
     }
     return fields;
