@@ -288,8 +288,8 @@ std::vector<std::string> fieldsOf(const std::string& table) {
 // A full-wave run on the cluster gives the row of the same run on this
 // machine (the smallest horn of the full-wave tests at a coarse mesh, on
 // four threads), and a task past its time limit (a minute, the least Slurm
-// takes) is a failed row with Slurm's reason.  Both arrays run at once, the
-// time-out's submitted first.
+// takes) is a failed row with Slurm's reason.  The time-out's array is
+// submitted first and runs meanwhile.
 TEST(ClusterSlurm, AFullWaveRunGivesTheLocalRowAndATaskPastItsTimeLimitFails) {
     if (const std::string why = SlurmCluster::missing(); !why.empty()) GTEST_SKIP() << why;
     for (const char* engine : {"openEMS", "nf2ff"})
@@ -315,15 +315,14 @@ TEST(ClusterSlurm, AFullWaveRunGivesTheLocalRowAndATaskPastItsTimeLimitFails) {
         "coneflare",    "cone14.rpl", "--set",        "gain=14",
         "--sim",        "fdtd",       "--sim-option", "--cells-per-wavelength=12",
         "--sim-option", "--threads=4"};
-    const auto submitted =
-        sweep(dir, with(fullWave, {"--out", "array", "--cluster", "slurm", "--allow-local", "--no-wait"}));
-    ASSERT_EQ(submitted.status, 0) << submitted.err;
+    // One engine of four threads at a time: the cluster's run, then this
+    // machine's.
+    const auto array = sweep(dir, with(fullWave, {"--out", "array", "--cluster", "slurm", "--allow-local"}));
+    ASSERT_EQ(array.status, 0) << array.err;
     const auto local = sweep(dir, with(fullWave, {"--out", "local"}));
     ASSERT_EQ(local.status, 0) << local.err;
     const std::string row = readFile(dir / "local/sweep.csv");
     EXPECT_NE(row.find(",sim_directivity [dBi],"), std::string::npos) << row;
-    const auto collected = sweep(dir, {"--collect", "array"});
-    ASSERT_EQ(collected.status, 0) << collected.err;
     // The engine looks at its end criterion by the clock, so that two runs
     // of one horn may end a few time steps apart: every field the same but
     // the engine's figures, which agree to 1e-3.
