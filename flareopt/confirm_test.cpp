@@ -11,7 +11,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
-#include <regex>
+#include <sstream>
 
 #include "child_process.hpp"
 #include "example_runs.hpp"
@@ -44,10 +44,30 @@ struct PotterRun {
 // the report's order.
 std::vector<std::pair<double, double>> objectives(const std::string& report) {
     std::vector<std::pair<double, double>> found;
-    const std::regex line("objective ([-0-9.]+) in the search, ([-0-9.]+) by ");
-    for (auto i = std::sregex_iterator(report.begin(), report.end(), line); i != std::sregex_iterator(); ++i)
-        found.emplace_back(std::stod((*i)[1]), std::stod((*i)[2]));
+    const std::string before = "): objective ", between = " in the search, ";
+    for (std::size_t at = 0; (at = report.find(before, at)) != std::string::npos; ++at) {
+        const std::size_t second = report.find(between, at);
+        if (second == std::string::npos) break;
+        found.emplace_back(std::stod(report.substr(at + before.size())),
+                           std::stod(report.substr(second + between.size())));
+    }
     return found;
+}
+
+// The two values of each row of `goal` in the goal tables of a text.
+std::vector<std::pair<double, double>> goalRows(const std::string& text, const std::string& goal) {
+    std::vector<std::pair<double, double>> rows;
+    std::size_t at = 0;
+    while ((at = text.find("\n" + goal + " ", at)) != std::string::npos) {
+        const std::size_t end = text.find('\n', at + 1);
+        std::istringstream line(text.substr(at + 1, end - at - 1));
+        std::vector<std::string> words;
+        for (std::string w; line >> w;) words.push_back(w);
+        // The goal, its bound (three words), the two values and met.
+        if (words.size() == 7) rows.emplace_back(std::stod(words[4]), std::stod(words[5]));
+        at = end;
+    }
+    return rows;
 }
 
 TEST(ConfirmOptions, FaultsAreReportedBeforeAnySearch) {
@@ -191,15 +211,12 @@ TEST(ConfirmSlurm, TheBestHornsConfirmedAsOneJobArray) {
                                   "--confirm-option", "--cells-per-wavelength=12", "--confirm-option",
                                   "--threads=2", "--cluster", "slurm", "--allow-local"});
     ASSERT_EQ(full.status, 0) << full.err;
-    const std::regex row("directivity +>= 30.00 dBi +([-0-9.]+) +([-0-9.]+)  no");
     const std::size_t at = full.out.find("Confirmation by flaresim --method fdtd (opt-confirm/):");
     ASSERT_NE(at, std::string::npos) << full.out;
     const std::string confirmed = full.out.substr(at);
-    int rows = 0;
-    for (auto i = std::sregex_iterator(confirmed.begin(), confirmed.end(), row); i != std::sregex_iterator();
-         ++i, ++rows)
-        EXPECT_NEAR(std::stod((*i)[2]), std::stod((*i)[1]), 1.0) << confirmed;
-    EXPECT_EQ(rows, 2) << confirmed;
+    const auto rows = goalRows(confirmed, "directivity");
+    EXPECT_EQ(rows.size(), 2u) << confirmed;
+    for (const auto& [search, fdtd] : rows) EXPECT_NEAR(fdtd, search, 1.0) << confirmed;
 }
 
 }  // namespace
