@@ -326,4 +326,15 @@ ConfirmOutcome confirmHorns(const ConfirmSettings& s, const ConfirmRequest& q) {
     return {report, failed.size(), stopped};
 }
 
+void confirmSearch(Io& io, const ConfirmSettings& s, ConfirmRequest request, const Evaluation& best,
+                   bool progress) {
+    request.chosen = bestEvaluations(*request.history, best, s.top);
+    if (progress) request.progress = [&io](const std::string& l) { io.err.write("flareopt: " + l + "\n"); };
+    const ConfirmOutcome confirmed = confirmHorns(s, request);
+    io.out.write("\n" + confirmed.report);
+    if (confirmed.failed > 0)
+        throw RunError(std::to_string(confirmed.failed) + " of " + std::to_string(request.chosen.size()) +
+                       " confirmations gave no figures (see the confirmation report)");
+}
+
 }  // namespace horn::opt

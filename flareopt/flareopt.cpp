@@ -299,24 +299,11 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     history.commit();
     picture.commit();
     io.out.write(report);
-    if (confirm.method && !result.stopped) {
-        opt::ConfirmRequest request{confirmFolder,
-                                    &design,
-                                    &variables,
-                                    &goals,
-                                    &limits,
-                                    &result.history,
-                                    opt::bestEvaluations(result.history, result.best, confirm.top),
-                                    env.interrupted,
-                                    nullptr};
-        if (env.progress)
-            request.progress = [&](const std::string& l) { io.err.write("flareopt: " + l + "\n"); };
-        const opt::ConfirmOutcome confirmed = opt::confirmHorns(confirm, request);
-        io.out.write("\n" + confirmed.report);
-        if (confirmed.failed > 0)
-            throw RunError(std::to_string(confirmed.failed) + " of " + std::to_string(request.chosen.size()) +
-                           " confirmations gave no figures (see the confirmation report)");
-    }
+    if (confirm.method && !result.stopped)
+        opt::confirmSearch(
+            io, confirm,
+            {confirmFolder, &design, &variables, &goals, &limits, &result.history, {}, env.interrupted, {}},
+            result.best, env.progress);
 }
 
 }  // namespace horn
