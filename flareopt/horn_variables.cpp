@@ -207,10 +207,12 @@ std::vector<Variable> corrugatedVariables(const HornModel& horn, const VariableS
     return v;
 }
 
-// The smooth horn's seven nodes: the input guide (0, 1), the flare to the
-// aperture (2), the rim (2, 3), the outer wall back to the throat (4) and
-// the guide (5), the back plate to the axis (6).
-constexpr int kSmoothNodes = 7;
+// The smooth horn's 2 A + 3 nodes: the input guide (0, 1), the flare to
+// the aperture (2 .. A: coneflare's cone has A = 2, a profiled horn more),
+// the rim (A, A + 1), the outer wall back beside the flare to the throat (A
+// + 2 .. 2 A) and the guide (2 A + 1), the back plate to the axis (2 A + 2).
+int smoothAperture(const std::vector<ProfilePoint>& o) { return (static_cast<int>(o.size()) - 3) / 2; }
+
 // The straight segments of a changed flare, per control point.
 constexpr int kSegmentsPerControl = 8;
 
@@ -222,17 +224,18 @@ struct FlareCurve {
     double wall = 0;             // the wall's thickness across the flare
     bool monotone = false;
 
-    // The outline of seven nodes (moved along the axis by flare_length)
-    // with the flare through these radii: the flare's nodes at equal
-    // steps along the axis, the outer wall's beside each along the
-    // curve's normal, the outer wall's corner at the throat where the
-    // outer wall, at the throat's slope, meets the outside of the guide.
+    // The outline (moved along the axis by flare_length) with the flare
+    // through these radii: the flare's nodes at equal steps along the
+    // axis, the outer wall's beside each along the curve's normal, the
+    // outer wall's corner at the throat where the outer wall, at the
+    // throat's slope, meets the outside of the guide.
     std::vector<ProfilePoint> outline(const std::vector<ProfilePoint>& o,
                                       const std::vector<double>& radii) const {
         std::vector<double> y = {throatRadius};
         y.insert(y.end(), radii.begin(), radii.end());
         const int K = static_cast<int>(radii.size()), segments = kSegmentsPerControl * K;
-        const double zThroat = o[1].z, length = o[2].z - o[1].z;
+        const std::size_t A = static_cast<std::size_t>(smoothAperture(o)), n = o.size();
+        const double zThroat = o[1].z, length = o[A].z - o[1].z;
         std::vector<ProfilePoint> inner, outer;
         double throatSlope = 0;
         for (int i = 0; i <= segments; ++i) {
@@ -240,7 +243,7 @@ struct FlareCurve {
             const CurvePoint c = monotone ? monotoneCubicAt(y, x) : naturalSplineAt(y, x);
             const double slope = c.slope * K / length;  // drho/dz
             const double across = std::hypot(1.0, slope);
-            const ProfilePoint p = {i == segments ? o[2].z : zThroat + i * length / segments, c.value};
+            const ProfilePoint p = {i == segments ? o[A].z : zThroat + i * length / segments, c.value};
             if (i == 0) {
                 throatSlope = slope;
                 continue;
@@ -251,9 +254,9 @@ struct FlareCurve {
         std::vector<ProfilePoint> out = {o[0], {zThroat, throatRadius}};
         out.insert(out.end(), inner.begin(), inner.end());
         out.insert(out.end(), outer.rbegin(), outer.rend());
-        out.push_back({zThroat - wall * std::tan(std::atan(throatSlope) / 2), o[4].rho});
-        out.push_back(o[5]);
-        out.push_back(o[6]);
+        out.push_back({zThroat - wall * std::tan(std::atan(throatSlope) / 2), o[n - 3].rho});
+        out.push_back(o[n - 2]);
+        out.push_back(o[n - 1]);
         return out;
     }
 };
@@ -263,32 +266,39 @@ namespace {
 std::vector<Variable> smoothVariables(const HornModel& horn, const VariableSettings& s,
                                       const std::string& file) {
     const Outline& o = horn.outline;
-    if (o.size() != kSmoothNodes)
-        throw RunError(file + ": a smooth conical horn of " + std::to_string(o.size()) + " nodes, not 7");
-    const double a = o[1].rho, R = o[2].rho, L = o[2].z - o[1].z;
-    if (!(L > 0 && R > a && o[0].rho == a))
-        throw RunError(file + ": the smooth horn's outline is not a guide and a flare to its aperture");
+    const int A = smoothAperture(o), n = static_cast<int>(o.size());
+    bool along = A >= 2 && n == 2 * A + 3;
+    for (int i = 1; along && i < A; ++i) along = o[i + 1].z > o[i].z;
+    if (!along || !(o[0].rho == o[1].rho && o[A].rho > o[1].rho))
+        throw RunError(file + ": the smooth horn's outline of " + std::to_string(n) +
+                       " nodes is not a guide and a flare to its aperture");
+    const double a = o[1].rho, R = o[A].rho, L = o[A].z - o[1].z;
     auto curve = std::make_shared<FlareCurve>();
     curve->throatRadius = a;
-    curve->wall = std::hypot(o[3].z - o[2].z, o[3].rho - o[2].rho);
+    curve->wall = std::hypot(o[A + 1].z - o[A].z, o[A + 1].rho - o[A].rho);
     curve->monotone = s.monotone;
     const int K = std::max(s.profilePoints, 1);
     std::vector<Variable> v;
     for (int j = 1; j <= K; ++j) {
-        // The design's cone at the control point; a radius between the
-        // guide's and a quarter beyond the design's aperture, the aperture
-        // within a quarter of its flare.
-        const double r = a + (R - a) * j / K;
+        // The design's inner wall at the control point; a radius between
+        // the guide's and a quarter beyond the design's aperture, the
+        // aperture within a quarter of its flare.
+        const double z = o[1].z + L * j / K;
+        int i = 1;
+        while (i + 1 < A && o[i + 1].z < z) ++i;
+        const double r =
+            j == K ? R : o[i].rho + (z - o[i].z) / (o[i + 1].z - o[i].z) * (o[i + 1].rho - o[i].rho);
         curve->design.push_back(r);
-        Variable var = variable("radius_" + std::to_string(j), ToleranceClass::Radius, r,
-                                j == K ? a + 0.75 * (R - a) : a, a + 1.25 * (R - a));
+        Variable var =
+            variable("radius_" + std::to_string(j), ToleranceClass::Radius, r,
+                     std::min(r, j == K ? a + 0.75 * (R - a) : a), std::max(r, a + 1.25 * (R - a)));
         var.control = j - 1;
         v.push_back(var);
     }
     // The flare's length with the aperture kept in its plane: the throat,
     // the guide and the port move back.
     Variable flare = variable("flare_length", ToleranceClass::Width, L, 0.7 * L, 1.3 * L);
-    for (int n : {0, 1, 4, 5, 6}) move(flare, n, false, -1);
+    for (int node : {0, 1, n - 3, n - 2, n - 1}) move(flare, node, false, -1);
     flare.portZ = -1;
     v.push_back(flare);
     for (Variable& var : v) var.curve = curve;

@@ -212,6 +212,14 @@ TEST(HornVariables, ASmoothHornsFlareIsACurveThroughItsControlRadii) {
         EXPECT_NEAR(((outer.z - inner.z) * dz + (outer.rho - inner.rho) * dr) / std::hypot(dz, dr), 0, 0.01)
             << i;
     }
+    // The profiled horn read again: its radii at the control points.
+    HornModel profiled = h;
+    profiled.outline = o;
+    const std::vector<Variable> again = hornVariables(profiled, {}, "profiled.tor");
+    ASSERT_EQ(again.size(), 5u);
+    for (int j = 0; j < 4; ++j) EXPECT_NEAR(again[j].value, x[j], 1e-9) << j;
+    EXPECT_EQ(movedOutline(o, again, designValues(again)), o);
+    EXPECT_NEAR(movedOutline(o, again, {x[0], x[1], x[2], x[3], 198.353})[20].rho, o[20].rho, 1e-9);
     // A longer flare alone keeps it a cone: the throat's outer corner where
     // the design tool puts it, 30 mm further back.
     x = designValues(v);
