@@ -13,9 +13,12 @@
 #include "horn_setup.hpp"
 #include "horn_variables.hpp"
 #include "modes_method.hpp"
+#include "objective.hpp"
+#include "output_file.hpp"
 #include "simple_outline.hpp"
 #include "svg_writer.hpp"
 #include "test_files.hpp"
+#include "tor_writer.hpp"
 #include "whole_run.hpp"
 
 namespace horn {
@@ -287,6 +290,49 @@ TEST(FlareoptRun, AnAxiallyCorrugatedHornIsVariedWhereTheModeMatchingTakesIt) {
     EXPECT_NE(out.out.find("ridge_depth_3"), std::string::npos) << out.out;
     EXPECT_NE(out.out.find("ridge_z_1"), std::string::npos) << out.out;
     EXPECT_EQ(readBack(r.dir, "rib.tor").kind, HornKind::AxiallyCorrugated);
+}
+
+TEST(FlareoptRun, RidgeCandidatesWithinTheirBoundsAreWrittenAndReadBackAsTheirKind) {
+    OptRun r;
+    const HornModel design = readHornFiles(r.dir, "ribflare-gain.tor", HornUse::Analysis);
+    opt::VariableSettings s;
+    s.highestGHz = 11;
+    const std::vector<opt::Variable> v = opt::hornVariables(design, s, "ribflare-gain.tor");
+    ASSERT_EQ(v.size(), 6u);
+    // Every corner of the box half way from the design to its bounds, and
+    // every corner of the bounds themselves.
+    int simple = 0, corners = 0;
+    for (const double reach : {0.5, 1.0})
+        for (int corner = 0; corner < 64; ++corner) {
+            std::vector<double> x;
+            for (int i = 0; i < 6; ++i)
+                x.push_back(v[i].value + reach * ((corner >> i & 1 ? v[i].high : v[i].low) - v[i].value));
+            const HornModel h = opt::candidateHorn(design, v, x);
+            ++corners;
+            // Half way every candidate can be made; at the bounds' corners
+            // the search's penalty turns it back.
+            if (outlineFault(h.outline)) {
+                EXPECT_EQ(reach, 1.0) << corner << " " << outlineFault(h.outline)->text;
+                continue;
+            }
+            ++simple;
+            {
+                OutputFile f(r.dir, "candidate.tor", 25);
+                writeTorFile(h, f);
+                f.commit();
+            }
+            const sim::HornSetup back = readBack(r.dir, "candidate.tor");
+            EXPECT_EQ(back.kind, HornKind::AxiallyCorrugated);
+            ASSERT_EQ(back.horn.outline.size(), h.outline.size());
+            for (std::size_t n = 0; n < h.outline.size(); ++n) {
+                EXPECT_NEAR(back.horn.outline[n].z, h.outline[n].z,
+                            1e-5 * std::max(1.0, std::abs(h.outline[n].z)));
+                EXPECT_NEAR(back.horn.outline[n].rho, h.outline[n].rho,
+                            1e-5 * std::max(1.0, h.outline[n].rho));
+            }
+            EXPECT_EQ(back.portZ, h.port.z);
+        }
+    EXPECT_GE(simple, 64) << simple << " of " << corners;
 }
 
 }  // namespace

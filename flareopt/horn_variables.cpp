@@ -342,11 +342,13 @@ std::vector<Variable> axialVariables(const HornModel& horn, const VariableSettin
         move(d, bottom + 1, false, -1);
         depths.push_back(d);
         // Half way to the neighbouring faces (the port plane before the
-        // first, the aperture after the last).
+        // first, the aperture after the last); back by no more than the
+        // slot may deepen.
         const double before = k == 0 ? horn.port.z : o[face - 4].z;
         const double after = o[face + 4].z;
         Variable z = variable("ridge_z_" + std::to_string(k + 1), ToleranceClass::Width, o[face].z,
-                              o[face].z - 0.5 * (o[face].z - before), o[face].z + 0.5 * (after - o[face].z));
+                              o[face].z - std::min(0.5 * (o[face].z - before), 0.9 * room),
+                              o[face].z + 0.5 * (after - o[face].z));
         for (int n = face; n <= bottom + 1; ++n) move(z, n, false, 1);
         positions.push_back(z);
     }
