@@ -37,6 +37,9 @@ constexpr int kPictureUnit = 35;
 constexpr int kChampUnit = 26;
 // Horns made to the tolerance in each evaluation of --robust, by default.
 constexpr int kRobustSamples = 8;
+// The robust horns' errors come from a stream of the seed apart from the
+// yield's, so that the yield is not judged on the horns searched for.
+constexpr std::uint64_t kRobustStream = 0x9E3779B97F4A7C15ULL;
 
 const char* const kUsage =
     "Usage: flareopt FILE.tor --goals GOALS [--vary NAME]... [-o PREFIX] [--threads N]\n"
@@ -318,7 +321,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
         return opt::evaluate(design, variables, x, goals, analysis, limits);
     };
     const std::vector<std::vector<double>> robustErrors =
-        robust ? toleranceErrors(variables, *tolerance, robustSamples, search.seed)
+        robust ? toleranceErrors(variables, *tolerance, robustSamples, search.seed ^ kRobustStream)
                : std::vector<std::vector<double>>{};
     const std::function<opt::Evaluation(const std::vector<double>&)> searched =
         robust ? [&](const std::vector<double>& x) { return robustEvaluation(f, x, robustErrors); } : f;
