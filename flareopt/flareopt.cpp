@@ -299,8 +299,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     settings.only = vary;
     std::vector<opt::Variable> variables = opt::hornVariables(design, settings, c.file);
     opt::giveBounds(variables, bounds);
-    const std::optional<HornModel> champDesign =
-        champ ? std::optional<HornModel>(opt::champOutline(design, c.file)) : std::nullopt;
+    if (champ) opt::champOutline(design, c.file);  // a horn without one refused before any output
     if (!env.analysis)
         if (const std::optional<std::string> why =
                 opt::modesRefusal(design, c.file, (io.dir / c.file).parent_path()))
@@ -313,7 +312,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     OutputFile history(io.dir, names[1], kHistoryUnit), picture(io.dir, names[2], kPictureUnit);
     OutputFile tor(io.dir, names[0], kTorUnit);
     std::optional<OutputFile> champFile;
-    if (champDesign) champFile.emplace(io.dir, names[3], kChampUnit);
+    if (champ) champFile.emplace(io.dir, names[3], kChampUnit);
 
     const opt::Analysis analysis =
         env.analysis ? env.analysis(design, threads)
