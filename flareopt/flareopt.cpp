@@ -302,7 +302,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     if (champ) opt::champOutline(design, c.file);  // a horn without one refused before any output
     if (!env.analysis)
         if (const std::optional<std::string> why =
-                opt::modesRefusal(design, c.file, (io.dir / c.file).parent_path()))
+                opt::modesRefusal(design, c.file, (io.dir / c.file).parent_path(), goals.band.frequencies()))
             throw RunError(c.file + ": flareopt analyses by mode matching: " + *why +
                            "; this horn needs flaresim's aperture or fdtd method");
     opt::Manufacturing limits;

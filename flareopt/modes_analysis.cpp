@@ -6,8 +6,11 @@
 namespace horn::opt {
 
 std::optional<std::string> modesRefusal(const HornModel& horn, const std::string& file,
-                                        const std::filesystem::path& folder) {
-    return sim::modesNotBuilt(sim::hornSetup(horn, file, folder), 0);
+                                        const std::filesystem::path& folder,
+                                        const std::vector<double>& frequenciesGHz) {
+    sim::HornSetup setup = sim::hornSetup(horn, file, folder);
+    setup.frequenciesGHz = frequenciesGHz;
+    return sim::modesNotBuilt(setup, 0);
 }
 
 Analysis modesAnalysis(const std::string& file, const std::filesystem::path& folder, int threads, int modes) {
