@@ -1,6 +1,11 @@
 #include "linear_algebra.hpp"
 
+#include <atomic>
 #include <chrono>
+#include <cmath>
+#include <utility>
+
+#include "product_kernel.hpp"
 
 extern "C" {
 void zgemm_(const char* transa, const char* transb, const int* m, const int* n, const int* k,
@@ -24,7 +29,103 @@ struct Timed {
     ~Timed() { seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); }
 };
 
+Kernels detected() {
+#if HORN_PRODUCT_KERNEL
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+        return __builtin_cpu_supports("avx512f") ? Kernels::Avx512 : Kernels::Avx2;
+#endif
+    return Kernels::Blas;
+}
+
+std::atomic<Kernels> chosen{detected()};
+
+// c = alpha a b + beta c (m x k by k x n), by the chosen kernels.
+void gemm(int m, int n, int k, cplx alpha, const cplx* a, int lda, const cplx* b, int ldb, cplx beta, cplx* c,
+          int ldc) {
+    if (m == 0 || n == 0) return;
+#if HORN_PRODUCT_KERNEL
+    const Kernels kind = chosen.load(std::memory_order_relaxed);
+    if (kind != Kernels::Blas) {
+        (kind == Kernels::Avx512 ? productAvx512 : productAvx2)(
+            m, n, k, reinterpret_cast<const double*>(&alpha), reinterpret_cast<const double*>(a), lda,
+            reinterpret_cast<const double*>(b), ldb, reinterpret_cast<const double*>(&beta),
+            reinterpret_cast<double*>(c), ldc);
+        return;
+    }
+#endif
+    zgemm_("N", "N", &m, &n, &k, &alpha, a, &lda, b, &ldb, &beta, c, &ldc);
+}
+
+// Swaps rows i and piv[i] for i from `from` to `to`, over `cols` columns.
+void swapRows(cplx* a, int lda, int cols, const int* piv, int from, int to) {
+    for (int i = from; i < to; ++i)
+        if (piv[i] != i)
+            for (int j = 0; j < cols; ++j)
+                std::swap(a[i + static_cast<std::ptrdiff_t>(j) * lda],
+                          a[piv[i] + static_cast<std::ptrdiff_t>(j) * lda]);
+}
+
+// b = l^-1 b, l unit lower triangular n x n, b n x cols.
+void lowerSolve(int n, int cols, const cplx* l, int ldl, cplx* b, int ldb) {
+    if (n <= 1) return;
+    const int n1 = n / 2;
+    lowerSolve(n1, cols, l, ldl, b, ldb);
+    gemm(n - n1, cols, n1, -1.0, l + n1, ldl, b, ldb, 1.0, b + n1, ldb);
+    lowerSolve(n - n1, cols, l + n1 + static_cast<std::ptrdiff_t>(n1) * ldl, ldl, b + n1, ldb);
+}
+
+// b = u^-1 b, u upper triangular n x n.
+void upperSolve(int n, int cols, const cplx* u, int ldu, cplx* b, int ldb) {
+    if (n == 1) {
+        const cplx inverse = 1.0 / u[0];
+        for (int j = 0; j < cols; ++j) b[static_cast<std::ptrdiff_t>(j) * ldb] *= inverse;
+        return;
+    }
+    const int n1 = n / 2;
+    upperSolve(n - n1, cols, u + n1 + static_cast<std::ptrdiff_t>(n1) * ldu, ldu, b + n1, ldb);
+    gemm(n1, cols, n - n1, -1.0, u + static_cast<std::ptrdiff_t>(n1) * ldu, ldu, b + n1, ldb, 1.0, b, ldb);
+    upperSolve(n1, cols, u, ldu, b, ldb);
+}
+
+// The LU factorisation with partial pivoting of the m x n panel a (m >= n),
+// by halves of its columns so that nearly all the work is products: the
+// left half factorised, the right half's top solved and its bottom
+// updated, then the bottom right factorised.  piv[j] is the row (of the
+// panel) swapped with row j.  False when a pivot is 0.
+bool factor(int m, int n, cplx* a, int lda, int* piv) {
+    if (n == 1) {
+        int p = 0;
+        double largest = -1;
+        for (int i = 0; i < m; ++i) {
+            const double size = std::abs(a[i].real()) + std::abs(a[i].imag());
+            if (size > largest) largest = size, p = i;
+        }
+        piv[0] = p;
+        if (!(largest > 0)) return false;
+        std::swap(a[0], a[p]);
+        const cplx inverse = 1.0 / a[0];
+        for (int i = 1; i < m; ++i) a[i] *= inverse;
+        return true;
+    }
+    const int n1 = n / 2, n2 = n - n1;
+    cplx* right = a + static_cast<std::ptrdiff_t>(n1) * lda;
+    if (!factor(m, n1, a, lda, piv)) return false;
+    swapRows(right, lda, n2, piv, 0, n1);
+    lowerSolve(n1, n2, a, lda, right, lda);
+    gemm(m - n1, n2, n1, -1.0, a + n1, lda, right, lda, 1.0, right + n1, lda);
+    if (!factor(m - n1, n2, right + n1, lda, piv + n1)) return false;
+    for (int i = n1; i < n; ++i) piv[i] += n1;
+    swapRows(a, lda, n1, piv, n1, n);
+    return true;
+}
+
 }  // namespace
+
+bool kernelsAvailable(Kernels k) { return k <= detected(); }
+Kernels kernels() { return chosen.load(); }
+void useKernels(Kernels k) {
+    if (kernelsAvailable(k)) chosen.store(k);
+}
 
 Matrix Matrix::identity(int n) {
     Matrix m(n, n);
@@ -46,10 +147,8 @@ void multiply(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha, cplx beta
         for (cplx& x : c.v) x *= beta;
         return;
     }
-    const int lda = a.rows, ldb = b.rows, ldc = c.rows;
     const Timed timed;
-    zgemm_("N", "N", &a.rows, &b.cols, &a.cols, &alpha, a.data(), &lda, b.data(), &ldb, &beta, c.data(),
-           &ldc);
+    gemm(a.rows, b.cols, a.cols, alpha, a.data(), a.rows, b.data(), b.rows, beta, c.data(), c.rows);
     flops += 8.0 * a.rows * b.cols * a.cols;
 }
 
@@ -66,7 +165,16 @@ bool solveInPlace(Matrix& a, Matrix& b) {
     int info = 0;
     const int lda = n, ldb = b.rows;
     const Timed timed;
-    zgesv_(&n, &b.cols, a.data(), &lda, pivots.data(), b.data(), &ldb, &info);
+    if (chosen.load(std::memory_order_relaxed) != Kernels::Blas) {
+        info = factor(n, n, a.data(), lda, pivots.data()) ? 0 : 1;
+        if (info == 0) {
+            swapRows(b.data(), ldb, b.cols, pivots.data(), 0, n);
+            lowerSolve(n, b.cols, a.data(), lda, b.data(), ldb);
+            upperSolve(n, b.cols, a.data(), lda, b.data(), ldb);
+        }
+    } else {
+        zgesv_(&n, &b.cols, a.data(), &lda, pivots.data(), b.data(), &ldb, &info);
+    }
     flops += 8.0 * (n * static_cast<double>(n) * n / 3 + static_cast<double>(n) * n * b.cols);
     return info == 0;
 }

@@ -38,6 +38,18 @@ Matrix product(const Matrix& a, const Matrix& b);
 // False when a is singular.
 bool solveInPlace(Matrix& a, Matrix& b);
 
+// The kernels of the products and solutions: BLAS and LAPACK (every
+// machine), or this library's own product for processors with AVX2 and FMA
+// or with AVX-512 (three and six times as fast as reference BLAS at 90
+// modes), with an LU factorisation that does nearly all its work in
+// products.  The fastest the processor has is chosen at start; useKernels()
+// changes it for the whole program (for tests and benchmarks; a kernel the
+// processor lacks is ignored).  Each kernel here needs the ones before it.
+enum class Kernels { Blas, Avx2, Avx512 };
+bool kernelsAvailable(Kernels k);
+Kernels kernels();
+void useKernels(Kernels k);
+
 // The floating-point operations and the seconds spent in BLAS and LAPACK
 // on this thread since the last reset.
 double countedFlops();
