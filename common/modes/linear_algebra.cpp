@@ -134,14 +134,25 @@ Matrix Matrix::identity(int n) {
 }
 
 Matrix Matrix::transposed() const {
-    Matrix t(cols, rows);
-    for (int j = 0; j < cols; ++j)
-        for (int i = 0; i < rows; ++i) t(j, i) = (*this)(i, j);
+    Matrix t;
+    transposeInto(t);
     return t;
 }
 
+void Matrix::transposeInto(Matrix& t) const {
+    t.reshape(cols, rows);
+    for (int j = 0; j < cols; ++j)
+        for (int i = 0; i < rows; ++i) t(j, i) = (*this)(i, j);
+}
+
+void Matrix::reshape(int r, int c) {
+    rows = r;
+    cols = c;
+    v.resize(static_cast<std::size_t>(r) * c);
+}
+
 void multiply(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha, cplx beta) {
-    if (beta == 0.0 && (c.rows != a.rows || c.cols != b.cols)) c = Matrix(a.rows, b.cols);
+    if (beta == 0.0 && (c.rows != a.rows || c.cols != b.cols)) c.reshape(a.rows, b.cols);
     if (a.rows == 0 || b.cols == 0) return;
     if (a.cols == 0) {
         for (cplx& x : c.v) x *= beta;

@@ -28,6 +28,10 @@ struct Matrix {
 
     static Matrix identity(int n);
     Matrix transposed() const;
+    void transposeInto(Matrix& t) const;
+    // rows x cols, the storage kept where it is large enough (the entries
+    // are then unspecified).
+    void reshape(int r, int c);
 };
 
 // c = alpha a b + beta c (c sized a.rows x b.cols beforehand when beta != 0).
