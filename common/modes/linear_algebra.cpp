@@ -31,20 +31,30 @@ struct Timed {
 
 Kernels detected() {
 #if HORN_PRODUCT_KERNEL
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
-        return __builtin_cpu_supports("avx512f") ? Kernels::Avx512 : Kernels::Avx2;
+    static const int support = productKernelSupport();
+    if (support > 0) return support > 1 ? Kernels::Avx512 : Kernels::Avx2;
 #endif
     return Kernels::Blas;
 }
 
-std::atomic<Kernels> chosen{detected()};
+// The kernels in use, found on the first product (not at start-up, which
+// every run of the programs pays for).
+std::atomic<int> chosen{-1};
+
+Kernels current() {
+    const int k = chosen.load(std::memory_order_relaxed);
+    if (k >= 0) return static_cast<Kernels>(k);
+    const Kernels found = detected();
+    chosen.store(static_cast<int>(found));
+    return found;
+}
 
 // c = alpha a b + beta c (m x k by k x n), by the chosen kernels.
 void gemm(int m, int n, int k, cplx alpha, const cplx* a, int lda, const cplx* b, int ldb, cplx beta, cplx* c,
           int ldc) {
     if (m == 0 || n == 0) return;
 #if HORN_PRODUCT_KERNEL
-    const Kernels kind = chosen.load(std::memory_order_relaxed);
+    const Kernels kind = current();
     if (kind != Kernels::Blas) {
         (kind == Kernels::Avx512 ? productAvx512 : productAvx2)(
             m, n, k, reinterpret_cast<const double*>(&alpha), reinterpret_cast<const double*>(a), lda,
@@ -122,9 +132,9 @@ bool factor(int m, int n, cplx* a, int lda, int* piv) {
 }  // namespace
 
 bool kernelsAvailable(Kernels k) { return k <= detected(); }
-Kernels kernels() { return chosen.load(); }
+Kernels kernels() { return current(); }
 void useKernels(Kernels k) {
-    if (kernelsAvailable(k)) chosen.store(k);
+    if (kernelsAvailable(k)) chosen.store(static_cast<int>(k));
 }
 
 Matrix Matrix::identity(int n) {
@@ -176,7 +186,7 @@ bool solveInPlace(Matrix& a, Matrix& b) {
     int info = 0;
     const int lda = n, ldb = b.rows;
     const Timed timed;
-    if (chosen.load(std::memory_order_relaxed) != Kernels::Blas) {
+    if (current() != Kernels::Blas) {
         info = factor(n, n, a.data(), lda, pivots.data()) ? 0 : 1;
         if (info == 0) {
             swapRows(b.data(), ldb, b.cols, pivots.data(), 0, n);

@@ -11,11 +11,25 @@
 
 #if HORN_PRODUCT_KERNEL
 
+#include <cpuid.h>
 #include <immintrin.h>
 
 #define HORN_AVX2 __attribute__((target("avx2,fma")))
 
 namespace horn::modes {
+
+int productKernelSupport() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+    const bool osxsave = c & (1u << 27), avx = c & (1u << 28), fma = c & (1u << 12);
+    if (!osxsave || !avx || !fma) return 0;
+    unsigned lo = 0, hi = 0;
+    __asm__("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    if ((lo & 6) != 6) return 0;  // the XMM and YMM state saved by the system
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & (1u << 5))) return 0;
+    const bool avx512 = (b & (1u << 16)) && (lo & 0xe6) == 0xe6;  // and the ZMM state
+    return avx512 ? 2 : 1;
+}
 
 namespace {
 

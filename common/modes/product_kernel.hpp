@@ -15,6 +15,10 @@
 namespace horn::modes {
 
 #if HORN_PRODUCT_KERNEL
+// What the processor and the operating system support: 0 neither kernel,
+// 1 AVX2 and FMA, 2 AVX-512F as well (by CPUID and XGETBV, without the
+// compiler runtime's start-up detection).
+int productKernelSupport();
 void productAvx2(int m, int n, int k, const double* alpha, const double* a, int lda, const double* b, int ldb,
                  const double* beta, double* c, int ldc);
 // The same for processors with AVX-512F.
