@@ -50,8 +50,10 @@ constexpr double kMostStoredEntries = 1 << 23;
 // g E on both sides: the reflection r seen at the right end of a length of
 // guide g seen from its left end.
 void propagateReflection(Matrix& r, const std::vector<cplx>& e) {
-    for (int j = 0; j < r.cols; ++j)
-        for (int i = 0; i < r.rows; ++i) r(i, j) *= e[i] * e[j];
+    for (int j = 0; j < r.cols; ++j) {
+        cplx* column = &r(0, j);
+        for (int i = 0; i < r.rows; ++i) column[i] = times(column[i], times(e[i], e[j]));
+    }
 }
 
 std::vector<cplx> phases(const GuideModes& g, double length) {
@@ -168,11 +170,12 @@ Response Cascade::solve(double k, Excitation excitation) const {
                 std::vector<cplx> next(t[i].rows);
                 for (int j = 0; j < t[i].cols; ++j) {
                     const cplx twice = 2.0 * wave[j];
-                    for (int q = 0; q < t[i].rows; ++q) next[q] += t[i](q, j) * twice;
+                    const cplx* column = &t[i](0, j);
+                    for (int q = 0; q < t[i].rows; ++q) next[q] += times(column[q], twice);
                 }
                 wave = std::move(next);
             }
-            for (std::size_t q = 0; q < wave.size(); ++q) wave[q] *= e[i][q];
+            for (std::size_t q = 0; q < wave.size(); ++q) wave[q] = times(wave[q], e[i][q]);
         }
         r.forward = std::move(wave);
     }

@@ -14,6 +14,13 @@ namespace horn::modes {
 
 using cplx = std::complex<double>;
 
+// a b written out, without the checks for infinite parts that the
+// compiler adds to the complex product (the solver's numbers are finite),
+// so that loops of them are vectorised.
+inline cplx times(cplx a, cplx b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 // Column-major, rows x cols.
 struct Matrix {
     int rows = 0, cols = 0;

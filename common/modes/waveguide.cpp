@@ -164,8 +164,9 @@ void scaledCoupling(const std::vector<double>& x, const GuideModes& small, const
     mm.reshape(n1, n2);
     for (int k = 0; k < n2; ++k) {
         const cplx over = 1.0 / large.rootZ[k];
-        for (int i = 0; i < n1; ++i)
-            mm(i, k) = small.rootZ[i] * (x[i + static_cast<std::size_t>(k) * n1] * over);
+        const double* column = &x[static_cast<std::size_t>(k) * n1];
+        cplx* out = &mm(0, k);
+        for (int i = 0; i < n1; ++i) out[i] = times(small.rootZ[i], column[i] * over);
     }
 }
 
