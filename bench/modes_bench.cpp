@@ -6,10 +6,13 @@
 // band of frequencies on threads (the fastest of three runs).
 //
 //   modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas]
+//   modes_bench FILE.tor --aperture
 //
 // prints "ms_per_frequency gflops product_gflops outside_share
 // band_seconds kernels"; --blas uses BLAS and LAPACK whatever the
-// processor has.
+// processor has.  --aperture prints the milliseconds a frequency of the
+// aperture method on the same file (the fastest of five runs), for the
+// band table beside it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "aperture_method.hpp"
 #include "horn_setup.hpp"
 #include "linear_algebra.hpp"
 #include "modes_method.hpp"
@@ -68,12 +72,29 @@ int main(int argc, char** argv) {
         modes::useKernels(modes::Kernels::Blas);
         args.erase(blas);
     }
+    bool aperture = false;
+    if (const auto a = std::find(args.begin(), args.end(), "--aperture"); a != args.end()) {
+        aperture = true;
+        args.erase(a);
+    }
     if (args.empty()) {
-        std::fprintf(stderr, "usage: modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas]\n");
+        std::fprintf(
+            stderr,
+            "usage: modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas] | FILE.tor --aperture\n");
         return 1;
     }
     try {
         sim::HornSetup setup = sim::readHornSetup(".", args[0]);
+        if (aperture) {
+            double fastest = 1e30;
+            for (int r = 0; r < 5; ++r) {
+                const double t0 = now();
+                sim::apertureMethod(setup, sim::Sampling{1});
+                fastest = std::min(fastest, now() - t0);
+            }
+            std::printf("%.3f aperture\n", fastest / setup.frequenciesGHz.size() * 1e3);
+            return 0;
+        }
         sim::ModesOptions o;
         o.modes = args.size() > 1 ? std::atoi(args[1].c_str()) : sim::kDefaultModes;
         o.threads = 1;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 #include "product_kernel.hpp"
 
@@ -75,9 +76,37 @@ void swapRows(cplx* a, int lda, int cols, const int* piv, int from, int to) {
                           a[piv[i] + static_cast<std::ptrdiff_t>(j) * lda]);
 }
 
+// The triangles of at most this size are solved by their inverse (in a
+// product), the larger ones by halves.
+constexpr int kSmallTriangle = 12;
+
+// b = t b, t n x n, through a copy of b (per thread, kept).
+void timesSmall(int n, int cols, const cplx* t, cplx* b, int ldb) {
+    thread_local std::vector<cplx> copy;
+    copy.resize(static_cast<std::size_t>(n) * cols);
+    for (int j = 0; j < cols; ++j)
+        for (int i = 0; i < n; ++i)
+            copy[i + static_cast<std::size_t>(j) * n] = b[i + static_cast<std::ptrdiff_t>(j) * ldb];
+    gemm(n, cols, n, 1.0, t, n, copy.data(), n, 0.0, b, ldb);
+}
+
 // b = l^-1 b, l unit lower triangular n x n, b n x cols.
 void lowerSolve(int n, int cols, const cplx* l, int ldl, cplx* b, int ldb) {
     if (n <= 1) return;
+    if (n <= kSmallTriangle) {
+        cplx inverse[kSmallTriangle * kSmallTriangle] = {};
+        for (int j = 0; j < n; ++j) {
+            inverse[j + j * n] = 1.0;
+            for (int i = j + 1; i < n; ++i) {
+                cplx sum = 0;
+                for (int k = j; k < i; ++k)
+                    sum += l[i + static_cast<std::ptrdiff_t>(k) * ldl] * inverse[k + j * n];
+                inverse[i + j * n] = -sum;
+            }
+        }
+        timesSmall(n, cols, inverse, b, ldb);
+        return;
+    }
     const int n1 = n / 2;
     lowerSolve(n1, cols, l, ldl, b, ldb);
     gemm(n - n1, cols, n1, -1.0, l + n1, ldl, b, ldb, 1.0, b + n1, ldb);
@@ -86,9 +115,18 @@ void lowerSolve(int n, int cols, const cplx* l, int ldl, cplx* b, int ldb) {
 
 // b = u^-1 b, u upper triangular n x n.
 void upperSolve(int n, int cols, const cplx* u, int ldu, cplx* b, int ldb) {
-    if (n == 1) {
-        const cplx inverse = 1.0 / u[0];
-        for (int j = 0; j < cols; ++j) b[static_cast<std::ptrdiff_t>(j) * ldb] *= inverse;
+    if (n <= kSmallTriangle) {
+        cplx inverse[kSmallTriangle * kSmallTriangle] = {};
+        for (int j = 0; j < n; ++j) {
+            inverse[j + j * n] = 1.0 / u[j + static_cast<std::ptrdiff_t>(j) * ldu];
+            for (int i = j - 1; i >= 0; --i) {
+                cplx sum = 0;
+                for (int k = i + 1; k <= j; ++k)
+                    sum += u[i + static_cast<std::ptrdiff_t>(k) * ldu] * inverse[k + j * n];
+                inverse[i + j * n] = -sum / u[i + static_cast<std::ptrdiff_t>(i) * ldu];
+            }
+        }
+        timesSmall(n, cols, inverse, b, ldb);
         return;
     }
     const int n1 = n / 2;
