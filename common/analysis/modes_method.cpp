@@ -202,7 +202,11 @@ std::vector<FrequencyField> modesMethod(const HornSetup& s, const Sampling& samp
         cascade.emplace(table, p.sections, p.modes);
         solve = [&](double k, modes::Excitation e) { return cascade->solve(k, e); };
     } else {
-        slices.emplace(table, p.slices, p.modes);
+        try {
+            slices.emplace(table, p.slices, p.modes);
+        } catch (const std::exception& e) {
+            refuseFile(s.file, "profile " + s.geometryName + ": " + e.what());
+        }
         solve = [&](double k, modes::Excitation e) { return slices->solve(k, e); };
     }
     std::atomic<std::size_t> next{0};
