@@ -270,26 +270,37 @@ TEST(FlareoptRun, TheChampOutlineIsRingflaresOwnAndReadsBack) {
     EXPECT_EQ(testing::readFile(dir / "best.tor"), testing::readFile(dir / "ring-grasp.tor"));
 }
 
-TEST(FlareoptRun, AnAxiallyCorrugatedHornIsVariedWhereTheModeMatchingTakesIt) {
+TEST(FlareoptRun, AnAxiallyCorrugatedHornIsReshapedByModeMatching) {
     OptRun r;
-    r.goals("band 10 10 1\nlength <= 1000\n");
-    const sim::HornSetup design = readBack(r.dir, "ribflare-gain.tor");
-    const std::optional<std::string> notBuilt = sim::modesNotBuilt(design, 0);
-    const RunResult real = r.run({"ribflare-gain.tor", "--goals", "g.goals", "--evaluations", "3"});
-    if (notBuilt) {
-        EXPECT_EQ(real.status, 1);
-        EXPECT_EQ(real.err, "flareopt: ribflare-gain.tor: flareopt analyses by mode matching: " + *notBuilt +
-                                "; this horn needs flaresim's aperture or fdtd method\n");
-        EXPECT_FALSE(fs::exists(r.dir / "ribflare-gain-opt.tor"));
-    } else {
-        EXPECT_EQ(real.status, 0) << real.err;
-    }
-    // Its variables, with an analysis that takes it.
-    const RunResult out = r.run({"ribflare-gain.tor", "--goals", "g.goals", "-o", "rib"}, withoutFields());
+    r.goals("band 9.5 10.5 3\nreturn_loss >= 30\n");
+    const RunResult out = r.run({"ribflare-gain.tor", "--goals", "g.goals", "--evaluations", "8", "--modes",
+                                 "20", "--restarts", "0", "-o", "rib"});
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_NE(out.out.find("ridge_depth_3"), std::string::npos) << out.out;
     EXPECT_NE(out.out.find("ridge_z_1"), std::string::npos) << out.out;
-    EXPECT_EQ(readBack(r.dir, "rib.tor").kind, HornKind::AxiallyCorrugated);
+    const sim::HornSetup back = readBack(r.dir, "rib.tor");
+    EXPECT_EQ(back.kind, HornKind::AxiallyCorrugated);
+    EXPECT_EQ(back.horn.outline.size(), 19u);
+    EXPECT_FALSE(outlineFault(back.horn.outline));
+}
+
+TEST(FlareoptRun, AHornTheModeMatchingDoesNotTakeIsRefusedNamingTheMethodsThatDo) {
+    OptRun r;
+    // The Potter horn excited in TE21.
+    std::string tor = testing::readFile(r.dir / "potter-gain.tor");
+    const std::size_t at = tor.find("m_index          : 1");
+    ASSERT_NE(at, std::string::npos);
+    tor[at + 19] = '2';
+    testing::writeFile(r.dir / "te21.tor", tor);
+    r.goals("band 10 10 1\nreturn_loss >= 30\n");
+    const RunResult out = r.run({"te21.tor", "--goals", "g.goals"});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(
+        out.err,
+        "flareopt: te21.tor: flareopt analyses by mode matching: the port mode TE21 is not of azimuthal "
+        "order 1; this horn needs flaresim's aperture or fdtd method\n");
+    EXPECT_FALSE(fs::exists(r.dir / "te21-opt.tor"));
+    EXPECT_FALSE(fs::exists(r.dir / "te21-opt-history.csv"));
 }
 
 TEST(FlareoptRun, RidgeCandidatesWithinTheirBoundsAreWrittenAndReadBackAsTheirKind) {
