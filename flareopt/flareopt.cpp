@@ -10,6 +10,7 @@
 #include "build_info.hpp"
 #include "champ_writer.hpp"
 #include "command_line.hpp"
+#include "confirm.hpp"
 #include "file_error.hpp"
 #include "goals.hpp"
 #include "horn_reader.hpp"
@@ -47,6 +48,8 @@ const char* const kUsage =
     "                [--converter-slots M] [--profile-points K] [--monotone]\n"
     "                [--bounds \"NAME LOW HIGH\"]... [--min-wall W] [--modes N] [--champ]\n"
     "                [--tolerance SPEC [--samples N] [--robust [--robust-samples N]]]\n"
+    "                [--confirm METHOD [--confirm-top K] [--confirm-option ARG]...\n"
+    "                 [--cluster slurm [--partition P] [--sbatch-option OPT]... [--allow-local]]]\n"
     "Reshapes a circular horn (coneflare, stepflare, ringflare, ribflare) from its TOR\n"
     "file until it meets the goals of the file GOALS over their band, analysed by mode\n"
     "matching, and writes the result as a horn of the same kind: PREFIX.tor, every\n"
@@ -80,11 +83,19 @@ const char* const kUsage =
     "  --robust-samples N    the horns made to the tolerance in each evaluation of --robust\n"
     "                        (default 8)\n"
     "  --champ               corrugated: also write the CHAMP outline PREFIX.dat\n"
+    "  --confirm METHOD      analyse the result again with flaresim's METHOD (fdtd: full\n"
+    "                        wave) in PREFIX-confirm/, its goals judged there too\n"
+    "  --confirm-top K       confirm the K best horns of the search (default 1: the result)\n"
+    "  --confirm-option ARG  a further argument of flaresim (--cells-per-wavelength=20)\n"
+    "  --cluster slurm       the confirmations as one Slurm job array (PREFIX-confirm/ on a\n"
+    "                        file system the nodes share; --allow-local: this machine's)\n"
+    "  --partition P, --sbatch-option OPT  the array's partition, further sbatch arguments\n"
     "  -h, --help            show this help and end\n"
     "      --version         show the version and end\n"
     "\n"
     "Exit status: 0 the result written (the goals table says which goals it meets),\n"
-    "1 error (nothing written).\n";
+    "1 error (nothing written; or, after the result is written, confirmations that gave\n"
+    "no figures, their count in the message).\n";
 
 int countValue(const std::string& option, const std::string& text, int low, int high) {
     const std::optional<double> v = tor::number(text);
@@ -194,7 +205,8 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     opt::SearchSettings search;
     std::optional<double> minimumWall;
     bool samplesGiven = false, monotone = false, champ = false, robust = false, robustSamplesGiven = false;
-    const OptionSpec options[] = {
+    opt::ConfirmSettings confirm;
+    std::vector<OptionSpec> options = {
         {{"--goals"},
          "a goals file",
          "more than one goals file",
@@ -268,6 +280,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
              samplesGiven = true;
          }},
     };
+    opt::addConfirmOptions(options, confirm);
     const CommandLine c = parseCommandLine(kFlareopt, io.args, options);
     if (answerHelpOrVersion(io, c, kFlareopt, kUsage, HORN_VERSION)) return;
     if (c.file.empty()) usageError(kFlareopt, "no FILE.tor to optimise");
@@ -276,6 +289,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     if (samplesGiven && !toleranceText) usageError(kFlareopt, "--samples belongs to --tolerance");
     if (robust && !toleranceText) usageError(kFlareopt, "--robust needs the --tolerance of its horns");
     if (robustSamplesGiven && !robust) usageError(kFlareopt, "--robust-samples belongs to --robust");
+    opt::checkConfirmSettings(confirm);
     const std::optional<opt::Tolerance> tolerance =
         toleranceText ? std::optional<opt::Tolerance>(opt::readTolerance(*toleranceText)) : std::nullopt;
 
@@ -288,6 +302,8 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
                 if (sameFile(io.dir / input, io.dir / n))
                     throw RunError(n + " would replace " + input + "; name another prefix with -o");
 
+    const fs::path confirmFolder = io.dir / (prefix + "-confirm");
+    opt::checkConfirmFolder(confirm, confirmFolder, prefix + "-confirm");
     const opt::Goals goals = opt::readGoals(readWholeFile(io.dir / *goalsFile, *goalsFile), *goalsFile);
     const HornModel design = readHornFiles(io.dir, c.file, HornUse::Analysis);
     opt::VariableSettings settings;
@@ -372,6 +388,24 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     outputs.add(picture);
     outputs.commit();
     io.out.write(report);
+    if (confirm.method && !result.stopped) {
+        opt::ConfirmRequest request{confirmFolder,
+                                    &design,
+                                    &variables,
+                                    &goals,
+                                    &limits,
+                                    &result.history,
+                                    opt::bestEvaluations(result.history, result.best, confirm.top),
+                                    env.interrupted,
+                                    nullptr};
+        if (env.progress)
+            request.progress = [&](const std::string& l) { io.err.write("flareopt: " + l + "\n"); };
+        const opt::ConfirmOutcome confirmed = opt::confirmHorns(confirm, request);
+        io.out.write("\n" + confirmed.report);
+        if (confirmed.failed > 0)
+            throw RunError(std::to_string(confirmed.failed) + " of " + std::to_string(request.chosen.size()) +
+                           " confirmations gave no figures (see the confirmation report)");
+    }
 }
 
 }  // namespace horn

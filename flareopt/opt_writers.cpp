@@ -86,7 +86,16 @@ std::vector<std::string> historyLines(const std::vector<Variable>& variables, co
 }
 
 std::string goalTable(const Goals& goals, const Evaluation& design, const Evaluation& result) {
-    std::string t = "goal                  bound                         design     result  met\n";
+    return goalComparison(goals, design, result, "design", "result");
+}
+
+std::string goalComparison(const Goals& goals, const Evaluation& first, const Evaluation& second,
+                           const std::string& firstHeading, const std::string& secondHeading) {
+    std::string head = "goal";
+    head.resize(22, ' ');
+    head += "bound";
+    head.resize(47, ' ');
+    std::string t = head + " " + padded(firstHeading, 10) + " " + padded(secondHeading, 10) + "  met\n";
     for (std::size_t i = 0; i < goals.goals.size(); ++i) {
         const Goal& g = goals.goals[i];
         std::string name = goalWord(g.kind);
@@ -96,8 +105,8 @@ std::string goalTable(const Goals& goals, const Evaluation& design, const Evalua
         const auto value = [&](const Evaluation& e) {
             return i < e.goals.size() ? number(worstValue(e.goals[i]), 3) : std::string("-");
         };
-        const bool met = i < result.goals.size() && result.goals[i].worst == 0;
-        t += name + " " + b + " " + padded(value(design), 10) + " " + padded(value(result), 10) + "  " +
+        const bool met = i < second.goals.size() && second.goals[i].worst == 0;
+        t += name + " " + b + " " + padded(value(first), 10) + " " + padded(value(second), 10) + "  " +
              (met ? "yes" : "no") + "\n";
     }
     return t;

@@ -28,6 +28,12 @@ std::vector<std::string> historyLines(const std::vector<Variable>& variables, co
 // the result, and whether the result meets it; lines end in LF.
 std::string goalTable(const Goals& goals, const Evaluation& design, const Evaluation& result);
 
+// The same table for two analyses of one horn under their headings (the
+// search's and a confirming method's); met says whether the second meets
+// each goal.
+std::string goalComparison(const Goals& goals, const Evaluation& first, const Evaluation& second,
+                           const std::string& firstHeading, const std::string& secondHeading);
+
 // The variables: design value, result, bounds; lines end in LF.
 std::string variableTable(const std::vector<Variable>& variables, const Evaluation& result);
 
