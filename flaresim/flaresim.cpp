@@ -218,12 +218,14 @@ void simulate(Io& io, const std::string& file, const std::optional<std::vector<d
         if (f.phiCuts.size() != sampling.phiDeg.size())
             throw RunError(file + ": the " + method.name +
                            " method gives the cuts phi = 0, 45 and 90 only, not those of --phi-cuts");
-        reflectorFigures.add(sim::feedPattern(f, setup.wavelength(f.frequencyGHz)), f.frequencyGHz, f.extra);
+        if (reflectorFigures.asked())
+            reflectorFigures.add(sim::feedPattern(f, setup.wavelength(f.frequencyGHz)), f.frequencyGHz,
+                                 f.extra);
         figures.push_back(sim::patternFigures(f, setup.wavelength(f.frequencyGHz), edgeAngle));
         fields.push_back(std::move(f));
         const std::size_t i = fields.size() - 1;
         if (!fileFailure) try {
-                for (const std::string& l : sim::cutFileLines(run, i)) cut.line(l);
+                cut.text(sim::cutFileText(run, i));
                 if (i == 0) csv.line(sim::csvHeading(run));
                 csv.line(sim::csvLine(run, i));
             } catch (const RunError& e) {
