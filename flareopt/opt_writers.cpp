@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "run.hpp"
 #include "svg_writer.hpp"
 
 namespace horn::opt {
@@ -46,6 +47,23 @@ std::string bound(const Goal& g) {
 }
 
 }  // namespace
+
+HornModel champOutline(const HornModel& horn, const std::string& file) {
+    // Ringflare's outline for an analysis: the back wall on the axis, the
+    // bore behind the port, the port plane and the throat at the guide's
+    // radius, then the exterior.
+    const std::vector<ProfilePoint>& o = horn.outline;
+    if (horn.kind != HornKind::Corrugated)
+        throw RunError("--champ: ringflare writes CHAMP outlines of corrugated horns; " + file + " is a " +
+                       (horn.kind ? hornKindText(*horn.kind) : horn.geometryName.c_str()));
+    if (o.size() < 6 || o[0].rho != 0 || o[1].rho != o[2].rho || o[2].rho != o[3].rho)
+        throw RunError("--champ: " + file + " does not begin with a back wall and an input guide");
+    HornModel m = horn;
+    m.output = HornOutput::Champ;
+    m.outline.assign(o.begin() + 4, o.end());
+    for (ProfilePoint& p : m.outline) p.z -= o[3].z;
+    return m;
+}
 
 std::vector<std::string> historyLines(const std::vector<Variable>& variables, const Goals& goals,
                                       const std::vector<Evaluation>& history) {

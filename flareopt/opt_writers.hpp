@@ -7,9 +7,16 @@
 #include <vector>
 
 #include "goals.hpp"
+#include "horn_model.hpp"
 #include "objective.hpp"
 
 namespace horn::opt {
+
+// The CHAMP exterior outline of a corrugated horn, as ringflare writes it
+// (its CHAMP output): the outline's rows after the throat (the end of the
+// input guide, the fourth row), z = 0 at the throat; a horn of another kind
+// is a RunError naming --champ and the file.
+HornModel champOutline(const HornModel& horn, const std::string& file);
 
 // A heading line and one line per evaluation: its number, the variables,
 // each goal's worst value over the band, the objective and whether the

@@ -267,9 +267,9 @@ TEST(FlaresimSignals, AtEveryNamedPointEndTheRunWithNothingWritten) {
         bool fullWave;
     };
     const Point points[] = {
-        {"outputs created", false},     {"frequency computed", false}, {"far field computed", false},
-        {"files written", false},       {"model built", true},         {"engine ended", true},
-        {"far field 0 computed", true}, {"far field computed", true},
+        {"outputs created", false},        {"frequency computed", false}, {"far field computed", false},
+        {"files written", false},          {"model built", true},         {"engine ended", true},
+        {"far-field program ended", true}, {"far field computed", true},
     };
     for (const Point& p : points) {
         if (p.fullWave && !fullWaveBuilt()) continue;

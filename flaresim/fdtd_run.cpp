@@ -221,6 +221,24 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
     const std::vector<double> cutTheta = steps(0, 180, options.cutThetaStep);
     std::vector<double> cutPhi = options.cutPhi;
     for (double phi : options.cutPhi) cutPhi.push_back(phi + 180);
+    // The far field of every frequency from one call of the far-field
+    // program (it reads the near-field files once).
+    std::vector<FarField> far;
+    if (!setup.straightGuide) {
+        writeFile(folder.path() / "farfield.xml",
+                  farFieldXml(setup.frequencies, cutTheta, cutPhi, "farfield.h5", threads));
+        const process::ChildResult program = runInFolder({"nf2ff", "farfield.xml"}, folder.path(), {}, stop);
+        stop.check("far-field program ended");
+        require(program, "nf2ff");
+        try {
+            far = readFarFields((folder.path() / "farfield.h5").string());
+        } catch (const std::runtime_error& e) {
+            throw EngineError(std::string("nf2ff ended without results: ") + e.what());
+        }
+        if (far.size() != setup.frequencies.size())
+            throw EngineError(format("nf2ff gave %.0f far fields for %.0f frequencies", double(far.size()),
+                                     double(setup.frequencies.size())));
+    }
     for (std::size_t k = 0; k < setup.frequencies.size(); ++k) {
         FrequencyResult r;
         r.frequency = setup.frequencies[k];
@@ -230,26 +248,14 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
         PortWaves waves = portWaves(spectrum(u, r.frequency), spectrum(i, r.frequency), z);
         r.s11 = waves.s11;
         r.acceptedPower = waves.acceptedPower;
-        if (setup.straightGuide) {
-            result.frequencies.push_back(std::move(r));
-            continue;
+        if (!setup.straightGuide) {
+            r.cuts = std::move(far[k]);
+            // The radiated power as the far-field program integrates it over
+            // the near-field surface.
+            r.radiatedPower = r.cuts.radiatedPower;
+            if (!(r.radiatedPower > 0) || !(r.acceptedPower > 0))
+                throw EngineError(format("the run radiated no power at %.4g GHz", r.frequency / 1e9));
         }
-        const std::string name = "farfield_" + std::to_string(k);
-        writeFile(folder.path() / (name + ".xml"),
-                  farFieldXml(setup.frequencies, int(k), cutTheta, cutPhi, name + ".h5", threads));
-        const process::ChildResult far = runInFolder({"nf2ff", name + ".xml"}, folder.path(), {}, stop);
-        stop.check(("far field " + std::to_string(k) + " computed").c_str());
-        require(far, "nf2ff");
-        try {
-            r.cuts = readFarField((folder.path() / (name + ".h5")).string());
-        } catch (const std::runtime_error& e) {
-            throw EngineError(std::string("nf2ff ended without results: ") + e.what());
-        }
-        // The radiated power as the far-field program integrates it over the
-        // near-field surface.
-        r.radiatedPower = r.cuts.radiatedPower;
-        if (!(r.radiatedPower > 0) || !(r.acceptedPower > 0))
-            throw EngineError(format("the run radiated no power at %.4g GHz", r.frequency / 1e9));
         result.frequencies.push_back(std::move(r));
     }
     result.farFieldSeconds = since(farStart);

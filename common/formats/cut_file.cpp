@@ -287,37 +287,38 @@ bool looksLikeCutFile(std::string_view text) {
     }
 }
 
-void appendCutLines(std::vector<std::string>& lines, const FieldCut& cut) {
+void appendCutText(std::string& text, const FieldCut& cut) {
     const std::size_t n = cut.size();
-    lines.push_back(cut.text);
-    std::string head;
-    appendFileF(head, cut.start, 12, 6, "first angle");
-    appendFileF(head, cut.step, 12, 6, "angle step");
-    appendFileI(head, static_cast<int>(n), 7, "sample count");
-    appendFileF(head, cut.constant, 12, 6, "constant angle");
-    appendFileI(head, static_cast<int>(cut.components), 5, "ICOMP");
-    appendFileI(head, static_cast<int>(cut.kind), 5, "ICUT");
-    appendFileI(head, cut.componentCount, 5, "NCOMP");
-    lines.push_back(head);
+    // A component row: 16 characters a part, and the line end.
+    text.reserve(text.size() + cut.text.size() + 64 + n * (16 * 2 * cut.componentCount + 2));
+    text += cut.text;
+    text += "\r\n";
+    appendFileF(text, cut.start, 12, 6, "first angle");
+    appendFileF(text, cut.step, 12, 6, "angle step");
+    appendFileI(text, static_cast<int>(n), 7, "sample count");
+    appendFileF(text, cut.constant, 12, 6, "constant angle");
+    appendFileI(text, static_cast<int>(cut.components), 5, "ICOMP");
+    appendFileI(text, static_cast<int>(cut.kind), 5, "ICUT");
+    appendFileI(text, cut.componentCount, 5, "NCOMP");
+    text += "\r\n";
     for (std::size_t i = 0; i < n; ++i) {
-        std::string l;
-        appendComponent(l, cut.first[i].real());
-        appendComponent(l, cut.first[i].imag());
-        appendComponent(l, cut.second[i].real());
-        appendComponent(l, cut.second[i].imag());
+        appendComponent(text, cut.first[i].real());
+        appendComponent(text, cut.first[i].imag());
+        appendComponent(text, cut.second[i].real());
+        appendComponent(text, cut.second[i].imag());
         if (cut.componentCount == 3) {
-            appendComponent(l, cut.third[i].real());
-            appendComponent(l, cut.third[i].imag());
+            appendComponent(text, cut.third[i].real());
+            appendComponent(text, cut.third[i].imag());
         }
-        lines.push_back(std::move(l));
+        text += "\r\n";
     }
 }
 
-std::vector<std::string> cutFileLines(const CutFile& file) {
-    std::vector<std::string> lines;
+std::string cutFileText(const CutFile& file) {
+    std::string text;
     for (const CutFrequency& f : file.frequencies)
-        for (const FieldCut& c : f.cuts) appendCutLines(lines, c);
-    return lines;
+        for (const FieldCut& c : f.cuts) appendCutText(text, c);
+    return text;
 }
 
 }  // namespace horn::formats
