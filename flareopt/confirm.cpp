@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The file numbers of the confirmation's files in a failure report.
-constexpr int kConfirmTorUnit = 26;
+constexpr int kConfirmTorUnit = 27;
 constexpr int kConfirmUnit = 36;
 
 const char* const kHorn = "horn.tor";
