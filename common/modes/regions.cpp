@@ -156,17 +156,34 @@ void RegionCascade::add(ModeTable& table, const CrossSection& s, double pMax) {
             }
             if (within[i] < 0) throw std::logic_error("a region outside the larger side of its step");
         }
-        for (std::size_t k = 0; k < nl; ++k) {
-            const RegionMode& l = large.modes[k];
-            for (std::size_t i = 0; i < ns; ++i) {
-                const RegionMode& sm = small.modes[i];
-                if (within[sm.region] != l.region) continue;
-                const Region& r = small.section.regions[sm.region];
-                const Region& lr = large.section.regions[l.region];
-                const bool same = std::abs(r.inner - lr.inner) <= tol && std::abs(r.outer - lr.outer) <= tol;
-                x[i + k * ns] =
-                    same ? (sm.te == l.te && sm.n == l.n ? 1.0 : 0.0) : regionCoupling(m_, sm, r, l);
+        // Region by region: the modes of a small region against those of
+        // the large one holding it (the same modes where it is the same
+        // region).
+        for (std::size_t g = 0; g < within.size(); ++g) {
+            const Region& r = small.section.regions[g];
+            const Region& lr = large.section.regions[static_cast<std::size_t>(within[g])];
+            std::vector<std::size_t> is, ks;
+            std::vector<RegionMode> sm, lm;
+            for (std::size_t i = 0; i < ns; ++i)
+                if (small.modes[i].region == static_cast<int>(g)) {
+                    is.push_back(i);
+                    sm.push_back(small.modes[i]);
+                }
+            for (std::size_t k = 0; k < nl; ++k)
+                if (large.modes[k].region == within[g]) {
+                    ks.push_back(k);
+                    lm.push_back(large.modes[k]);
+                }
+            const bool same = std::abs(r.inner - lr.inner) <= tol && std::abs(r.outer - lr.outer) <= tol;
+            if (same) {
+                for (std::size_t a = 0; a < is.size(); ++a)
+                    for (std::size_t b = 0; b < ks.size(); ++b)
+                        if (sm[a].te == lm[b].te && sm[a].n == lm[b].n) x[is[a] + ks[b] * ns] = 1;
+                continue;
             }
+            const std::vector<double> block = regionCouplings(m_, sm, r, lm);
+            for (std::size_t b = 0; b < ks.size(); ++b)
+                for (std::size_t a = 0; a < is.size(); ++a) x[is[a] + ks[b] * ns] = block[a + b * is.size()];
         }
         return x;
     };

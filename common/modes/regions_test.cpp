@@ -120,6 +120,11 @@ TEST(CoaxialModes, ClosedFormCouplingsAgreeWithQuadrature) {
             }
         EXPECT_LT(worst, 1e-10);
         EXPECT_GT(largest, 0.1);
+        // All at once, the cylinder functions made once a wall: the same.
+        const std::vector<double> all = regionCouplings(1, s, c.small, l);
+        for (std::size_t k = 0; k < l.size(); ++k)
+            for (std::size_t i = 0; i < s.size(); ++i)
+                EXPECT_NEAR(all[i + k * s.size()], regionCoupling(1, s[i], c.small, l[k]), 1e-13);
     }
     // The disc's against the circular guide's own closed form.
     const std::vector<Mode> s = table.below(3 * 10.0), l = table.below(3 * 15.0);
