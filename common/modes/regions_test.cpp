@@ -136,6 +136,29 @@ TEST(CoaxialModes, ClosedFormCouplingsAgreeWithQuadrature) {
         }
 }
 
+TEST(CoaxialModes, EachModeIsTheSumOfTheLargerRegionsModes) {
+    // Parseval: a unit mode of the small region, expanded in the complete
+    // set of the larger region's modes, has the sum of the squares of its
+    // couplings 1 (the field is cut at the small region's walls, so the
+    // sum converges slowly: within 1 % at several hundred modes).
+    ModeTable table(1);
+    struct Case {
+        Region small, large;
+    };
+    for (const Case& c : {Case{{12, 17.8}, {0, 24.6}}, Case{{3, 5}, {2.5, 7}}}) {
+        const std::vector<RegionMode> s =
+            regionModes(table, c.small, 0, 1.5 / (c.small.outer - c.small.inner));
+        const std::vector<RegionMode> l = regionModes(table, c.large, 0, 600 / c.large.outer);
+        const std::vector<double> x = regionCouplings(1, s, c.small, l);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            double sum = 0;
+            for (std::size_t k = 0; k < l.size(); ++k) sum += x[i + k * s.size()] * x[i + k * s.size()];
+            EXPECT_NEAR(sum, 1, 0.01) << (s[i].te ? "TE" : "TM") << s[i].n;
+            EXPECT_LT(sum, 1 + 1e-9);
+        }
+    }
+}
+
 // The whole S of a GSM, ports 1 then 2, and its worst departures from
 // unitarity over the propagating modes and from symmetry.
 void expectLosslessReciprocal(const Gsm& g, const std::vector<bool>& propagates, double tol) {
