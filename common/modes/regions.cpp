@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace horn::modes {
 
@@ -50,7 +51,7 @@ bool leansBack(const std::vector<WallPoint>& wall, double by) {
     return false;
 }
 
-std::vector<CrossSection> crossSections(const std::vector<WallPoint>& wall, double maxLength) {
+std::vector<CrossSection> crossSections(const std::vector<WallPoint>& wall, double maxLength, int most) {
     if (wall.size() < 2) throw std::invalid_argument("the inner wall has fewer than two points");
     if (!(maxLength > 0)) throw std::invalid_argument("the section length is not above 0");
     double size = 0;
@@ -68,6 +69,7 @@ std::vector<CrossSection> crossSections(const std::vector<WallPoint>& wall, doub
     std::sort(breaks.begin(), breaks.end());
     std::vector<CrossSection> out;
     std::vector<double> crossings;
+    double total = 0;
     for (std::size_t b = 0; b + 1 < breaks.size(); ++b) {
         const double za = breaks[b], zb = breaks[b + 1], dz = zb - za;
         if (dz <= near) continue;
@@ -82,7 +84,10 @@ std::vector<CrossSection> crossSections(const std::vector<WallPoint>& wall, doub
             move = std::max(move, std::abs(q.rho - p.rho) * dz / (hi - lo));
         }
         const double pieces = std::ceil(std::max(dz, move) / maxLength);
-        if (pieces > 1e7) throw std::invalid_argument("a sloped wall would need more than 10^7 sections");
+        total += pieces;
+        if (total > most)
+            throw std::invalid_argument("the inner wall would need more than " + std::to_string(most) +
+                                        " slices at the section length");
         const int n = static_cast<int>(pieces);
         for (int j = 0; j < n; ++j) {
             const double z = za + dz * (j + 0.5) / n;

@@ -234,7 +234,7 @@ TEST(RegionCascade, ShortedGroovesAndLeaningSlotsAreLosslessAndReciprocal) {
                                             {-29.7, 26.2}, {-25.7, 19.3}, {-20, 22.6}, {0, 22.6}};
     for (const auto* wall : {&grooves, &leaning}) {
         ModeTable table(1);
-        const RegionCascade c(table, crossSections(*wall, 29.979 / 40), 30);
+        const RegionCascade c(table, crossSections(*wall, 29.979 / 40, 20000), 30);
         expectLosslessReciprocal(c.gsm(k), endPropagation(c, k), 1e-10);
     }
 }
@@ -246,7 +246,7 @@ TEST(RegionCascade, AStepProfileGivesTheCircularCascade) {
     const std::vector<WallPoint> wall = {{-60, 11},   {-20, 11},   {-20, 17.8},
                                          {-10, 17.8}, {-10, 24.6}, {0, 24.6}};
     const double k = 2 * kPi / 29.979;
-    const std::vector<CrossSection> slices = crossSections(wall, 1);
+    const std::vector<CrossSection> slices = crossSections(wall, 1, 20000);
     ASSERT_EQ(slices.size(), 3u);
     const Gsm a = RegionCascade(table, slices, 30).gsm(k);
     const Gsm b = cascadeGsm(table, staircase(wall, 1, 1), k, 30);
@@ -263,7 +263,7 @@ TEST(RegionCascade, SlicesOfGroovesAndOfALeaningSlot) {
     // wider disc it opens into.
     const std::vector<WallPoint> groove = {{-60, 11},   {-20, 11},     {-20, 12},
                                            {-27.5, 12}, {-27.5, 17.8}, {0, 17.8}};
-    const std::vector<CrossSection> g = crossSections(groove, 1);
+    const std::vector<CrossSection> g = crossSections(groove, 1, 20000);
     ASSERT_EQ(g.size(), 3u);
     EXPECT_NEAR(g[0].length, 32.5, 1e-9);
     ASSERT_EQ(g[1].regions.size(), 2u);
@@ -276,12 +276,13 @@ TEST(RegionCascade, SlicesOfGroovesAndOfALeaningSlot) {
     // given, nor a radius moving by more within one.
     const std::vector<WallPoint> leaning = {{-60, 11},     {-40, 11},     {-30, 16.8}, {-34, 23.7},
                                             {-29.7, 26.2}, {-25.7, 19.3}, {-20, 22.6}, {0, 22.6}};
-    const std::vector<CrossSection> l = crossSections(leaning, 0.5);
+    const std::vector<CrossSection> l = crossSections(leaning, 0.5, 20000);
     int annular = 0;
     for (const CrossSection& s : l) annular += s.regions.size() > 1;
     EXPECT_GT(annular, 10);
     // Refused: a wall behind the port plane, a port plane across a groove.
-    EXPECT_THROW(crossSections({{-20, 11}, {-25, 12}, {0, 12}}, 1), std::invalid_argument);
+    EXPECT_THROW(crossSections({{-20, 11}, {-25, 12}, {0, 12}}, 1, 20000), std::invalid_argument);
+    EXPECT_THROW(crossSections(leaning, 0.5, 100), std::invalid_argument);
 }
 
 }  // namespace
