@@ -1,6 +1,7 @@
 #include "regions.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -240,6 +241,7 @@ Gsm RegionCascade::gsm(double k) const {
 }
 
 Response RegionCascade::solve(double k, Excitation excitation) const {
+    const auto start = std::chrono::steady_clock::now();
     Response r;
     const Piece &first = pieces_.front(), &last = pieces_.back();
     r.port = guideModes(first.section.regions[0].outer, first.disc, k);
@@ -252,6 +254,7 @@ Response RegionCascade::solve(double k, Excitation excitation) const {
     for (int i = 0; i < s.left(); ++i) r.reflected.push_back(s.s11(i, r.portIndex));
     for (int i = 0; i < s.right(); ++i) r.forward.push_back(s.s21(i, r.portIndex));
     r.junctions = size() - 1;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
 }
 
