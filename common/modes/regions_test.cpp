@@ -226,13 +226,16 @@ std::vector<bool> endPropagation(const RegionCascade& c, double k) {
 
 TEST(RegionCascade, ShortedGroovesAndLeaningSlotsAreLosslessAndReciprocal) {
     const double k = 2 * kPi / 29.979;
-    // Two axial grooves (the first quarter-wave deep, the second shallow)
-    // and a slot leaning back 30 degrees over a flared wall.
+    // Two axial grooves (the first quarter-wave deep, the second shallow),
+    // a slot leaning back 30 degrees over a flared wall.
     const std::vector<WallPoint> grooves = {{-60, 11},   {-20, 11},   {-20, 12},   {-27.5, 12}, {-27.5, 17.8},
                                             {-10, 17.8}, {-10, 18.8}, {-12, 18.8}, {-12, 24.6}, {0, 24.6}};
     const std::vector<WallPoint> leaning = {{-60, 11},     {-40, 11},     {-30, 16.8}, {-34, 23.7},
                                             {-29.7, 26.2}, {-25.7, 19.3}, {-20, 22.6}, {0, 22.6}};
-    for (const auto* wall : {&grooves, &leaning}) {
+    // A groove opening in the aperture plane beside the guide (a choke):
+    // the last slice meets the disc of its outer radius there.
+    const std::vector<WallPoint> choke = {{-60, 11}, {0, 11}, {0, 12}, {-7.5, 12}, {-7.5, 24.6}, {0, 24.6}};
+    for (const auto* wall : {&grooves, &leaning, &choke}) {
         ModeTable table(1);
         const RegionCascade c(table, crossSections(*wall, 29.979 / 40, 20000), 30);
         expectLosslessReciprocal(c.gsm(k), endPropagation(c, k), 1e-10);
