@@ -340,35 +340,40 @@ if [ -x "$sweepExe" ] && [ -x "$build/coneflare/coneflare" ]; then
 fi
 # The mode-matching method (flaresim --method modes) on the corrugated
 # example and the large corrugated cases: milliseconds a frequency on one
-# core (target 50 at the default mode count), the rate of its linear
-# algebra against a complex matrix product of the widest section's size in
-# the same run (aim: a third or more), the share of time outside the linear
-# algebra, 201 frequencies on 4 threads (target 2 s), and the cost from 250
-# to 500 corrugations (linear: at most 2.2x).  Targets missed are marked but
-# do not fail the bench (the bounds above do).  The figures measure
-# whatever BLAS the machine has (reference BLAS on ours; see the README on
-# why not the single-threaded OpenBLAS).
+# core (the fastest of five runs; target 50 at the default mode count), the
+# rate of its linear algebra against a complex matrix product of the widest
+# section's size by the same kernels in the same run (aim: a third or
+# more), the share of time outside the linear algebra, 201 frequencies on 4
+# threads (the fastest of three; target 2 s), the kernels used (the
+# processor's AVX-512 or AVX2 product where it has them, else BLAS and
+# LAPACK; the "blas" row forces those), and the cost from 250 to 500
+# corrugations (linear: at most 2.2x).  Then the band table: every
+# circular example's milliseconds a frequency by mode matching (default
+# modes) and by the aperture method, one core, 1 degree steps.  Targets
+# missed are marked but do not fail the bench (the bounds above do).
 if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
     mb="$build/flaresim/modes_bench"
-    printf '%-10s %-22s %8s %8s %8s %8s %8s %9s\n' modes case modes "ms/freq" "GFLOP/s" "zgemm" outside "201 f (s)"
-    modesRow() {  # modesRow DIR TOR N BAND: one row; the ms a frequency in $perFrequency
+    printf '%-10s %-22s %5s %8s %8s %8s %8s %9s %s\n' modes case modes "ms/freq" "GFLOP/s" product outside \
+        "201 f (s)" kernels
+    modesRow() {  # modesRow DIR TOR N BAND [--blas]: one row; the ms a frequency in $perFrequency
         local out
-        out=$(cd "$1" && "$mb" "$2" "$3" ${4:+$4 4}) || { printf '%-10s %-22s failed\n' modes "$2"; return; }
-        read -r perFrequency rate peer outside band <<<"$out"
+        out=$(cd "$1" && "$mb" "$2" "$3" ${4:+$4 4} ${5:-}) || { printf '%-10s %-22s failed\n' modes "$2"; return; }
+        read -r perFrequency rate peer outside band kernels <<<"$out"
         local flag
-        flag=$(awk -v t="$perFrequency" -v b="$band" -v r="$rate" -v p="$peer" -v n="$3" -v d="$4" 'BEGIN {
+        flag=$(awk -v t="$perFrequency" -v b="$band" -v r="$rate" -v p="$peer" -v n="$3" -v d="$4" -v k="$kernels" 'BEGIN {
             m = ""
-            if (n == 90 && t > 50) m = m "  ms/freq over 50"
+            if (n == 90 && k != "blas" && t > 50) m = m "  ms/freq over 50"
             if (d != "" && b > 2) m = m "  band over 2 s"
-            if (r < p / 3) m = m "  rate under a third of zgemm"
+            if (r < p / 3) m = m "  rate under a third of the product"
             print m }')
-        printf '%-10s %-22s %8s %8s %8s %8s %8s %9s%s\n' modes "$2" "$3" "$perFrequency" "$rate" "$peer" "$outside" \
-            "$( [ -n "$4" ] && echo "$band" || echo -)" "$flag"
+        printf '%-10s %-22s %5s %8s %8s %8s %8s %9s %s%s\n' modes "$2" "$3" "$perFrequency" "$rate" "$peer" \
+            "$outside" "$( [ -n "$4" ] && echo "$band" || echo -)" "$kernels" "$flag"
     }
     ring="$work/cases/ringflare-grasp"
     if [ -e "$ring/ring-grasp.tor" ]; then
         modesRow "$ring" ring-grasp.tor 90 201
         modesRow "$ring" ring-grasp.tor 40 201
+        modesRow "$ring" ring-grasp.tor 90 "" --blas
     fi
     if [ -e "$work/cases/ringflare-nc250/ringflare-nc250.tor" ] && [ -e "$work/cases/ringflare-nc500/ringflare-nc500.tor" ]; then
         modesRow "$work/cases/ringflare-nc250" ringflare-nc250.tor 40 ""
@@ -378,6 +383,17 @@ if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
         awk -v a="$t250" -v b="$t500" 'BEGIN { g = b / a
             printf "modes      500 corrugations: %.2f x the time of 250 (linear: at most 2.2)%s\n", g, (g > 2.2 ? "  over" : "") }'
     fi
+    printf '%-10s %-22s %14s %14s\n' band example "modes ms/freq" "aperture ms/f"
+    for dir in "$work"/cases/coneflare-* "$work"/cases/stepflare-* "$work"/cases/ringflare-grasp \
+        "$work"/cases/ribflare-*; do
+        for tor in "$dir"/*.tor; do
+            [ -e "$tor" ] || continue
+            f=$(basename "$tor")
+            m=$(cd "$dir" && "$mb" "$f" 2>/dev/null | cut -d' ' -f1) || m="not built"
+            a=$(cd "$dir" && "$mb" "$f" --aperture 2>/dev/null | cut -d' ' -f1) || a=failed
+            printf '%-10s %-22s %14s %14s\n' band "$f" "${m:-not built}" "$a"
+        done
+    done
 fi
 if [ "$over" -ne 0 ]; then
     echo "bench: some rows are over their bounds (2x instructions, 1.2x wall time, 1.2x memory, linear growth)" >&2

@@ -79,6 +79,8 @@ Matrix couplingMatrix(int m, const GuideModes& small, const GuideModes& large);
 std::vector<double> couplingIntegrals(int m, double a, const std::vector<Mode>& small, double b,
                                       const std::vector<Mode>& large);
 Matrix scaledCoupling(const std::vector<double>& x, const GuideModes& small, const GuideModes& large);
+void scaledCoupling(const std::vector<double>& x, const GuideModes& small, const GuideModes& large,
+                    Matrix& m);
 
 // A generalized scattering matrix: port 1 (left, n1 modes) and port 2
 // (right, n2 modes), amplitudes of the power-normalised modes.
