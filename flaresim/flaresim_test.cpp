@@ -582,6 +582,10 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
              {"horn.tor", "--method", "modes"},
              "flaresim: horn.tor: the port mode TM01 is not of azimuthal order 1, the only order the modes "
              "method radiates\n"},
+            {"a port mode of radial index 0",
+             {{"horn.tor", coneTor("smooth_cir_horn", "TE10")}},
+             {"horn.tor", "--method", "modes"},
+             "flaresim: horn.tor: the port mode TE10 is no mode of a circular waveguide\n"},
             {"more sections than the method takes",
              {{"horn.tor", coneTor()}},
              {"horn.tor", "--method", "modes", "--section-length", "0.001"},

@@ -77,6 +77,8 @@ Prepared prepare(const HornSetup& s, const ModesOptions& o) {
     if (s.mode.m != 1)
         refuseFile(s.file, "the port mode " + s.mode.name() +
                                " is not of azimuthal order 1, the only order the modes method radiates");
+    if (s.mode.n < 1)
+        refuseFile(s.file, "the port mode " + s.mode.name() + " is no mode of a circular waveguide");
     if (s.frequenciesGHz.empty()) refuseFile(s.file, "no frequencies");
     const std::vector<modes::WallPoint> wall = innerWall(s);
     if (wall.size() < 2) refuseFile(s.file, "profile " + s.geometryName + " has no inner wall");
@@ -238,6 +240,7 @@ std::vector<FrequencyField> modesMethod(const HornSetup& s, const Sampling& samp
 std::optional<std::string> modesNotBuilt(const HornSetup& s, double) {
     if (!s.isCircular()) return "the pyramidal horn is not a circular horn";
     if (s.mode.m != 1) return "the port mode " + s.mode.name() + " is not of azimuthal order 1";
+    if (s.mode.n < 1) return "the port mode " + s.mode.name() + " is no mode of a circular waveguide";
     return std::nullopt;
 }
 
