@@ -55,7 +55,8 @@ const char* const kUsage =
     "                        (default 2)\n"
     "  --seed N              the seed of the restarts and the tolerance samples (default 1)\n"
     "  --depth-points K      corrugated: control points of the slot-depth curve (default 4)\n"
-    "  --converter-slots M   corrugated: first slots varied one by one (default 3)\n"
+    "  --converter-slots M   corrugated: first slots varied one by one (default: the\n"
+    "                        mode converter, the first slots deeper than the last)\n"
     "  --min-wall W          the narrowest slot, ridge or wall allowed, in the file's unit\n"
     "                        (default: nine tenths of the design's narrowest)\n"
     "  --tolerance SPEC      standard deviations of the errors of manufacture, in the file's\n"
@@ -145,7 +146,7 @@ std::string toleranceReport(const std::vector<opt::Variable>& variables, const o
 void flareoptFlow(Io& io, const OptEnvironment& env) {
     std::optional<std::string> goalsFile, output, toleranceText;
     std::vector<std::string> vary;
-    int threads = defaultThreads(), samples = 100, depthPoints = 4, converterSlots = 3,
+    int threads = defaultThreads(), samples = 100, depthPoints = 4, converterSlots = -1,
         modes = opt::kSearchModes;
     opt::SearchSettings search;
     std::optional<double> minimumWall;

@@ -11,11 +11,14 @@
 //   Corrugated horn: depth_1 ... depth_K (the slot depths along the horn as
 //     a smooth curve through K control points, K = --depth-points), and
 //     first_depth_1 ... first_depth_M (the first M slots on their own, on
-//     top of the curve: the mode converter, M = --converter-slots).
+//     top of the curve: the mode converter, M = --converter-slots, by
+//     default the first slots deeper than the last one).
 //
-// Bounds come from the design: a radius stays between its neighbours, a
+// Bounds come from the design: the Potter horn's step radii between the
+// input guide's and near the aperture's, its position between the guide
+// and halfway to the aperture, the flare from half to twice its length; a
 // depth between a tenth of a wavelength at the highest frequency and the
-// room the outer wall leaves, a position between its neighbours.
+// room the outer wall leaves.
 #pragma once
 
 #include <string>
@@ -46,7 +49,7 @@ enum class VariedKind { Potter, Corrugated };
 
 struct VariableSettings {
     int depthPoints = 4;            // control points of the slot-depth curve
-    int converterSlots = 3;         // slots of the mode converter varied one by one
+    int converterSlots = -1;        // slots of the mode converter varied one by one (-1: the design's)
     double highestGHz = 0;          // the band's top, for the shallowest slot
     std::vector<std::string> only;  // --vary: the names (or name prefixes) to vary; empty: all
 };
