@@ -379,6 +379,23 @@ if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
             printf "modes      500 corrugations: %.2f x the time of 250 (linear: at most 2.2)%s\n", g, (g > 2.2 ? "  over" : "") }'
     fi
 fi
+# flareopt: an 8-variable optimisation of the corrugated example (four
+# control points of the depth curve, the first four slots) for return loss
+# over 8.5-12.75 GHz at 11 frequencies, 300 evaluations on 4 threads
+# (target: under a minute), evaluations a second, the share of the time
+# inside the analysis, and the worst return loss over the band of the
+# design and of the best horn by the search's mode count and by the
+# default.  A missed target is marked but does not fail the bench.
+if cmake --build "$build" --target opt_bench -j 4 >/dev/null 2>&1 && [ -e "$work/cases/ringflare-grasp/ring-grasp.tor" ]; then
+    if out=$(cd "$work/cases/ringflare-grasp" && "$build/flareopt/opt_bench" ring-grasp.tor 300 4); then
+        read -r n secs rate share d40 d90 b40 b90 <<<"$out"
+        printf '%-10s %-14s %s evaluations in %s s (%s a second), %s of it in the analysis; worst RL design %s/%s dB, best %s/%s dB (search/default modes)%s\n' \
+            flareopt ringflare "$n" "$secs" "$rate" "$share" "$d40" "$d90" "$b40" "$b90" \
+            "$(awk -v s="$secs" 'BEGIN { if (s > 60) print "  over a minute" }')"
+    else
+        printf '%-10s %-14s failed\n' flareopt ringflare
+    fi
+fi
 if [ "$over" -ne 0 ]; then
     echo "bench: some rows are over their bounds (2x instructions, 1.2x wall time, 1.2x memory, linear growth)" >&2
     exit 1

@@ -192,7 +192,8 @@ std::vector<Variable> corrugatedVariables(const HornModel& horn, const VariableS
         Variable var =
             variable("first_depth_" + std::to_string(m + 1), ToleranceClass::Depth, slots[m].depth);
         var.low = std::max(shallowest, 0.3 * slots[m].depth);
-        var.high = slots[m].depth + std::max(room, 0.9 * roomBeside(o, slots[m]));
+        const double beside = roomBeside(o, slots[m]);
+        var.high = slots[m].depth + (beside > 0 ? 0.9 * beside : room);
         moveSlot(var, m, 1);
         v.push_back(var);
     }

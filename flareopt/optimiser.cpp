@@ -42,11 +42,12 @@ std::vector<double> toUnit(const std::vector<Variable>& v, const std::vector<dou
 // tenth of its range): steps of that size find the slope of a goal
 // through the jitter a staircased wall gives the analysis.
 constexpr double kInitialStep = 0.1;
-// The points of the sample before the restarts, for each variable.
-constexpr int kSamplesPerVariable = 20;
 // A restart begins at least this far (in the unit scale, in some
 // variable) from every earlier start.
 constexpr double kDistinctStart = 0.1;
+// The best point has moved since it was a start when it lies this far
+// from it.
+constexpr double kMovedStart = 1e-3;
 
 double unitObjective(unsigned n, const double* u, double*, void* data) {
     Context& c = *static_cast<Context*>(data);
@@ -119,7 +120,7 @@ SearchResult search(const std::vector<Variable>& variables,
     // cut into as many strata as there are points, each stratum taken
     // once): the restarts begin at the best points found, the far basins
     // included.
-    const int m = std::min(kSamplesPerVariable * static_cast<int>(n), left() / 4);
+    const int m = left() / 4;
     std::vector<std::vector<int>> strata(n, std::vector<int>(m));
     for (auto& p : strata) {
         for (int j = 0; j < m; ++j) p[j] = j;
@@ -134,18 +135,31 @@ SearchResult search(const std::vector<Variable>& variables,
         }
         if (over()) return result;
     }
+    const auto distance = [&](const std::vector<double>& u, const std::vector<double>& b) {
+        double d = 0;
+        for (unsigned i = 0; i < n; ++i) d = std::max(d, std::abs(u[i] - b[i]));
+        return d;
+    };
     for (int r = 1; r < starts; ++r) {
-        // The best buildable point not beside an earlier start.
+        // The best point so far when a search has moved it since it was a
+        // start (a fresh trust region there goes on where the last one
+        // shrank); else the best buildable point not beside an earlier
+        // start.
+        const std::vector<double> best = toUnit(variables, result.best.x);
+        bool moved = true;
+        for (const std::vector<double>& b : begun) moved = moved && distance(best, b) > kMovedStart;
+        if (moved) {
+            begun.push_back(best);
+            local(best, left() / (starts - r));
+            if (over()) break;
+            continue;
+        }
         const Evaluation* from = nullptr;
         for (const Evaluation& e : result.history) {
             if (!e.buildable || (from && e.objective >= from->objective)) continue;
             const std::vector<double> u = toUnit(variables, e.x);
             bool beside = false;
-            for (const std::vector<double>& b : begun) {
-                double d = 0;
-                for (unsigned i = 0; i < n; ++i) d = std::max(d, std::abs(u[i] - b[i]));
-                beside = beside || d < kDistinctStart;
-            }
+            for (const std::vector<double>& b : begun) beside = beside || distance(u, b) < kDistinctStart;
             if (!beside) from = &e;
         }
         if (!from) break;
