@@ -7,7 +7,7 @@
 // converged default on the design and on the best horn found: the worst
 // return loss over the band by each.
 //
-//   opt_bench FILE.tor [EVALUATIONS [THREADS]]
+//   opt_bench FILE.tor [EVALUATIONS [THREADS [MODES]]]   (MODES: the search's, default 40)
 //
 // prints "evaluations seconds evaluations_per_second analysis_share
 // design_rl_search design_rl_default best_rl_search best_rl_default".
@@ -48,13 +48,14 @@ double worstReturnLoss(const std::vector<sim::FrequencyField>& fields) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: opt_bench FILE.tor [EVALUATIONS [THREADS]]\n");
+        std::fprintf(stderr, "usage: opt_bench FILE.tor [EVALUATIONS [THREADS [MODES]]]\n");
         return 1;
     }
     try {
         const std::string file = argv[1];
         const int evaluations = argc > 2 ? std::atoi(argv[2]) : 300;
         const int threads = argc > 3 ? std::atoi(argv[3]) : 4;
+        const int modes = argc > 4 ? std::atoi(argv[4]) : opt::kSearchModes;
         const opt::Goals goals = opt::readGoals("band 8.5 12.75 11\nreturn_loss >= 25\n", "bench.goals");
         const HornModel design = readHornFiles(".", file, HornUse::Analysis);
         opt::VariableSettings settings;
@@ -64,7 +65,7 @@ int main(int argc, char** argv) {
         const std::vector<opt::Variable> variables = opt::hornVariables(design, settings, file);
         opt::Manufacturing limits;
         limits.minimumWall = 0.9 * opt::narrowestWall(design.outline);
-        const opt::Analysis search = opt::modesAnalysis(file, ".", threads, opt::kSearchModes);
+        const opt::Analysis search = opt::modesAnalysis(file, ".", threads, modes);
         double inAnalysis = 0;
         const opt::Analysis timed = [&](const HornModel& h, const std::vector<double>& f) {
             const double t0 = now();
