@@ -1,19 +1,27 @@
 // The mode-matching method's speed: the time a frequency on one core (the
-// whole method: geometry, cascade, far field), the rate of its linear
-// algebra beside a plain complex matrix product (zgemm) of the widest
-// section's size measured in the same run, the share of time outside the
-// linear algebra, and a band of frequencies on threads.
+// whole method: geometry, cascade, far field; the fastest of five runs of
+// the file's frequencies), the rate of its linear algebra beside a plain
+// complex matrix product of the widest section's size by the same kernels
+// in the same run, the share of time outside the linear algebra, and a
+// band of frequencies on threads (the fastest of three runs).
 //
-//   modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS]
+//   modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas]
+//   modes_bench FILE.tor --aperture
 //
-// prints "ms_per_frequency gflops zgemm_gflops outside_share band_seconds".
+// prints "ms_per_frequency gflops product_gflops outside_share
+// band_seconds kernels"; --blas uses BLAS and LAPACK whatever the
+// processor has.  --aperture prints the milliseconds a frequency of the
+// aperture method on the same file (the fastest of five runs), for the
+// band table beside it.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "aperture_method.hpp"
 #include "horn_setup.hpp"
 #include "linear_algebra.hpp"
 #include "modes_method.hpp"
@@ -34,48 +42,95 @@ double productRate(int n) {
         a.v[i] = {std::cos(i * 0.37), std::sin(i * 0.11)};
         b.v[i] = {std::sin(i * 0.23), std::cos(i * 0.53)};
     }
-    const int reps = std::max(20, static_cast<int>(4e8 / (8.0 * n * n * n)));
-    const double t0 = now();
-    for (int r = 0; r < reps; ++r) modes::multiply(a, b, c);
-    return 8.0 * n * n * n * reps / (now() - t0) * 1e-9;
+    const int reps = std::max(20, static_cast<int>(1e8 / (8.0 * n * n * n)));
+    double best = 1e30;
+    for (int pass = 0; pass < 5; ++pass) {
+        const double t0 = now();
+        for (int r = 0; r < reps; ++r) modes::multiply(a, b, c);
+        best = std::min(best, now() - t0);
+    }
+    return 8.0 * n * n * n * reps / best * 1e-9;
+}
+
+const char* kernelName(modes::Kernels k) {
+    switch (k) {
+        case modes::Kernels::Avx512:
+            return "avx512";
+        case modes::Kernels::Avx2:
+            return "avx2";
+        case modes::Kernels::Blas:
+            break;
+    }
+    return "blas";
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS]\n");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    if (const auto blas = std::find(args.begin(), args.end(), "--blas"); blas != args.end()) {
+        modes::useKernels(modes::Kernels::Blas);
+        args.erase(blas);
+    }
+    bool aperture = false;
+    if (const auto a = std::find(args.begin(), args.end(), "--aperture"); a != args.end()) {
+        aperture = true;
+        args.erase(a);
+    }
+    if (args.empty()) {
+        std::fprintf(
+            stderr,
+            "usage: modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas] | FILE.tor --aperture\n");
         return 1;
     }
     try {
-        sim::HornSetup setup = sim::readHornSetup(".", argv[1]);
+        sim::HornSetup setup = sim::readHornSetup(".", args[0]);
+        if (aperture) {
+            double fastest = 1e30;
+            for (int r = 0; r < 5; ++r) {
+                const double t0 = now();
+                sim::apertureMethod(setup, sim::Sampling{1});
+                fastest = std::min(fastest, now() - t0);
+            }
+            std::printf("%.3f aperture\n", fastest / setup.frequenciesGHz.size() * 1e3);
+            return 0;
+        }
         sim::ModesOptions o;
-        o.modes = argc > 2 ? std::atoi(argv[2]) : sim::kDefaultModes;
+        o.modes = args.size() > 1 ? std::atoi(args[1].c_str()) : sim::kDefaultModes;
         o.threads = 1;
         const sim::Sampling sampling{1};
-        // One core: the file's frequencies, each run three times.
+        // One core: the file's frequencies, the fastest of five runs.
         const std::vector<double> fileFrequencies = setup.frequenciesGHz;
         modes::resetFlops();
-        const double t0 = now();
-        const int repeats = 3;
-        for (int r = 0; r < repeats; ++r) sim::modesMethod(setup, sampling, o);
-        const double seconds = now() - t0;
-        const double perFrequency = seconds / (repeats * fileFrequencies.size());
+        double seconds = 0, fastest = 1e30;
+        const int repeats = 5;
+        for (int r = 0; r < repeats; ++r) {
+            const double t0 = now();
+            sim::modesMethod(setup, sampling, o);
+            const double t = now() - t0;
+            seconds += t;
+            fastest = std::min(fastest, t);
+        }
+        const double perFrequency = fastest / fileFrequencies.size();
         const double rate = modes::countedFlops() / modes::linearAlgebraSeconds() * 1e-9;
         const double outside = 1 - modes::linearAlgebraSeconds() / seconds;
         const double peer = productRate(o.modes);
         double band = 0;
-        if (argc > 4) {
-            const int count = std::atoi(argv[3]);
+        if (args.size() > 3) {
+            const int count = std::atoi(args[2].c_str());
             const double lo = fileFrequencies.front(), hi = fileFrequencies.back();
             setup.frequenciesGHz.clear();
             for (int i = 0; i < count; ++i) setup.frequenciesGHz.push_back(lo + (hi - lo) * i / (count - 1));
-            o.threads = std::atoi(argv[4]);
-            const double b0 = now();
-            sim::modesMethod(setup, sampling, o);
-            band = now() - b0;
+            o.threads = std::atoi(args[3].c_str());
+            band = 1e30;
+            for (int r = 0; r < 3; ++r) {
+                const double b0 = now();
+                sim::modesMethod(setup, sampling, o);
+                band = std::min(band, now() - b0);
+            }
         }
-        std::printf("%.2f %.2f %.2f %.3f %.3f\n", perFrequency * 1e3, rate, peer, outside, band);
+        std::printf("%.2f %.2f %.2f %.3f %.3f %s\n", perFrequency * 1e3, rate, peer, outside, band,
+                    kernelName(modes::kernels()));
     } catch (const RunError& e) {
         std::fprintf(stderr, "modes_bench: %s\n", e.what());
         return 1;

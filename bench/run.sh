@@ -158,8 +158,12 @@ fi
 # scipy (bench/aperture_numpy.py, run by Debian's python3 with its packages
 # python3-numpy and python3-scipy, installed here when missing and the
 # script runs as root, else that column is skipped).  Instructions of the
-# kernel alone (callgrind --toggle-collect), the wall time of the fastest of
-# repeated passes (the least disturbed by other load), and the field's error against the C kernel at twice the orders.
+# kernel alone (callgrind --toggle-collect); the processor time of the
+# fastest of repeated passes (each program's own time, not the time it
+# waited for other load), the three programs run in turn for three rounds
+# and each given its fastest round, so that all three are measured under
+# the same load; and the field's error against the C kernel at twice the
+# orders.
 # Bounds: flaresim's kernel at least 2x faster than numpy, within 1.5x the C
 # kernel's instructions, within 1e-9 of the axis field.
 kernelExe="$build/flaresim/aperture_kernel"
@@ -205,13 +209,25 @@ if [ -x "$kernelExe" ]; then
                 k="$work/kernel"
                 rm -rf "$k" && mkdir -p "$k"
                 repeats=$([ "$step" = 1 ] && echo 200 || echo 20)
-                ours=$("$kernelExe" "$dir" "$(basename "$tor")" "$step" "$k/models" "$k/ours" "$repeats") || {
+                # Rounds of the three in turn, each its fastest pass in
+                # processor time, and the fastest of the rounds: the three
+                # measured under the same load, side by side.
+                ours="" theirs="" py=-
+                for round in 1 2 3; do
+                    t=$("$kernelExe" "$dir" "$(basename "$tor")" "$step" "$k/models" "$k/ours" "$repeats") || {
+                        ours=failed; break; }
+                    ours=$(awk -v a="$ours" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
+                    t=$("$work/aperture_kernel_c" "$k/models" "$k/c" "$repeats")
+                    theirs=$(awk -v a="$theirs" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
+                    if [ "$numpy" = yes ]; then
+                        t=$(/usr/bin/python3 "$root/bench/aperture_numpy.py" "$k/models" "$k/numpy" "$repeats")
+                        py=$(awk -v a="$py" -v b="$t" 'BEGIN { print (a == "-" || b < a) ? b : a }')
+                    fi
+                done
+                [ "$ours" = failed ] && {
                     printf '%-22s %5s kernel failed\n' "$(basename "$dir")" "$step"; over=1; continue; }
-                theirs=$("$work/aperture_kernel_c" "$k/models" "$k/c" "$repeats")
                 awk '{ if ($1 == "C") $7 = 2 * $7; else { $8 = 2 * $8; $9 = 2 * $9 } print }' "$k/models" >"$k/models2"
                 "$work/aperture_kernel_c" "$k/models2" "$k/reference" 0 >/dev/null
-                py=-
-                [ "$numpy" = yes ] && py=$(/usr/bin/python3 "$root/bench/aperture_numpy.py" "$k/models" "$k/numpy" "$repeats")
                 irOurs=$(kernelIr 'horn::sim::*ApertureField*' "$kernelExe" "$dir" "$(basename "$tor")" "$step" \
                     "$k/m" "$k/f" 0)
                 irC=$(kernelIr kernel "$work/aperture_kernel_c" "$k/models" "$k/f" 0)
@@ -239,7 +255,7 @@ if [ -x "$kernelExe" ]; then
         irRun=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
             "$sim" cone-gain.tor --method aperture -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
         irWriters=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-            --toggle-collect='horn::sim::cutFileLines*' --toggle-collect='horn::sim::csvLines*' \
+            --toggle-collect='horn::sim::cutFileText*' --toggle-collect='horn::sim::csvLine*' --toggle-collect='horn::sim::csvHeading*' \
             --toggle-collect='horn::sim::consoleTable*' --toggle-collect='horn::sim::patternPicture*' \
             --toggle-collect='horn::OutputFile::*' \
             "$sim" cone-gain.tor --method aperture -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
@@ -340,35 +356,40 @@ if [ -x "$sweepExe" ] && [ -x "$build/coneflare/coneflare" ]; then
 fi
 # The mode-matching method (flaresim --method modes) on the corrugated
 # example and the large corrugated cases: milliseconds a frequency on one
-# core (target 50 at the default mode count), the rate of its linear
-# algebra against a complex matrix product of the widest section's size in
-# the same run (aim: a third or more), the share of time outside the linear
-# algebra, 201 frequencies on 4 threads (target 2 s), and the cost from 250
-# to 500 corrugations (linear: at most 2.2x).  Targets missed are marked but
-# do not fail the bench (the bounds above do).  The figures measure
-# whatever BLAS the machine has (reference BLAS on ours; see the README on
-# why not the single-threaded OpenBLAS).
+# core (the fastest of five runs; target 50 at the default mode count), the
+# rate of its linear algebra against a complex matrix product of the widest
+# section's size by the same kernels in the same run (aim: a third or
+# more), the share of time outside the linear algebra, 201 frequencies on 4
+# threads (the fastest of three; target 2 s), the kernels used (the
+# processor's AVX-512 or AVX2 product where it has them, else BLAS and
+# LAPACK; the "blas" row forces those), and the cost from 250 to 500
+# corrugations (linear: at most 2.2x).  Then the band table: every
+# circular example's milliseconds a frequency by mode matching (default
+# modes) and by the aperture method, one core, 1 degree steps.  Targets
+# missed are marked but do not fail the bench (the bounds above do).
 if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
     mb="$build/flaresim/modes_bench"
-    printf '%-10s %-22s %8s %8s %8s %8s %8s %9s\n' modes case modes "ms/freq" "GFLOP/s" "zgemm" outside "201 f (s)"
-    modesRow() {  # modesRow DIR TOR N BAND: one row; the ms a frequency in $perFrequency
+    printf '%-10s %-22s %5s %8s %8s %8s %8s %9s %s\n' modes case modes "ms/freq" "GFLOP/s" product outside \
+        "201 f (s)" kernels
+    modesRow() {  # modesRow DIR TOR N BAND [--blas]: one row; the ms a frequency in $perFrequency
         local out
-        out=$(cd "$1" && "$mb" "$2" "$3" ${4:+$4 4}) || { printf '%-10s %-22s failed\n' modes "$2"; return; }
-        read -r perFrequency rate peer outside band <<<"$out"
+        out=$(cd "$1" && "$mb" "$2" "$3" ${4:+$4 4} ${5:-}) || { printf '%-10s %-22s failed\n' modes "$2"; return; }
+        read -r perFrequency rate peer outside band kernels <<<"$out"
         local flag
-        flag=$(awk -v t="$perFrequency" -v b="$band" -v r="$rate" -v p="$peer" -v n="$3" -v d="$4" 'BEGIN {
+        flag=$(awk -v t="$perFrequency" -v b="$band" -v r="$rate" -v p="$peer" -v n="$3" -v d="$4" -v k="$kernels" 'BEGIN {
             m = ""
-            if (n == 90 && t > 50) m = m "  ms/freq over 50"
+            if (n == 90 && k != "blas" && t > 50) m = m "  ms/freq over 50"
             if (d != "" && b > 2) m = m "  band over 2 s"
-            if (r < p / 3) m = m "  rate under a third of zgemm"
+            if (r < p / 3) m = m "  rate under a third of the product"
             print m }')
-        printf '%-10s %-22s %8s %8s %8s %8s %8s %9s%s\n' modes "$2" "$3" "$perFrequency" "$rate" "$peer" "$outside" \
-            "$( [ -n "$4" ] && echo "$band" || echo -)" "$flag"
+        printf '%-10s %-22s %5s %8s %8s %8s %8s %9s %s%s\n' modes "$2" "$3" "$perFrequency" "$rate" "$peer" \
+            "$outside" "$( [ -n "$4" ] && echo "$band" || echo -)" "$kernels" "$flag"
     }
     ring="$work/cases/ringflare-grasp"
     if [ -e "$ring/ring-grasp.tor" ]; then
         modesRow "$ring" ring-grasp.tor 90 201
         modesRow "$ring" ring-grasp.tor 40 201
+        modesRow "$ring" ring-grasp.tor 90 "" --blas
     fi
     if [ -e "$work/cases/ringflare-nc250/ringflare-nc250.tor" ] && [ -e "$work/cases/ringflare-nc500/ringflare-nc500.tor" ]; then
         modesRow "$work/cases/ringflare-nc250" ringflare-nc250.tor 40 ""
@@ -378,6 +399,17 @@ if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
         awk -v a="$t250" -v b="$t500" 'BEGIN { g = b / a
             printf "modes      500 corrugations: %.2f x the time of 250 (linear: at most 2.2)%s\n", g, (g > 2.2 ? "  over" : "") }'
     fi
+    printf '%-10s %-22s %14s %14s\n' band example "modes ms/freq" "aperture ms/f"
+    for dir in "$work"/cases/coneflare-* "$work"/cases/stepflare-* "$work"/cases/ringflare-grasp \
+        "$work"/cases/ribflare-*; do
+        for tor in "$dir"/*.tor; do
+            [ -e "$tor" ] || continue
+            f=$(basename "$tor")
+            m=$(cd "$dir" && "$mb" "$f" 2>/dev/null | cut -d' ' -f1) || m="not built"
+            a=$(cd "$dir" && "$mb" "$f" --aperture 2>/dev/null | cut -d' ' -f1) || a=failed
+            printf '%-10s %-22s %14s %14s\n' band "$f" "${m:-not built}" "$a"
+        done
+    done
 fi
 # flareopt: an 8-variable optimisation of the corrugated example (four
 # control points of the depth curve, the first four slots) for return loss

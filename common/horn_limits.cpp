@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "numform.hpp"
 #include "run.hpp"
@@ -123,38 +124,50 @@ double newtonZero(int m, double x0, bool derivative) {
 
 // Any other zero: a step of 0.25 from m on (no zero lies below m, and
 // neighbouring zeros lie more than 2.9 apart) brackets each one, the
-// Illinois form of false position narrows it to the last digits.
-double scannedZero(int m, int n, bool derivative) {
+// Illinois form of false position narrows it to the last digits.  The
+// first `count` zeros by one scan, those before the `from`-th left at 0.
+double narrowedZero(int m, bool derivative, double lo, double hi, double flo, double fhi) {
+    int side = 0;
+    for (int i = 0; i < 60 && hi - lo > 1e-13 * hi; ++i) {
+        const double x = (lo * fhi - hi * flo) / (fhi - flo);
+        const double fx = besselOrDerivative(m, x, derivative).value;
+        if (fx == 0) return x;
+        if ((fx < 0) == (flo < 0)) {
+            lo = x;
+            flo = fx;
+            if (side == -1) fhi /= 2;
+            side = -1;
+        } else {
+            hi = x;
+            fhi = fx;
+            if (side == 1) flo /= 2;
+            side = 1;
+        }
+    }
+    return (lo * fhi - hi * flo) / (fhi - flo);
+}
+
+std::vector<double> scannedZeros(int m, int count, bool derivative, int from) {
     const double step = 0.25;
+    std::vector<double> zeros;
     double x0 = std::max(static_cast<double>(m), step);
     double f0 = besselOrDerivative(m, x0, derivative).value;
-    for (int found = 0;;) {
+    while (static_cast<int>(zeros.size()) < count) {
         const double x1 = x0 + step;
         const double f1 = besselOrDerivative(m, x1, derivative).value;
-        if ((f0 < 0) != (f1 < 0) && ++found == n) {
-            double lo = x0, hi = x1, flo = f0, fhi = f1;
-            int side = 0;
-            for (int i = 0; i < 60 && hi - lo > 1e-13 * hi; ++i) {
-                const double x = (lo * fhi - hi * flo) / (fhi - flo);
-                const double fx = besselOrDerivative(m, x, derivative).value;
-                if (fx == 0) return x;
-                if ((fx < 0) == (flo < 0)) {
-                    lo = x;
-                    flo = fx;
-                    if (side == -1) fhi /= 2;
-                    side = -1;
-                } else {
-                    hi = x;
-                    fhi = fx;
-                    if (side == 1) flo /= 2;
-                    side = 1;
-                }
-            }
-            return (lo * fhi - hi * flo) / (fhi - flo);
-        }
+        if ((f0 < 0) != (f1 < 0))
+            zeros.push_back(
+                static_cast<int>(zeros.size()) + 1 < from ? 0 : narrowedZero(m, derivative, x0, x1, f0, f1));
         x0 = x1;
         f0 = f1;
     }
+    return zeros;
+}
+
+bool tabulated(int m, int n) { return m >= 0 && m < kTabulatedOrders && n >= 1 && n <= kTabulatedZeros; }
+
+double tabulatedZero(int m, int n, bool derivative) {
+    return newtonZero(m, (derivative ? kZerosOfJPrime : kZerosOfJ)[m][n - 1], derivative);
 }
 
 std::string modeName(int kind, int m, int n) {
@@ -164,11 +177,19 @@ std::string modeName(int kind, int m, int n) {
 }  // namespace
 
 double besselZero(int m, int n, bool derivative) {
-    if (m >= 0 && m < kTabulatedOrders && n >= 1 && n <= kTabulatedZeros) {
-        const float x0 = (derivative ? kZerosOfJPrime : kZerosOfJ)[m][n - 1];
-        return newtonZero(m, x0, derivative);
-    }
-    return scannedZero(m, n, derivative);
+    if (tabulated(m, n)) return tabulatedZero(m, n, derivative);
+    return scannedZeros(m, n, derivative, n).back();
+}
+
+std::vector<double> besselZeros(int m, int count, bool derivative) {
+    if (count < 1) return {};
+    std::vector<double> zeros;
+    if (!tabulated(m, count))
+        zeros = scannedZeros(m, count, derivative, tabulated(m, 1) ? kTabulatedZeros + 1 : 1);
+    zeros.resize(count);
+    for (int n = 1; n <= count; ++n)
+        if (tabulated(m, n)) zeros[n - 1] = tabulatedZero(m, n, derivative);
+    return zeros;
 }
 
 double circularCutoff(int kind, int m, int n, double radius, int unit) {

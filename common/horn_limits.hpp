@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "horn_model.hpp"
 
@@ -15,6 +16,8 @@ namespace horn {
 // The n-th positive zero (n >= 1) of the Bessel function J_m (m >= 0), or
 // of its derivative J'_m (the zero of J'_m at x = 0 not counted).
 double besselZero(int m, int n, bool derivative);
+// The first `count` of them, each as besselZero gives it, in one scan.
+std::vector<double> besselZeros(int m, int count, bool derivative);
 
 // Cutoff frequency (GHz) of the circular waveguide mode TE_mn (kind 1) or
 // TM_mn (kind 2) of radius `radius` in the length unit `unit`:

@@ -57,6 +57,16 @@ TEST(WaveguideModes, BesselZerosOfEveryModeIndexToTenDigits) {
             }
 }
 
+TEST(WaveguideModes, ManyBesselZerosAtOnceAreTheZerosOneByOne) {
+    for (int m : {0, 1, 4, 12})
+        for (bool derivative : {false, true}) {
+            const std::vector<double> zeros = besselZeros(m, 50, derivative);
+            ASSERT_EQ(zeros.size(), 50u);
+            for (int n = 1; n <= 50; ++n)
+                EXPECT_EQ(zeros[n - 1], besselZero(m, n, derivative)) << m << " " << n << " " << derivative;
+        }
+}
+
 TEST(WaveguideModes, CutoffsOfKnownWaveguides) {
     // WR-90 (22.86 x 10.16 mm): TE10 6.557 GHz, TE01 14.753 GHz, TE20 13.114 GHz.
     EXPECT_NEAR(rectangularCutoff(0, 1, 10.16, 22.86, 3), 6.557, 0.001);

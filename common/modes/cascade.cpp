@@ -50,8 +50,10 @@ constexpr double kMostStoredEntries = 1 << 23;
 // g E on both sides: the reflection r seen at the right end of a length of
 // guide g seen from its left end.
 void propagateReflection(Matrix& r, const std::vector<cplx>& e) {
-    for (int j = 0; j < r.cols; ++j)
-        for (int i = 0; i < r.rows; ++i) r(i, j) *= e[i] * e[j];
+    for (int j = 0; j < r.cols; ++j) {
+        cplx* column = &r(0, j);
+        for (int i = 0; i < r.rows; ++i) column[i] = times(column[i], times(e[i], e[j]));
+    }
 }
 
 std::vector<cplx> phases(const GuideModes& g, double length) {
@@ -69,33 +71,37 @@ std::vector<cplx> phases(const GuideModes& g, double length) {
 // Step down (large left, small right): t = 2 [(I - r) + M M^T (I + r)]^-1 M,
 // reflection M^T (I + r) t - I.  One LU factorisation of the right guide's
 // size either way, and M (I - r) or M^T (I + r) formed once for both uses.
-Matrix stepWithReflection(const std::vector<double>& x, const GuideModes& left, const GuideModes& right,
-                          const Matrix& r, Matrix& t) {
+// `half` is t / 2 (the forward sweep doubles the wave); the work matrices
+// keep their storage from step to step.
+struct StepWork {
+    Matrix mm, mt, pw, a;
+};
+
+void stepWithReflection(const std::vector<double>& x, const GuideModes& left, const GuideModes& right,
+                        const Matrix& r, Matrix& half, Matrix& out, StepWork& w) {
     const int n = right.size();
-    Matrix plus = r, minus = r;  // I + r, I - r
-    for (cplx& v : minus.v) v = -v;
-    for (int i = 0; i < n; ++i) {
-        plus(i, i) += 1.0;
-        minus(i, i) += 1.0;
-    }
     const bool up = left.radius <= right.radius;
-    const Matrix mm = up ? scaledCoupling(x, left, right) : scaledCoupling(x, right, left);
-    const Matrix mt = mm.transposed();
+    if (up)
+        scaledCoupling(x, left, right, w.mm);
+    else
+        scaledCoupling(x, right, left, w.mm);
+    w.mm.transposeInto(w.mt);
     // Up: p = M, q = M^T, w = I - r, base I + r, sign -1; down: p = M^T,
     // q = M, w = I + r, base I - r, sign +1.  t = 2 (base + q p w)^-1 q,
     // reflection sign (p w t - I).
-    const Matrix& p = up ? mm : mt;
-    const Matrix& q = up ? mt : mm;
-    const Matrix pw = product(p, up ? minus : plus);  // used twice
-    Matrix a = up ? std::move(plus) : std::move(minus);
-    multiply(q, pw, a, 1.0, 1.0);
-    t = q;
-    for (cplx& v : t.v) v *= 2.0;
-    if (!solveInPlace(a, t)) throw std::runtime_error("a step's matching equations are singular");
     const double sign = up ? -1 : 1;
-    Matrix out = Matrix::identity(left.size());
-    multiply(pw, t, out, sign, -sign);
-    return out;
+    Matrix& p = up ? w.mm : w.mt;
+    Matrix& q = up ? w.mt : w.mm;
+    w.pw = p;
+    multiply(p, r, w.pw, sign, 1.0);  // p w = p + sign p r
+    w.a.reshape(n, n);
+    for (std::size_t i = 0; i < r.v.size(); ++i) w.a.v[i] = -sign * r.v[i];
+    for (int i = 0; i < n; ++i) w.a(i, i) += 1.0;
+    multiply(q, w.pw, w.a, 1.0, 1.0);
+    half = std::move(q);
+    if (!solveInPlace(w.a, half)) throw std::runtime_error("a step's matching equations are singular");
+    multiply(w.pw, half, out, 2 * sign, 0.0);
+    for (int i = 0; i < out.rows; ++i) out(i, i) -= sign;
 }
 
 }  // namespace
@@ -144,14 +150,17 @@ Response Cascade::solve(double k, Excitation excitation) const {
         // From the aperture (matched) back to the port: the reflection at
         // the left end of each section, keeping each step's t; then the
         // exciting mode forward through the t's and the sections' phases.
-        std::vector<Matrix> t(count);
+        std::vector<Matrix> t(count);  // each step's t / 2
         std::vector<std::vector<cplx>> e(count);
-        Matrix reflection(r.aperture.size(), r.aperture.size());
+        Matrix reflection(r.aperture.size(), r.aperture.size()), left;
+        StepWork work;
         for (std::size_t i = count; i-- > 0;) {
             e[i] = phases(g[i], sections_[i].length);
             propagateReflection(reflection, e[i]);
-            if (!coupling_[i].empty())
-                reflection = stepWithReflection(coupling_[i], g[i - 1], g[i], reflection, t[i]);
+            if (!coupling_[i].empty()) {
+                stepWithReflection(coupling_[i], g[i - 1], g[i], reflection, t[i], left, work);
+                std::swap(reflection, left);
+            }
         }
         for (int i = 0; i < reflection.rows; ++i) r.reflected.push_back(reflection(i, r.portIndex));
         std::vector<cplx> wave(r.port.size());
@@ -159,11 +168,14 @@ Response Cascade::solve(double k, Excitation excitation) const {
         for (std::size_t i = 0; i < count; ++i) {
             if (t[i].rows > 0) {
                 std::vector<cplx> next(t[i].rows);
-                for (int j = 0; j < t[i].cols; ++j)
-                    for (int q = 0; q < t[i].rows; ++q) next[q] += t[i](q, j) * wave[j];
+                for (int j = 0; j < t[i].cols; ++j) {
+                    const cplx twice = 2.0 * wave[j];
+                    const cplx* column = &t[i](0, j);
+                    for (int q = 0; q < t[i].rows; ++q) next[q] += times(column[q], twice);
+                }
                 wave = std::move(next);
             }
-            for (std::size_t q = 0; q < wave.size(); ++q) wave[q] *= e[i][q];
+            for (std::size_t q = 0; q < wave.size(); ++q) wave[q] = times(wave[q], e[i][q]);
         }
         r.forward = std::move(wave);
     }

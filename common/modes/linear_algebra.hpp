@@ -14,6 +14,13 @@ namespace horn::modes {
 
 using cplx = std::complex<double>;
 
+// a b written out, without the checks for infinite parts that the
+// compiler adds to the complex product (the solver's numbers are finite),
+// so that loops of them are vectorised.
+inline cplx times(cplx a, cplx b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
 // Column-major, rows x cols.
 struct Matrix {
     int rows = 0, cols = 0;
@@ -28,6 +35,10 @@ struct Matrix {
 
     static Matrix identity(int n);
     Matrix transposed() const;
+    void transposeInto(Matrix& t) const;
+    // rows x cols, the storage kept where it is large enough (the entries
+    // are then unspecified).
+    void reshape(int r, int c);
 };
 
 // c = alpha a b + beta c (c sized a.rows x b.cols beforehand when beta != 0).
@@ -37,6 +48,18 @@ Matrix product(const Matrix& a, const Matrix& b);
 // Solves a x = b for x, written over b; a is overwritten by its LU factors.
 // False when a is singular.
 bool solveInPlace(Matrix& a, Matrix& b);
+
+// The kernels of the products and solutions: BLAS and LAPACK (every
+// machine), or this library's own product for processors with AVX2 and FMA
+// or with AVX-512 (three and six times as fast as reference BLAS at 90
+// modes), with an LU factorisation that does nearly all its work in
+// products.  The fastest the processor has is chosen at start; useKernels()
+// changes it for the whole program (for tests and benchmarks; a kernel the
+// processor lacks is ignored).  Each kernel here needs the ones before it.
+enum class Kernels { Blas, Avx2, Avx512 };
+bool kernelsAvailable(Kernels k);
+Kernels kernels();
+void useKernels(Kernels k);
 
 // The floating-point operations and the seconds spent in BLAS and LAPACK
 // on this thread since the last reset.

@@ -182,6 +182,65 @@ TEST(Cascade, ReflectionSweepIsTheStarProductCascade) {
     }
 }
 
+// A test matrix of pseudo-random entries in the unit square (a linear
+// congruential sequence from the seed).
+Matrix filled(int rows, int cols, unsigned seed) {
+    Matrix a(rows, cols);
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<double>(seed >> 8) / (1 << 24) * 2 - 1;
+    };
+    for (cplx& x : a.v) {
+        const double re = next();
+        x = {re, next()};
+    }
+    return a;
+}
+
+// The processor's own kernels (each one it has) give BLAS's products and
+// LAPACK's solutions, at every size a block leaves over (rows and columns
+// past the last whole block) and with every kind of alpha and beta.
+TEST(LinearAlgebra, OwnKernelsAgreeWithBlasAndLapack) {
+    const Kernels before = kernels();
+    struct Size {
+        int m, n, k;
+    };
+    const std::vector<Size> sizes = {{1, 1, 1}, {2, 3, 5},   {3, 7, 2},    {5, 4, 9},    {7, 5, 3},
+                                     {9, 6, 8}, {13, 11, 4}, {37, 90, 17}, {90, 90, 90}, {4, 2, 0}};
+    const std::vector<std::pair<cplx, cplx>> scalars = {{1.0, 0.0}, {-1.0, 1.0}, {{0.3, -2}, {1.5, 0.5}}};
+    for (const Kernels kind : {Kernels::Avx2, Kernels::Avx512}) {
+        if (!kernelsAvailable(kind)) continue;
+        for (const Size z : sizes)
+            for (const auto& [alpha, beta] : scalars) {
+                const Matrix a = filled(z.m, z.k, 1), b = filled(z.k, z.n, 2), c = filled(z.m, z.n, 3);
+                Matrix expected = c, actual = c;
+                useKernels(Kernels::Blas);
+                multiply(a, b, expected, alpha, beta);
+                useKernels(kind);
+                multiply(a, b, actual, alpha, beta);
+                EXPECT_LT(maxDifference(expected, actual), 1e-13 * (z.k + 1))
+                    << static_cast<int>(kind) << " " << z.m << "x" << z.n << "x" << z.k << " " << alpha;
+            }
+        for (const int n : {1, 2, 3, 8, 17, 90})
+            for (const int cols : {1, n + 3}) {
+                const Matrix a = filled(n, n, 4), b = filled(n, cols, 5);
+                Matrix la = a, lb = b, oa = a, ob = b;
+                useKernels(Kernels::Blas);
+                ASSERT_TRUE(solveInPlace(la, lb));
+                useKernels(kind);
+                ASSERT_TRUE(solveInPlace(oa, ob));
+                EXPECT_LT(maxDifference(lb, ob), 1e-10 * maxDifference(lb, Matrix(n, cols)))
+                    << static_cast<int>(kind) << " " << n << " " << cols;
+                EXPECT_LT(maxDifference(product(a, ob), b), 1e-11) << static_cast<int>(kind) << " " << n;
+            }
+        // A singular matrix is reported as LAPACK reports it.
+        Matrix singular = filled(5, 5, 6), rhs = filled(5, 2, 7);
+        for (int i = 0; i < 5; ++i) singular(i, 3) = 0;
+        EXPECT_FALSE(solveInPlace(singular, rhs));
+    }
+    useKernels(before);
+}
+
 TEST(Radiation, LargeTe11ApertureHasTheTe11Efficiency) {
     // A TE11 guide of k a = 40 radiates with the aperture efficiency of the
     // uniform-phase TE11 field, 0.8368, within 0.05 dB (its own wave

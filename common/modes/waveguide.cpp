@@ -20,15 +20,30 @@ double besselJPrime(int m, double x) {
     return (besselJ(m - 1, x) - besselJ(m + 1, x)) / 2;
 }
 
+// J_m(x) and J'_m(x); for order 1 (every horn's) from the C library's j0
+// and j1, about eight times as fast as std::cyl_bessel_j and as accurate
+// (they differ by at most 1.2e-13 up to x = 400).
+struct BesselPair {
+    double j, jPrime;
+};
+
+BesselPair bessel(int m, double x) {
+    if (m == 1 && x > 0) {
+        const double j1 = ::j1(x);
+        return {j1, ::j0(x) - j1 / x};
+    }
+    return {besselJ(m, x), besselJPrime(m, x)};
+}
+
 // The angular integral of cos^2 m phi (or sin^2 m phi) over a turn; order 0
 // has no angular factor.
 double angular(int m) { return m == 0 ? 2 * kPi : kPi; }
 
-Mode makeMode(int m, bool te, int n) {
+Mode makeMode(int m, bool te, int n, double x) {
     Mode md;
     md.te = te;
     md.n = n;
-    md.x = besselZero(m, n, te);
+    md.x = x;
     // The integral of (m / rho)^2 J^2 + p^2 J'^2 over the guide: Lommel.
     md.edge = te ? besselJ(m, md.x) : besselJPrime(m, md.x);
     md.norm = angular(m) / 2 * (te ? md.x * md.x - m * m : md.x * md.x) * md.edge * md.edge;
@@ -44,10 +59,19 @@ constexpr double kSameWavenumber = 1e-12;
 ModeTable::ModeTable(int m) : m_(m) {}
 
 void ModeTable::extend(double xMax) {
-    while (te_.empty() || te_.back().x < xMax)
-        te_.push_back(makeMode(m_, true, static_cast<int>(te_.size()) + 1));
-    while (tm_.empty() || tm_.back().x < xMax)
-        tm_.push_back(makeMode(m_, false, static_cast<int>(tm_.size()) + 1));
+    // The zeros come from one scan from 0 each time: ask for at least twice
+    // as many as there are, and enough (zeros lie about pi apart) to pass
+    // xMax.
+    for (std::vector<Mode>* kind : {&te_, &tm_}) {
+        const bool te = kind == &te_;
+        while (kind->empty() || kind->back().x < xMax) {
+            const int have = static_cast<int>(kind->size());
+            const int want =
+                std::max(2 * have, have + 2 + static_cast<int>((xMax - (have ? kind->back().x : 0)) / 3));
+            const std::vector<double> zeros = besselZeros(m_, want, te);
+            for (int n = have + 1; n <= want; ++n) kind->push_back(makeMode(m_, te, n, zeros[n - 1]));
+        }
+    }
 }
 
 std::vector<Mode> ModeTable::below(double xMax) {
@@ -111,11 +135,9 @@ double couplingWith(int m, const Mode& s, double a, const Mode& l, double b, dou
 }  // namespace
 
 double coupling(int m, const Mode& s, double a, const Mode& l, double b) {
-    const double qa = l.x / b * a;
-    return couplingWith(m, s, a, l, b, besselJ(m, qa), besselJPrime(m, qa));
+    const BesselPair j = bessel(m, l.x / b * a);
+    return couplingWith(m, s, a, l, b, j.j, j.jPrime);
 }
-
-namespace {}  // namespace
 
 std::vector<double> couplingIntegrals(int m, double a, const std::vector<Mode>& small, double b,
                                       const std::vector<Mode>& large) {
@@ -123,22 +145,29 @@ std::vector<double> couplingIntegrals(int m, double a, const std::vector<Mode>& 
     std::vector<double> x(n1 * large.size());
     for (std::size_t k = 0; k < large.size(); ++k) {
         const Mode& l = large[k];
-        const double qa = l.x / b * a;
-        const double jq = besselJ(m, qa), jqd = besselJPrime(m, qa);
-        for (std::size_t i = 0; i < n1; ++i) x[i + k * n1] = couplingWith(m, small[i], a, l, b, jq, jqd);
+        const BesselPair j = bessel(m, l.x / b * a);
+        for (std::size_t i = 0; i < n1; ++i)
+            x[i + k * n1] = couplingWith(m, small[i], a, l, b, j.j, j.jPrime);
     }
     return x;
 }
 
 Matrix scaledCoupling(const std::vector<double>& x, const GuideModes& small, const GuideModes& large) {
+    Matrix mm;
+    scaledCoupling(x, small, large, mm);
+    return mm;
+}
+
+void scaledCoupling(const std::vector<double>& x, const GuideModes& small, const GuideModes& large,
+                    Matrix& mm) {
     const int n1 = small.size(), n2 = large.size();
-    Matrix mm(n1, n2);
+    mm.reshape(n1, n2);
     for (int k = 0; k < n2; ++k) {
         const cplx over = 1.0 / large.rootZ[k];
-        for (int i = 0; i < n1; ++i)
-            mm(i, k) = small.rootZ[i] * x[i + static_cast<std::size_t>(k) * n1] * over;
+        const double* column = &x[static_cast<std::size_t>(k) * n1];
+        cplx* out = &mm(0, k);
+        for (int i = 0; i < n1; ++i) out[i] = times(small.rootZ[i], column[i] * over);
     }
-    return mm;
 }
 
 Matrix couplingMatrix(int m, const GuideModes& small, const GuideModes& large) {
@@ -146,12 +175,8 @@ Matrix couplingMatrix(int m, const GuideModes& small, const GuideModes& large) {
                           large);
 }
 
-namespace {
-
-// The step from the small guide (port 1) to the large one (port 2).
-Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
-    const int n1 = small.size(), n2 = large.size();
-    const Matrix mm = couplingMatrix(m, small, large);
+Gsm stepFromCoupling(const Matrix& mm) {
+    const int n1 = mm.rows, n2 = mm.cols;
     const Matrix mt = mm.transposed();
     Matrix a = Matrix::identity(n1);
     multiply(mm, mt, a, 1.0, 1.0);  // I + M M^T
@@ -173,6 +198,13 @@ Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
     g.s22 = Matrix::identity(n2);
     multiply(mt, g.s12, g.s22, 1.0, -1.0);
     return g;
+}
+
+namespace {
+
+// The step from the small guide (port 1) to the large one (port 2).
+Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
+    return stepFromCoupling(couplingMatrix(m, small, large));
 }
 
 }  // namespace

@@ -79,6 +79,8 @@ Matrix couplingMatrix(int m, const GuideModes& small, const GuideModes& large);
 std::vector<double> couplingIntegrals(int m, double a, const std::vector<Mode>& small, double b,
                                       const std::vector<Mode>& large);
 Matrix scaledCoupling(const std::vector<double>& x, const GuideModes& small, const GuideModes& large);
+void scaledCoupling(const std::vector<double>& x, const GuideModes& small, const GuideModes& large,
+                    Matrix& m);
 
 // A generalized scattering matrix: port 1 (left, n1 modes) and port 2
 // (right, n2 modes), amplitudes of the power-normalised modes.
@@ -92,6 +94,10 @@ struct Gsm {
 // singular system (it does not happen with the modes of two real radii)
 // throws std::runtime_error, as does star().
 Gsm junction(int m, const GuideModes& from, const GuideModes& to);
+
+// The step of the matrix M (small side x large side, as couplingMatrix
+// gives it), the small side on port 1.
+Gsm stepFromCoupling(const Matrix& m);
 
 // A uniform section of length L of guide g.
 Gsm uniform(const GuideModes& g, double length);
