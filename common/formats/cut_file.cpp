@@ -1,15 +1,14 @@
 #include "cut_file.hpp"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "file_error.hpp"
 #include "number_text.hpp"
 #include "numform.hpp"
 #include "run.hpp"
+#include "text_io.hpp"
 #include "tor_reader.hpp"
 
 namespace horn::formats {
@@ -245,28 +244,26 @@ CutFile readCutText(std::string_view text) {
 }
 
 CutFile readCutFile(const fs::path& path, const std::string& shownName) {
-    const auto fail = [&](const std::string& reason) { refuseFile(shownName, reason); };
     if (path.native().find('\0') != std::string::npos)
-        fail("cannot be read (a file name cannot hold a NUL character)");
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (st.type() == fs::file_type::not_found)
-        fail(std::string("cannot be read (") + std::strerror(ENOENT) + ")");
-    if (ec) fail("cannot be read (" + ec.message() + ")");
-    if (fs::is_directory(st)) fail("is a folder, not a file");
-    if (!fs::is_regular_file(st)) fail("is not a regular file");
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) fail("cannot be read (" + ec.message() + ")");
-    if (size > kMaxCutFileBytes)
-        fail("is larger than the " + std::to_string(kMaxCutFileBytes >> 20) + " MiB a cut file may be");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(std::string("cannot be read (") + std::strerror(errno) + ")");
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size) || in.peek() != std::ifstream::traits_type::eof())
-        fail("cannot be read (it changed while it was read)");
+        refuseFile(shownName, "cannot be read (a file name cannot hold a NUL character)");
+    InputFile file;
+    const std::optional<std::string> text = readInputFile(path.string(), kMaxCutFileBytes, file);
+    switch (file.fault) {
+        case InputFile::Fault::None:
+            break;
+        case InputFile::Fault::Folder:
+            refuseFile(shownName, "is a folder, not a file");
+        case InputFile::Fault::NotRegular:
+            refuseFile(shownName, "is not a regular file");
+        case InputFile::Fault::TooLarge:
+            refuseFile(shownName, "is larger than the " + std::to_string(kMaxCutFileBytes >> 20) +
+                                      " MiB a cut file may be");
+        case InputFile::Fault::Missing:
+        case InputFile::Fault::Other:
+            refuseFile(shownName, "cannot be read (" + file.why + ")");
+    }
     try {
-        return readCutText(text);
+        return readCutText(*text);
     } catch (const CutFileError& e) {
         refuseFile(shownName, e.what());
     }
