@@ -344,7 +344,9 @@ fi
 # rate of its linear algebra against a complex matrix product of the widest
 # section's size by the same kernels in the same run (aim: a third or
 # more), the share of time outside the linear algebra, 201 frequencies on 4
-# threads (the fastest of three; target 2 s), the kernels used (the
+# threads (the fastest of three; target 2 s), each time beside the
+# processor time it took (per thread for the band: what the wall time
+# would be on a quiet machine), the kernels used (the
 # processor's AVX-512 or AVX2 product where it has them, else BLAS and
 # LAPACK; the "blas" row forces those), and the cost from 250 to 500
 # corrugations (linear: at most 2.2x).  Then the band table: every
@@ -353,27 +355,29 @@ fi
 # missed are marked but do not fail the bench (the bounds above do).
 if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
     mb="$build/flaresim/modes_bench"
-    printf '%-10s %-22s %5s %8s %8s %8s %8s %9s %s\n' modes case modes "ms/freq" "GFLOP/s" product outside \
-        "201 f (s)" kernels
+    printf '%-10s %-22s %5s %8s %7s %8s %8s %8s %9s %8s %s\n' modes case modes "ms/freq" "cpu ms" "GFLOP/s" \
+        product outside "201 f (s)" "cpu/4 s" kernels
     modesRow() {  # modesRow DIR TOR N BAND [--blas]: one row; the ms a frequency in $perFrequency
         local out
         out=$(cd "$1" && "$mb" "$2" "$3" ${4:+$4 4} ${5:-}) || { printf '%-10s %-22s failed\n' modes "$2"; return; }
-        read -r perFrequency rate peer outside band kernels <<<"$out"
+        local rate peer outside band kernels cpuMs bandCpu
+        read -r perFrequency rate peer outside band kernels cpuMs bandCpu <<<"$out"
         local flag
         flag=$(awk -v t="$perFrequency" -v b="$band" -v r="$rate" -v p="$peer" -v n="$3" -v d="$4" -v k="$kernels" 'BEGIN {
             m = ""
             if (n == 90 && k != "blas" && t > 50) m = m "  ms/freq over 50"
-            if (d != "" && b > 2) m = m "  band over 2 s"
+            if (d != "" && k != "blas" && b > 2) m = m "  band over 2 s"
             if (r < p / 3) m = m "  rate under a third of the product"
             print m }')
-        printf '%-10s %-22s %5s %8s %8s %8s %8s %9s %s%s\n' modes "$2" "$3" "$perFrequency" "$rate" "$peer" \
-            "$outside" "$( [ -n "$4" ] && echo "$band" || echo -)" "$kernels" "$flag"
+        printf '%-10s %-22s %5s %8s %7s %8s %8s %8s %9s %8s %s%s\n' modes "$2" "$3" "$perFrequency" "$cpuMs" "$rate" \
+            "$peer" "$outside" "$( [ -n "$4" ] && echo "$band" || echo -)" "$( [ -n "$4" ] && echo "$bandCpu" || echo -)" \
+            "$kernels" "$flag"
     }
     ring="$work/cases/ringflare-grasp"
     if [ -e "$ring/ring-grasp.tor" ]; then
         modesRow "$ring" ring-grasp.tor 90 201
         modesRow "$ring" ring-grasp.tor 40 201
-        modesRow "$ring" ring-grasp.tor 90 "" --blas
+        modesRow "$ring" ring-grasp.tor 90 201 --blas
     fi
     if [ -e "$work/cases/ringflare-nc250/ringflare-nc250.tor" ] && [ -e "$work/cases/ringflare-nc500/ringflare-nc500.tor" ]; then
         modesRow "$work/cases/ringflare-nc250" ringflare-nc250.tor 40 ""
