@@ -100,7 +100,7 @@ void stepWithReflection(const std::vector<double>& x, const GuideModes& left, co
     multiply(q, w.pw, w.a, 1.0, 1.0);
     half = std::move(q);
     if (!solveInPlace(w.a, half)) throw std::runtime_error("a step's matching equations are singular");
-    multiply(w.pw, half, out, 2 * sign, 0.0);
+    multiplySymmetric(w.pw, half, out, 2 * sign);  // reciprocal: the reflection is symmetric
     for (int i = 0; i < out.rows; ++i) out(i, i) -= sign;
 }
 

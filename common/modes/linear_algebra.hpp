@@ -44,6 +44,11 @@ struct Matrix {
 // c = alpha a b + beta c (c sized a.rows x b.cols beforehand when beta != 0).
 void multiply(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha = 1.0, cplx beta = 0.0);
 Matrix product(const Matrix& a, const Matrix& b);
+// c = alpha a b where that product is known to be symmetric (a reciprocal
+// network's reflection): the part on and below the diagonal computed (by
+// blocks of columns, about two thirds of the work at 90 modes), the rest
+// its mirror image.
+void multiplySymmetric(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha);
 
 // Solves a x = b for x, written over b; a is overwritten by its LU factors.
 // False when a is singular.
