@@ -101,7 +101,7 @@ void lowerSolve(int n, int cols, const cplx* l, int ldl, cplx* b, int ldb) {
             for (int i = j + 1; i < n; ++i) {
                 cplx sum = 0;
                 for (int k = j; k < i; ++k)
-                    sum += l[i + static_cast<std::ptrdiff_t>(k) * ldl] * inverse[k + j * n];
+                    sum += times(l[i + static_cast<std::ptrdiff_t>(k) * ldl], inverse[k + j * n]);
                 inverse[i + j * n] = -sum;
             }
         }
@@ -123,8 +123,8 @@ void upperSolve(int n, int cols, const cplx* u, int ldu, cplx* b, int ldb) {
             for (int i = j - 1; i >= 0; --i) {
                 cplx sum = 0;
                 for (int k = i + 1; k <= j; ++k)
-                    sum += u[i + static_cast<std::ptrdiff_t>(k) * ldu] * inverse[k + j * n];
-                inverse[i + j * n] = -sum / u[i + static_cast<std::ptrdiff_t>(i) * ldu];
+                    sum += times(u[i + static_cast<std::ptrdiff_t>(k) * ldu], inverse[k + j * n]);
+                inverse[i + j * n] = -times(sum, inverse[i + i * n]);  // 1 / u_ii, made before
             }
         }
         timesSmall(n, cols, inverse, b, ldb);
