@@ -126,7 +126,8 @@ if [ "$what" = modes ] || [ "$what" = all ]; then
     # "ok" or "out" against the agreement asked for.
     echo "| example | f GHz | D dBi | 3 dB E (°) | 3 dB H (°) | 10 dB E (°) | 10 dB H (°) | XP45 dB | S11 dB |"
     echo "|---|---|---|---|---|---|---|---|---|"
-    for case in coneflare-gain stepflare-gain stepflare-aperture ringflare-grasp coneflare-aperture; do
+    for case in coneflare-gain stepflare-gain stepflare-aperture ringflare-grasp ribflare-aperture ribflare-gain \
+        coneflare-aperture; do
         tor=$(ls "$root/build/examples/$case/"*.tor)
         name=$(basename "$tor" .tor)
         fdesign=$(awk '/Enter design frequency \(GHz\)/ { print $NF; exit }' "$root/build/examples/$case/console.out")

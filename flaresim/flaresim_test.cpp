@@ -223,28 +223,21 @@ TEST(FlaresimRun, EveryFixtureTorFileIsAnalysedOrItsModeRefused) {
     EXPECT_GE(analysed, 10);
 }
 
-// Without --method: mode matching for the circular horns it builds, the
-// aperture method for the pyramidal horn, and for the circular horns mode
-// matching does not build (coaxial grooves, slant slots) the aperture
-// method, said on standard error.
+// Without --method: mode matching for the circular horns (axial grooves
+// and slant slots among them), the aperture method for the pyramidal horn.
 TEST(FlaresimRun, DefaultMethodByTheHornsKind) {
     const struct {
         const char* tool;
         const char* fixture;
-        const char* method;  // the table's second line
-        const char* note;    // on standard error, or empty
+        const char* method;       // the table's second line
+        const char* frequencies;  // near the design's
     } cases[] = {
-        {"coneflare", "gain-10ghz", "mode matching", ""},
-        {"stepflare", "gain-10ghz", "mode matching", ""},
-        {"ringflare", "gain-10ghz", "mode matching", ""},
-        {"boxflare", "gain-fixer1", "aperture method", ""},
-        {"ribflare", "worked-horn-mm", "aperture method",
-         "flaresim: horn.tor: the modes method does not build this horn (it does not build the coaxial "
-         "grooves "
-         "of an axially corrugated horn): the aperture method instead\n"},
-        {"ringflare", "slant-grasp", "aperture method",
-         "flaresim: horn.tor: the modes method does not build this horn (it does not build slant slots): the "
-         "aperture method instead\n"},
+        {"coneflare", "gain-10ghz", "mode matching", "10:10:1"},
+        {"stepflare", "gain-10ghz", "mode matching", "10:10:1"},
+        {"ringflare", "gain-10ghz", "mode matching", "10:10:1"},
+        {"boxflare", "gain-fixer1", "aperture method", "10:10:1"},
+        {"ribflare", "worked-horn-mm", "mode matching", "10:10:1"},
+        {"ringflare", "slant-grasp", "mode matching", "0.3:0.3:1"},  // in metres, a wavelength of 1
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tool) + "/" + c.fixture);
@@ -257,9 +250,9 @@ TEST(FlaresimRun, DefaultMethodByTheHornsKind) {
             if (f.path().extension() == ".tor") tor = f.path().filename().string();
         }
         ASSERT_EQ(tor, "horn.tor");
-        const testing::RunResult r = sim(dir, {tor, "--step", "5", "--frequencies", "10:10:1"});
+        const testing::RunResult r = sim(dir, {tor, "--step", "5", "--frequencies", c.frequencies});
         EXPECT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.err, c.note);
+        EXPECT_EQ(r.err, "");
         const std::size_t line = r.out.find('\n');
         ASSERT_NE(line, std::string::npos);
         EXPECT_EQ(r.out.find(c.method, line + 1), line + 2) << r.out;
@@ -485,13 +478,13 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
     zeroIndices.replace(zeroIndices.find("n_index          : 1"), 20, "n_index          : 0");
     std::string bigIndex = coneTor();
     bigIndex.replace(bigIndex.find("n_index          : 1"), 20, "n_index          : 100");
-    // A slot whose first wall runs back 10 mm along the axis, and a wall
-    // that touches the axis.
-    std::string slantSlot = coneTor(), onAxis = coneTor();
+    // A groove reaching 10 mm behind the port plane, and a wall that
+    // touches the axis.
+    std::string behindPort = coneTor(), onAxis = coneTor();
     const std::string throat = "     -1.50000E+02    1.15000E+01\r\n";
-    slantSlot.insert(slantSlot.find(throat) + throat.size(),
-                     "     -1.00000E+02    2.00000E+01\r\n     -1.10000E+02    3.00000E+01\r\n"
-                     "     -9.00000E+01    3.00000E+01\r\n     -9.00000E+01    2.50000E+01\r\n");
+    behindPort.insert(behindPort.find(throat) + throat.size(),
+                      "     -1.50000E+02    1.25000E+01\r\n     -1.90000E+02    1.25000E+01\r\n"
+                      "     -1.90000E+02    2.00000E+01\r\n     -1.40000E+02    2.00000E+01\r\n");
     onAxis.insert(onAxis.find(throat) + throat.size(), "     -1.00000E+02    0.00000E+00\r\n");
     testing::checkRefusals(
         kFlaresim, flaresimFlow,
@@ -595,16 +588,11 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
              "flaresim: horn.tor: the inner wall would need more than 20000 sections of length 0.001 mm "
              "(give "
              "a longer --section-length)\n"},
-            {"an axially corrugated horn",
-             {{"horn.tor", coneTor("Axially_corr_horn")}},
+            {"a groove behind the port plane",
+             {{"horn.tor", behindPort}},
              {"horn.tor", "--method", "modes"},
-             "flaresim: horn.tor: the modes method does not build the coaxial grooves of an axially "
-             "corrugated horn (use --method aperture or fdtd)\n"},
-            {"a slot leaning over the wall",
-             {{"horn.tor", slantSlot}},
-             {"horn.tor", "--method", "modes"},
-             "flaresim: horn.tor: profile smooth_cir_horn: a wall leans back by more than a section length "
-             "(slant slots are not built), 0.7137915 mm\n"},
+             "flaresim: horn.tor: profile smooth_cir_horn: the wall runs behind the port plane, 0.7137915 "
+             "mm\n"},
             {"a wall on the axis",
              {{"horn.tor", onAxis}},
              {"horn.tor", "--method", "modes"},

@@ -155,5 +155,86 @@ TEST(ModesMethod, QuarterWaveSlotsGiveEqualBeamsAndShallowSlotsACone) {
     fs::remove_all(dir);
 }
 
+// The axially corrugated example with its grooves cut to `depth` behind
+// the ridge faces (0: solid ridges, a stepped horn without grooves, which
+// the circular cascade analyses).
+HornSetup groovesOf(const HornSetup& horn, double depth) {
+    HornSetup s = horn;
+    std::vector<ProfilePoint>& wall = s.horn.outline;
+    for (std::size_t i = 1; i + 2 <= s.circular.node; ++i)
+        if (wall[i + 1].z < wall[i].z - 1e-6) {  // down a ridge's side to a groove's bottom
+            const double face = wall[i].z;
+            wall[i + 1].z = wall[i + 2].z = face - depth;
+            i += 2;
+        }
+    return s;
+}
+
+// The same horn as a smooth cone: the port guide, then straight to the
+// aperture rim.
+HornSetup smoothConeOf(const HornSetup& horn) {
+    HornSetup s = horn;
+    const std::vector<ProfilePoint>& w = horn.horn.outline;
+    std::vector<ProfilePoint> cone(w.begin(), w.begin() + 2);
+    cone.insert(cone.end(), w.begin() + static_cast<std::ptrdiff_t>(horn.circular.node), w.end());
+    s.horn.outline = cone;
+    s.circular.node = 2;
+    return s;
+}
+
+struct RibFigures {
+    double directivityDb, s11Db, beamRatio10, crossPolarDb;
+};
+
+RibFigures ribFigures(const HornSetup& s, double sectionLength) {
+    ModesOptions o;
+    o.modes = 40;
+    o.sectionLength = sectionLength;
+    const FrequencyField f = modesMethod(s, Sampling{0.5}, o).at(0);
+    const PatternFigures p = patternFigures(f, s.wavelength(f.frequencyGHz), std::nullopt);
+    double s11 = 0;
+    for (const ExtraFigure& e : f.extra)
+        if (e.name == "s11_db") s11 = e.value;
+    EXPECT_TRUE(p.beamwidth10[kCutE] && p.beamwidth10[kCutH] && p.crossPolar45Db);
+    return {10 * std::log10(f.directivity), s11,
+            p.beamwidth10[kCutE].value_or(0) / p.beamwidth10[kCutH].value_or(1),
+            p.crossPolar45Db.value_or(0)};
+}
+
+TEST(ModesMethod, AxialGroovesThinToSolidRidgesAndQuarterWaveOnesBalanceTheBeam) {
+    const fs::path dir = testing::scratchDir("modes-ribflare");
+    ASSERT_EQ(testing::replayExample(HORN_SOURCE_DIR, "ribflare-aperture", dir).status, 0);
+    HornSetup horn = readHornSetup(dir, "ribflare-aperture.tor");
+    horn.frequenciesGHz = {10};
+    // Grooves 0.1 and 0.01 mm deep (coaxial slices) against solid ridges
+    // (the circular cascade): the difference shrinks with the depth, ten
+    // times for a tenth (the horn with solid ridges is a resonant stepped
+    // horn, 1.7 dB of directivity a 1 % of frequency, so a tenth of a
+    // millimetre still shows).  The walls are all along the axis or across
+    // it: a short section length costs nothing.
+    const RibFigures solid = ribFigures(groovesOf(horn, 0), 0.005);
+    const RibFigures tenth = ribFigures(groovesOf(horn, 0.1), 0.005);
+    const RibFigures hundredth = ribFigures(groovesOf(horn, 0.01), 0.005);
+    const double dTenth = tenth.directivityDb - solid.directivityDb;
+    const double dHundredth = hundredth.directivityDb - solid.directivityDb;
+    EXPECT_LT(std::abs(dHundredth), 0.1);
+    EXPECT_NEAR(dTenth / dHundredth, 10, 1.5);
+    EXPECT_LT(std::abs(hundredth.s11Db - solid.s11Db), 0.01);
+    EXPECT_LT(std::abs(hundredth.beamRatio10 / solid.beamRatio10 - 1), 0.002);
+    // The designed quarter-wave grooves against the smooth cone of the same
+    // throat, aperture and length: equal E- and H-plane beams where the
+    // cone's differ by a quarter, cross-polar some 9 dB lower, and the
+    // directivity of the design curve (16.95 dB for 1.5 wavelengths at 30
+    // degrees) within 0.2 dB.
+    const RibFigures deep = ribFigures(horn, 0), cone = ribFigures(smoothConeOf(horn), 0);
+    EXPECT_NEAR(deep.beamRatio10, 1, 0.03);
+    EXPECT_GT(std::abs(cone.beamRatio10 - 1), 0.2);
+    EXPECT_LT(deep.crossPolarDb, cone.crossPolarDb - 6);
+    EXPECT_LT(deep.crossPolarDb, -24);
+    EXPECT_NEAR(deep.directivityDb, 16.95, 0.2);
+    EXPECT_LT(deep.s11Db, -15);
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace horn::sim

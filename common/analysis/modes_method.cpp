@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 #include "horn_limits.hpp"
 #include "numform.hpp"
 #include "radiation.hpp"
+#include "regions.hpp"
 #include "run.hpp"
 
 namespace horn::sim {
@@ -53,6 +55,9 @@ std::vector<modes::WallPoint> innerWall(const HornSetup& s) {
 
 struct Prepared {
     std::vector<modes::Section> sections;
+    // The slices of discs and annuli of a wall running back along the axis
+    // (grooves, leaning slots), in place of the sections.
+    std::vector<modes::CrossSection> slices;
     int modes = kDefaultModes;
     modes::Excitation excitation;
     bool corrugated = false;
@@ -69,10 +74,6 @@ double sectionLength(const HornSetup& s, double option) {
 Prepared prepare(const HornSetup& s, const ModesOptions& o) {
     if (!s.isCircular())
         refuseFile(s.file, "the modes method analyses circular horns; the pyramidal horn is not one");
-    if (s.kind == HornKind::AxiallyCorrugated)
-        refuseFile(s.file,
-                   "the modes method does not build the coaxial grooves of an axially corrugated horn "
-                   "(use --method aperture or fdtd)");
     if (s.mode.m != 1)
         refuseFile(s.file, "the port mode " + s.mode.name() +
                                " is not of azimuthal order 1, the only order the modes method radiates");
@@ -92,25 +93,30 @@ Prepared prepare(const HornSetup& s, const ModesOptions& o) {
                                " (give a longer --section-length)");
     Prepared p;
     try {
-        p.sections = modes::staircase(wall, length, length);
+        if (modes::leansBack(wall, length))
+            p.slices = modes::crossSections(wall, length);
+        else
+            p.sections = modes::staircase(wall, length, length);
     } catch (const std::invalid_argument& e) {
         refuseFile(s.file,
                    "profile " + s.geometryName + ": " + e.what() + ", " + plainReal(length) + " " + s.unit);
     }
-    if (static_cast<int>(p.sections.size()) > kMostSections)
-        refuseFile(s.file, "the inner wall has " + std::to_string(p.sections.size()) +
-                               " sections, more than " + std::to_string(kMostSections));
+    const std::size_t count = p.slices.empty() ? p.sections.size() : p.slices.size();
+    if (static_cast<int>(count) > kMostSections)
+        refuseFile(s.file, "the inner wall has " + std::to_string(count) + " sections, more than " +
+                               std::to_string(kMostSections));
     p.modes = o.modes > 0 ? o.modes : kDefaultModes;
     p.excitation = {s.mode.te, s.mode.n};
-    p.corrugated = s.kind == HornKind::Corrugated;
+    p.corrugated = s.kind == HornKind::Corrugated || s.kind == HornKind::AxiallyCorrugated;
     // The exciting mode must propagate in the port at every frequency.
     const double xPort = besselZero(1, s.mode.n, s.mode.te);
+    const double port = p.slices.empty() ? p.sections.front().radius : p.slices.front().regions.front().outer;
     for (double f : s.frequenciesGHz) {
         const double k = 2 * kPi / s.wavelength(f);
-        if (k * p.sections.front().radius <= xPort)
+        if (k * port <= xPort)
             refuseFile(s.file, "at " + plainReal(f) + " GHz the port mode " + s.mode.name() +
-                                   " does not propagate in the port (radius " +
-                                   plainReal(p.sections.front().radius) + " " + s.unit + ")");
+                                   " does not propagate in the port (radius " + plainReal(port) + " " +
+                                   s.unit + ")");
     }
     return p;
 }
@@ -119,10 +125,11 @@ const std::array<std::pair<bool, int>, 4> kContent = {{{true, 1}, {false, 1}, {t
 
 std::string modeName(bool te, int n) { return std::string(te ? "te" : "tm") + "1" + std::to_string(n); }
 
-FrequencyField solveOne(const HornSetup& s, const Prepared& p, const modes::Cascade& cascade,
+FrequencyField solveOne(const HornSetup& s, const Prepared& p,
+                        const std::function<modes::Response(double, modes::Excitation)>& solve,
                         const Sampling& sampling, double f) {
     const double k = 2 * kPi / s.wavelength(f);
-    const modes::Response r = cascade.solve(k, p.excitation);
+    const modes::Response r = solve(k, p.excitation);
     const modes::ApertureRadiation rad(r.aperture, r.forward, k);
 
     FrequencyField out;
@@ -187,12 +194,26 @@ std::vector<FrequencyField> modesMethod(const HornSetup& s, const Sampling& samp
     const int threads = std::max(
         1, std::min<int>(o.threads > 0 ? o.threads : std::min(4, hardware), static_cast<int>(count)));
     modes::ModeTable table(1);
-    const modes::Cascade cascade(table, p.sections, p.modes);  // the modes and couplings, once
+    // The modes and couplings, once.
+    std::optional<modes::Cascade> cascade;
+    std::optional<modes::RegionCascade> slices;
+    std::function<modes::Response(double, modes::Excitation)> solve;
+    if (p.slices.empty()) {
+        cascade.emplace(table, p.sections, p.modes);
+        solve = [&](double k, modes::Excitation e) { return cascade->solve(k, e); };
+    } else {
+        try {
+            slices.emplace(table, p.slices, p.modes);
+        } catch (const std::exception& e) {
+            refuseFile(s.file, "profile " + s.geometryName + ": " + e.what());
+        }
+        solve = [&](double k, modes::Excitation e) { return slices->solve(k, e); };
+    }
     std::atomic<std::size_t> next{0};
     auto work = [&]() {
         for (std::size_t i; (i = next++) < count;) {
             try {
-                out[i] = solveOne(s, p, cascade, sampling, s.frequenciesGHz[i]);
+                out[i] = solveOne(s, p, solve, sampling, s.frequenciesGHz[i]);
             } catch (...) {
                 faults[i] = std::current_exception();
             }
@@ -214,17 +235,9 @@ std::vector<FrequencyField> modesMethod(const HornSetup& s, const Sampling& samp
     return out;
 }
 
-std::optional<std::string> modesNotBuilt(const HornSetup& s, double sectionLengthOption) {
+std::optional<std::string> modesNotBuilt(const HornSetup& s, double) {
     if (!s.isCircular()) return "the pyramidal horn is not a circular horn";
-    if (s.kind == HornKind::AxiallyCorrugated)
-        return "it does not build the coaxial grooves of an axially corrugated horn";
     if (s.mode.m != 1) return "the port mode " + s.mode.name() + " is not of azimuthal order 1";
-    // Slant slots: a wall running back along the axis by more than a
-    // section length (the staircase's own limit).
-    const double length = sectionLength(s, sectionLengthOption);
-    const std::vector<modes::WallPoint> wall = innerWall(s);
-    for (std::size_t i = 0; i + 1 < wall.size(); ++i)
-        if (wall[i].z - wall[i + 1].z > length) return std::string("it does not build slant slots");
     return std::nullopt;
 }
 

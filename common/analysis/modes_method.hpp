@@ -8,10 +8,11 @@
 // aperture node; walls along the axis are exact sections, steps exact
 // steps, sloped walls staircases of sections no longer than the section
 // length (default a fortieth of the shortest wavelength).  Corrugations are
-// stepped radii as they stand.  Not built: slots leaning over the wall
-// (slant slots, whose wall runs back along the axis by more than a section
-// length) and the coaxial grooves of axially corrugated horns; both are
-// refused.
+// stepped radii as they stand.  A wall that runs back along the axis by
+// more than a section length (the coaxial grooves of an axially corrugated
+// horn, slant slots leaning over the wall) is cut into slices of a disc and
+// coaxial annuli instead (common/modes/regions.hpp), the boundaries of
+// each slice moving by no more than the section length.
 #pragma once
 
 #include <optional>
@@ -39,11 +40,10 @@ struct ModesOptions {
     int threads = 0;           // the frequencies at once (0: four, or fewer cores)
 };
 
-// Why the method does not build a horn it is given (the pyramidal horn,
-// the coaxial grooves of an axially corrugated horn, a port mode of another
-// azimuthal order than 1, slant slots at the section length the option
-// gives, 0 for the default), or none: whether a run without --method takes
-// it.
+// Why the method does not build a horn it is given (the pyramidal horn, a
+// port mode of another azimuthal order than 1), or none: whether a run
+// without --method takes it.  The section length (the option's, 0 for the
+// default) does not enter today.
 std::optional<std::string> modesNotBuilt(const HornSetup& setup, double sectionLength);
 
 std::vector<FrequencyField> modesMethod(const HornSetup& setup, const Sampling& sampling,

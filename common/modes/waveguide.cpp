@@ -175,12 +175,8 @@ Matrix couplingMatrix(int m, const GuideModes& small, const GuideModes& large) {
                           large);
 }
 
-namespace {
-
-// The step from the small guide (port 1) to the large one (port 2).
-Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
-    const int n1 = small.size(), n2 = large.size();
-    const Matrix mm = couplingMatrix(m, small, large);
+Gsm stepFromCoupling(const Matrix& mm) {
+    const int n1 = mm.rows, n2 = mm.cols;
     const Matrix mt = mm.transposed();
     Matrix a = Matrix::identity(n1);
     multiply(mm, mt, a, 1.0, 1.0);  // I + M M^T
@@ -202,6 +198,13 @@ Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
     g.s22 = Matrix::identity(n2);
     multiply(mt, g.s12, g.s22, 1.0, -1.0);
     return g;
+}
+
+namespace {
+
+// The step from the small guide (port 1) to the large one (port 2).
+Gsm stepUp(int m, const GuideModes& small, const GuideModes& large) {
+    return stepFromCoupling(couplingMatrix(m, small, large));
 }
 
 }  // namespace

@@ -95,6 +95,10 @@ struct Gsm {
 // throws std::runtime_error, as does star().
 Gsm junction(int m, const GuideModes& from, const GuideModes& to);
 
+// The step of the matrix M (small side x large side, as couplingMatrix
+// gives it), the small side on port 1.
+Gsm stepFromCoupling(const Matrix& m);
+
 // A uniform section of length L of guide g.
 Gsm uniform(const GuideModes& g, double length);
 

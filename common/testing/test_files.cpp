@@ -6,7 +6,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <vector>
 
 namespace horn::testing {
 
@@ -22,11 +24,42 @@ void writeFile(const std::filesystem::path& path, const std::string& text) {
     out << text;
 }
 
+namespace {
+
+// The scratch folders this process made, removed when it ends normally, so
+// that test and fuzz runs leave nothing behind in the temporary folder.  A
+// forked child that ends (a death test) leaves its parent's folders alone.
+class ScratchFolders {
+public:
+    void add(const std::filesystem::path& dir) {
+        std::lock_guard lock(mutex_);
+        dirs_.push_back(dir);
+    }
+    ~ScratchFolders() {
+        if (::getpid() != owner_) return;
+        std::error_code ec;
+        for (const auto& dir : dirs_) std::filesystem::remove_all(dir, ec);
+    }
+
+private:
+    const ::pid_t owner_ = ::getpid();
+    std::mutex mutex_;
+    std::vector<std::filesystem::path> dirs_;
+};
+
+ScratchFolders& scratchFolders() {
+    static ScratchFolders folders;
+    return folders;
+}
+
+}  // namespace
+
 std::filesystem::path scratchDir(const std::string& name) {
     std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("horn-test-" + std::to_string(::getpid()) + "-" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
+    scratchFolders().add(dir);
     return dir;
 }
 

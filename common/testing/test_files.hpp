@@ -10,7 +10,8 @@ namespace horn::testing {
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, const std::string& text);
 
-// A fresh empty scratch folder of this process, for one test or fuzz target.
+// A fresh empty scratch folder of this process, for one test or fuzz target;
+// it is removed with everything in it when the process ends normally.
 std::filesystem::path scratchDir(const std::string& name);
 
 // A fresh scratch folder that is removed with everything in it when the

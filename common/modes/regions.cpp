@@ -1,0 +1,236 @@
+#include "regions.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace horn::modes {
+
+namespace {
+
+// Radii closer than this (relative to the widest) are one.
+constexpr double kSameRadius = 1e-9;
+
+double widest(const std::vector<CrossSection>& sections) {
+    double w = 0;
+    for (const CrossSection& s : sections)
+        for (const Region& r : s.regions) w = std::max(w, r.outer);
+    return w;
+}
+
+bool sameRegions(const std::vector<Region>& a, const std::vector<Region>& b, double tol) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::abs(a[i].inner - b[i].inner) > tol || std::abs(a[i].outer - b[i].outer) > tol) return false;
+    return true;
+}
+
+// The overlap of two cross-sections' regions.
+std::vector<Region> overlap(const std::vector<Region>& a, const std::vector<Region>& b, double tol) {
+    std::vector<Region> out;
+    for (const Region& x : a)
+        for (const Region& y : b) {
+            const double lo = std::max(x.inner, y.inner), hi = std::min(x.outer, y.outer);
+            if (hi - lo > tol) out.push_back({lo, hi});
+        }
+    return out;
+}
+
+Gsm reversed(Gsm g) {
+    std::swap(g.s11, g.s22);
+    std::swap(g.s12, g.s21);
+    return g;
+}
+
+}  // namespace
+
+bool leansBack(const std::vector<WallPoint>& wall, double by) {
+    for (std::size_t i = 0; i + 1 < wall.size(); ++i)
+        if (wall[i].z - wall[i + 1].z > by) return true;
+    return false;
+}
+
+std::vector<CrossSection> crossSections(const std::vector<WallPoint>& wall, double maxLength) {
+    if (wall.size() < 2) throw std::invalid_argument("the inner wall has fewer than two points");
+    if (!(maxLength > 0)) throw std::invalid_argument("the section length is not above 0");
+    double size = 0;
+    for (const WallPoint& w : wall) size = std::max({size, std::abs(w.z), std::abs(w.rho)});
+    const double near = 1e-9 * size;
+    const double z0 = wall.front().z, z1 = wall.back().z;
+    if (!(z1 - z0 > near)) throw std::invalid_argument("the inner wall has no length along the axis");
+    std::vector<double> breaks;
+    for (const WallPoint& w : wall) {
+        if (w.z < z0 - near) throw std::invalid_argument("the wall runs behind the port plane");
+        if (w.z > z1 + near) throw std::invalid_argument("the wall runs beyond the aperture plane");
+        if (!(w.rho > near)) throw std::invalid_argument("the inner wall has a radius of 0");
+        breaks.push_back(std::clamp(w.z, z0, z1));
+    }
+    std::sort(breaks.begin(), breaks.end());
+    std::vector<CrossSection> out;
+    std::vector<double> crossings;
+    for (std::size_t b = 0; b + 1 < breaks.size(); ++b) {
+        const double za = breaks[b], zb = breaks[b + 1], dz = zb - za;
+        if (dz <= near) continue;
+        // The segments spanning this interval, and how far their radii move.
+        std::vector<std::size_t> spanning;
+        double move = 0;
+        for (std::size_t i = 0; i + 1 < wall.size(); ++i) {
+            const WallPoint &p = wall[i], &q = wall[i + 1];
+            const double lo = std::min(p.z, q.z), hi = std::max(p.z, q.z);
+            if (hi - lo <= near || lo > za + near || hi < zb - near) continue;
+            spanning.push_back(i);
+            move = std::max(move, std::abs(q.rho - p.rho) * dz / (hi - lo));
+        }
+        const double pieces = std::ceil(std::max(dz, move) / maxLength);
+        if (pieces > 1e7) throw std::invalid_argument("a sloped wall would need more than 10^7 sections");
+        const int n = static_cast<int>(pieces);
+        for (int j = 0; j < n; ++j) {
+            const double z = za + dz * (j + 0.5) / n;
+            crossings.clear();
+            for (std::size_t i : spanning) {
+                const WallPoint &p = wall[i], &q = wall[i + 1];
+                crossings.push_back(p.rho + (q.rho - p.rho) * (z - p.z) / (q.z - p.z));
+            }
+            std::sort(crossings.begin(), crossings.end());
+            if (crossings.size() % 2 == 0) throw std::invalid_argument("the inner wall crosses itself");
+            CrossSection s;
+            s.length = dz / n;
+            s.regions.push_back({0, crossings[0]});
+            for (std::size_t i = 1; i + 1 < crossings.size(); i += 2) {
+                if (crossings[i + 1] - crossings[i] <= near) continue;  // an annulus of no width
+                if (crossings[i] - s.regions.back().outer <= near)      // touching: one region
+                    s.regions.back().outer = crossings[i + 1];
+                else
+                    s.regions.push_back({crossings[i], crossings[i + 1]});
+            }
+            if (!out.empty() && sameRegions(out.back().regions, s.regions, kSameRadius * size))
+                out.back().length += s.length;
+            else
+                out.push_back(std::move(s));
+        }
+    }
+    if (out.empty()) throw std::invalid_argument("the inner wall has no length along the axis");
+    if (out.front().regions.size() != 1)
+        throw std::invalid_argument("the port plane cuts a groove of the wall");
+    return out;
+}
+
+RegionCascade::RegionCascade(ModeTable& table, const std::vector<CrossSection>& sections, int modes)
+    : m_(table.order()) {
+    if (sections.empty()) throw std::invalid_argument("no sections");
+    if (modes < 1) throw std::invalid_argument("no modes");
+    const double w = widest(sections);
+    const double pMax = table.first(modes).back().x / w * (1 + 1e-12);
+    for (const CrossSection& s : sections) add(table, s, pMax);
+    // The aperture plane: a last slice of several regions meets the disc
+    // of its outer radius.
+    if (pieces_.back().section.regions.size() > 1)
+        add(table, {{{0, pieces_.back().section.regions.back().outer}}, 0}, pMax);
+}
+
+void RegionCascade::add(ModeTable& table, const CrossSection& s, double pMax) {
+    const double tol = kSameRadius * std::max(1.0, s.regions.back().outer);
+    auto make = [&](const CrossSection& c) {
+        Piece p;
+        p.section = c;
+        for (std::size_t i = 0; i < c.regions.size(); ++i) {
+            std::vector<RegionMode> md = regionModes(table, c.regions[i], static_cast<int>(i), pMax);
+            p.modes.insert(p.modes.end(), md.begin(), md.end());
+        }
+        if (c.regions.size() == 1) {
+            p.disc = table.below(pMax * c.regions[0].outer);
+            if (p.disc.empty()) p.disc = table.first(1);
+        }
+        return p;
+    };
+    // The couplings of the step from the smaller side to the larger one.
+    auto couple = [&](const Piece& small, const Piece& large) {
+        const std::size_t ns = small.modes.size(), nl = large.modes.size();
+        std::vector<double> x(ns * nl, 0.0);
+        std::vector<int> within(small.section.regions.size(), -1);
+        for (std::size_t i = 0; i < within.size(); ++i) {
+            const Region& r = small.section.regions[i];
+            for (std::size_t j = 0; j < large.section.regions.size(); ++j) {
+                const Region& l = large.section.regions[j];
+                if (l.inner <= r.inner + tol && r.outer <= l.outer + tol) within[i] = static_cast<int>(j);
+            }
+            if (within[i] < 0) throw std::logic_error("a region outside the larger side of its step");
+        }
+        for (std::size_t k = 0; k < nl; ++k) {
+            const RegionMode& l = large.modes[k];
+            for (std::size_t i = 0; i < ns; ++i) {
+                const RegionMode& sm = small.modes[i];
+                if (within[sm.region] != l.region) continue;
+                const Region& r = small.section.regions[sm.region];
+                const Region& lr = large.section.regions[l.region];
+                const bool same = std::abs(r.inner - lr.inner) <= tol && std::abs(r.outer - lr.outer) <= tol;
+                x[i + k * ns] =
+                    same ? (sm.te == l.te && sm.n == l.n ? 1.0 : 0.0) : regionCoupling(m_, sm, r, l);
+            }
+        }
+        return x;
+    };
+    Piece next = make(s);
+    if (pieces_.empty()) {
+        pieces_.push_back(std::move(next));
+        return;
+    }
+    const Piece& prev = pieces_.back();
+    const std::vector<Region> common = overlap(prev.section.regions, s.regions, tol);
+    if (sameRegions(common, prev.section.regions, tol)) {
+        next.x = couple(prev, next);
+        next.up = true;
+    } else if (sameRegions(common, s.regions, tol)) {
+        next.x = couple(next, prev);
+        next.up = false;
+    } else {
+        Piece middle = make({common, 0});
+        middle.x = couple(middle, prev);
+        middle.up = false;
+        next.x = couple(middle, next);
+        next.up = true;
+        pieces_.push_back(std::move(middle));
+    }
+    pieces_.push_back(std::move(next));
+}
+
+GuideModes RegionCascade::guide(const Piece& p, double k) const {
+    // The propagation constants of the radial wavenumbers p: a guide of
+    // unit radius whose zeros are the wavenumbers.
+    std::vector<Mode> md;
+    for (const RegionMode& r : p.modes) md.push_back({r.te, r.n, r.p, r.norm, 0});
+    return guideModes(1.0, std::move(md), k);
+}
+
+Gsm RegionCascade::gsm(double k) const {
+    GuideModes left = guide(pieces_[0], k);
+    Gsm s = uniform(left, pieces_[0].section.length);
+    for (std::size_t i = 1; i < pieces_.size(); ++i) {
+        const Piece& p = pieces_[i];
+        GuideModes right = guide(p, k);
+        const Gsm step = p.up ? stepFromCoupling(scaledCoupling(p.x, left, right))
+                              : reversed(stepFromCoupling(scaledCoupling(p.x, right, left)));
+        s = star(s, step);
+        if (p.section.length > 0) propagate(s, right, p.section.length);
+        left = std::move(right);
+    }
+    return s;
+}
+
+Response RegionCascade::solve(double k, Excitation excitation) const {
+    Response r;
+    const Piece &first = pieces_.front(), &last = pieces_.back();
+    r.port = guideModes(first.section.regions[0].outer, first.disc, k);
+    r.aperture = guideModes(last.section.regions[0].outer, last.disc, k);
+    r.portIndex = -1;
+    for (int i = 0; i < r.port.size(); ++i)
+        if (r.port.modes[i].te == excitation.te && r.port.modes[i].n == excitation.n) r.portIndex = i;
+    if (r.portIndex < 0) throw std::invalid_argument("the exciting mode is not among the port's modes");
+    const Gsm s = gsm(k);
+    for (int i = 0; i < s.left(); ++i) r.reflected.push_back(s.s11(i, r.portIndex));
+    for (int i = 0; i < s.right(); ++i) r.forward.push_back(s.s21(i, r.portIndex));
+    r.junctions = size() - 1;
+    return r;
+}
+
+}  // namespace horn::modes
