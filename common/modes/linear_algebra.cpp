@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -214,6 +215,7 @@ void multiply(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha, cplx beta
 
 void multiplySymmetric(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha) {
     const int n = a.rows, k = a.cols;
+    if (b.rows != k || b.cols != n) throw std::invalid_argument("a symmetric product of unmatched sizes");
     c.reshape(n, n);
     if (n == 0) return;
     if (k == 0) {
