@@ -233,18 +233,23 @@ TEST(LinearAlgebra, OwnKernelsAgreeWithBlasAndLapack) {
                     << static_cast<int>(kind) << " " << n << " " << cols;
                 EXPECT_LT(maxDifference(product(a, ob), b), 1e-11) << static_cast<int>(kind) << " " << n;
             }
-        // A product known to be symmetric (a a^T) by its lower part.
+        // A singular matrix is reported as LAPACK reports it.
+        Matrix singular = filled(5, 5, 6), rhs = filled(5, 2, 7);
+        for (int i = 0; i < 5; ++i) singular(i, 3) = 0;
+        EXPECT_FALSE(solveInPlace(singular, rhs));
+    }
+    // A product known to be symmetric (a a^T) by its lower part, on every
+    // kernel.
+    for (const Kernels kind : {Kernels::Blas, Kernels::Avx2, Kernels::Avx512}) {
+        if (!kernelsAvailable(kind)) continue;
+        useKernels(kind);
         for (const int n : {1, 5, 24, 25, 49, 90}) {
             const Matrix a = filled(n, 37, 8), at = a.transposed();
             Matrix full, half;
             multiply(a, at, full, cplx(0.5, -1));
             multiplySymmetric(a, at, half, cplx(0.5, -1));
-            EXPECT_LT(maxDifference(full, half), 1e-13 * 37) << n;
+            EXPECT_LT(maxDifference(full, half), 1e-13 * 37) << static_cast<int>(kind) << " " << n;
         }
-        // A singular matrix is reported as LAPACK reports it.
-        Matrix singular = filled(5, 5, 6), rhs = filled(5, 2, 7);
-        for (int i = 0; i < 5; ++i) singular(i, 3) = 0;
-        EXPECT_FALSE(solveInPlace(singular, rhs));
     }
     useKernels(before);
 }
