@@ -5,14 +5,15 @@
 // in the same run, the share of time outside the linear algebra, and a
 // band of frequencies on threads (the fastest of three runs).
 //
-//   modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas]
+//   modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas | --avx2]
 //   modes_bench FILE.tor --aperture
 //
 // prints "ms_per_frequency gflops product_gflops outside_share
 // band_seconds kernels cpu_ms_per_frequency band_cpu_seconds_per_thread"
 // (the last two the processor time, which a loaded machine's waits for a
 // core leave out: what the wall times would be on a quiet machine); --blas
-// uses BLAS and LAPACK whatever the processor has.  --aperture prints the milliseconds a frequency of the
+// uses BLAS and LAPACK whatever the processor has, --avx2 the AVX2 kernel
+// where the processor has AVX-512 too.  --aperture prints the milliseconds a frequency of the
 // aperture method on the same file (the fastest of five runs), for the
 // band table beside it.
 #include <algorithm>
@@ -79,19 +80,21 @@ const char* kernelName(modes::Kernels k) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (const auto blas = std::find(args.begin(), args.end(), "--blas"); blas != args.end()) {
-        modes::useKernels(modes::Kernels::Blas);
-        args.erase(blas);
-    }
+    for (const auto& [option, kernels] :
+         {std::pair{"--blas", modes::Kernels::Blas}, {"--avx2", modes::Kernels::Avx2}})
+        if (const auto at = std::find(args.begin(), args.end(), option); at != args.end()) {
+            modes::useKernels(kernels);
+            args.erase(at);
+        }
     bool aperture = false;
     if (const auto a = std::find(args.begin(), args.end(), "--aperture"); a != args.end()) {
         aperture = true;
         args.erase(a);
     }
     if (args.empty()) {
-        std::fprintf(
-            stderr,
-            "usage: modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas] | FILE.tor --aperture\n");
+        std::fprintf(stderr,
+                     "usage: modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas | --avx2] | "
+                     "FILE.tor --aperture\n");
         return 1;
     }
     try {

@@ -348,7 +348,8 @@ fi
 # processor time it took (per thread for the band: what the wall time
 # would be on a quiet machine), the kernels used (the
 # processor's AVX-512 or AVX2 product where it has them, else BLAS and
-# LAPACK; the "blas" row forces those), and the cost from 250 to 500
+# LAPACK; the last two rows of the example force the AVX2 product and BLAS
+# and LAPACK), and the cost from 250 to 500
 # corrugations (linear: at most 2.2x).  Then the band table: every
 # circular example's milliseconds a frequency by mode matching (default
 # modes) and by the aperture method, one core, 1 degree steps.  Targets
@@ -357,7 +358,7 @@ if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
     mb="$build/flaresim/modes_bench"
     printf '%-10s %-22s %5s %8s %7s %8s %8s %8s %9s %8s %s\n' modes case modes "ms/freq" "cpu ms" "GFLOP/s" \
         product outside "201 f (s)" "cpu/4 s" kernels
-    modesRow() {  # modesRow DIR TOR N BAND [--blas]: one row; the ms a frequency in $perFrequency
+    modesRow() {  # modesRow DIR TOR N BAND [--blas | --avx2]: one row; the ms a frequency in $perFrequency
         local out
         out=$(cd "$1" && "$mb" "$2" "$3" ${4:+$4 4} ${5:-}) || { printf '%-10s %-22s failed\n' modes "$2"; return; }
         local rate peer outside band kernels cpuMs bandCpu
@@ -377,6 +378,7 @@ if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
     if [ -e "$ring/ring-grasp.tor" ]; then
         modesRow "$ring" ring-grasp.tor 90 201
         modesRow "$ring" ring-grasp.tor 40 201
+        modesRow "$ring" ring-grasp.tor 90 201 --avx2
         modesRow "$ring" ring-grasp.tor 90 201 --blas
     fi
     if [ -e "$work/cases/ringflare-nc250/ringflare-nc250.tor" ] && [ -e "$work/cases/ringflare-nc500/ringflare-nc500.tor" ]; then

@@ -56,9 +56,9 @@ bool solveInPlace(Matrix& a, Matrix& b);
 
 // The kernels of the products and solutions: BLAS and LAPACK (every
 // machine), or this library's own product for processors with AVX2 and FMA
-// or with AVX-512 (three and six times as fast as reference BLAS at 90
-// modes), with an LU factorisation that does nearly all its work in
-// products.  The fastest the processor has is chosen at start; useKernels()
+// or with AVX-512 (about six times as fast as reference BLAS at 90 modes),
+// with an LU factorisation that does nearly all its work in products.  The
+// widest the processor has is chosen on the first product; useKernels()
 // changes it for the whole program (for tests and benchmarks; a kernel the
 // processor lacks is ignored).  Each kernel here needs the ones before it.
 enum class Kernels { Blas, Avx2, Avx512 };
