@@ -201,9 +201,9 @@ int main(int argc, char** argv) {
     double* times = malloc((repeats > 0 ? repeats : 1) * sizeof *times);
     for (int r = 0; r < repeats; ++r) {
         struct timespec t0, t1;
-        clock_gettime(CLOCK_MONOTONIC, &t0);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t0);
         kernel(models, count, out);
-        clock_gettime(CLOCK_MONOTONIC, &t1);
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t1);
         times[r] = (t1.tv_sec - t0.tv_sec) * 1e6 + (t1.tv_nsec - t0.tv_nsec) / 1e3;
     }
     qsort(times, repeats, sizeof *times, compare);

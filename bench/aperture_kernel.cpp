@@ -9,14 +9,15 @@
 // theta: frequency index, theta index, then the real and imaginary parts
 // of the E-plane co-polar, 45 degree co- and cross-polar and H-plane
 // co-polar fields), then times REPEATS passes of the kernel over every
-// frequency and prints the microseconds of the fastest pass (the one the
-// machine's other load disturbed least).  The kernel is
+// frequency and prints the processor microseconds of the fastest pass
+// (time this process ran, not the time it waited for the machine's other
+// load; the peers measure theirs the same way).  The kernel is
 // circularApertureField / pyramidalApertureField, which callgrind counts
 // alone with --toggle-collect.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,13 @@
 using namespace horn::sim;
 
 namespace {
+
+// The processor time this process has used, in microseconds.
+double cpuMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) * 1e-3;
+}
 
 FrequencyField field(const HornSetup& setup, double lambda, const Sampling& sampling,
                      QuadratureOrders* orders) {
@@ -77,10 +85,9 @@ int main(int argc, char** argv) {
         std::fclose(fields);
         std::vector<double> times;
         for (int r = 0; r < repeats; ++r) {
-            const auto t0 = std::chrono::steady_clock::now();
+            const double t0 = cpuMicroseconds();
             for (double f : setup.frequenciesGHz) field(setup, setup.wavelength(f), sampling, nullptr);
-            times.push_back(
-                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            times.push_back(cpuMicroseconds() - t0);
         }
         std::sort(times.begin(), times.end());
         std::printf("%.3f\n", times.empty() ? 0.0 : times.front());

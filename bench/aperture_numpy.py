@@ -6,7 +6,9 @@ bench/run.sh:
 reads the models bench/aperture_kernel.cpp wrote, computes the same far
 field with the same Gauss-Legendre orders (numpy's leggauss), each distinct
 |sin theta| once, scipy's j0, j1 and jv, as whole arrays; writes FIELDS in
-the same layout and prints, over every model, the microseconds of the fastest of REPEATS passes."""
+the same layout and prints, over every model, the processor microseconds
+(every thread of the process, not the time it waited for other load) of
+the fastest of REPEATS passes."""
 import math
 import sys
 import time
@@ -97,9 +99,9 @@ def main():
                 f.write(f"{i} {t}" + "".join(f" {c.real:.17g} {c.imag:.17g}" for c in row) + "\n")
     times = []
     for _ in range(int(sys.argv[3])):
-        t0 = time.perf_counter()
+        t0 = time.process_time()
         kernel(models)
-        times.append((time.perf_counter() - t0) * 1e6)
+        times.append((time.process_time() - t0) * 1e6)
     times.sort()
     print(f"{times[0]:.3f}" if times else "0")
 

@@ -7,15 +7,22 @@
 #                               design frequency
 #   bench/fdtd.sh convergence   the pyramidal example at 20, 30 and 40 cells
 #                               a wavelength
-#   bench/fdtd.sh threads       the engine's throughput at 1, 2, 4 and all
-#                               threads, and what flaresim adds around it
+#   bench/fdtd.sh threads       the engine's throughput at 1, 2, 4 and 8
+#                               threads beside a memory-bandwidth triad at
+#                               the same threads, and what flaresim adds
+#                               around it
 #   bench/fdtd.sh modes         mode matching against full wave on the
 #                               circular examples at their design frequency:
 #                               differences and whether each is within the
 #                               agreement asked for (D 0.5 dB, beamwidths
 #                               8 %, cross-polar 4 dB, S11 3 dB where both are
 #                               below -20 dB)
-#   bench/fdtd.sh               all four
+#   bench/fdtd.sh absorbing     the absorbing layer 8, 6 and 4 cells deep
+#                               on the 20 dB cone, the Potter gain example
+#                               and the 20 dB pyramidal horn (two runs at
+#                               once): the figures of each depth and its
+#                               cost
+#   bench/fdtd.sh               validate, convergence, threads and modes
 #
 # FLARESIM_THREADS sets the threads of the validation runs (default 4);
 # FLARESIM_CELLS the cells a wavelength (default 30); FLARESIM_ONLY a list
@@ -102,22 +109,75 @@ fi
 
 if [ "$what" = threads ] || [ "$what" = all ]; then
     # The conical example at 20 cells a wavelength: the engine's own speed
-    # and the share of the whole run that is flaresim's (model, far field,
-    # post-processing).
+    # at 1, 2, 4 and 8 threads (one run at a time) and the share of the
+    # whole run that is flaresim's (model, far field, post-processing);
+    # beside each, the machine's memory bandwidth at the same threads
+    # (bench/triad.c, just before the run) and what the engine moves at
+    # its speed: about 80 bytes a cell and time step (its single-precision
+    # E and H, 12 bytes each, read and written once in each half step, and
+    # a 4-byte operator index read in each), its grid being far larger than
+    # the caches.
     tor="$root/build/examples/coneflare-gain/cone-gain.tor"
-    echo "| threads | million cells/s | engine s | far field s | whole run s | flaresim's share |"
-    echo "|---|---|---|---|---|---|"
-    for t in 1 2 4 "$(nproc)"; do
+    cc -O2 -pthread -o "$out/triad" "$root/bench/triad.c"
+    echo "| threads | million cells/s | engine s | far field s | whole run s | flaresim's share | triad GB/s | engine GB/s |"
+    echo "|---|---|---|---|---|---|---|---|"
+    for t in 1 2 4 8; do
+        triad=$("$out/triad" "$t")
         "$sim" "$tor" --method fdtd --cells-per-wavelength 20 --threads "$t" -o "$out/threads$t" >/dev/null 2>"$out/threads$t.err"
-        awk -v t="$t" '/time steps in/ {
+        awk -v t="$t" -v triad="$triad" '/time steps in/ {
                 for (i = 1; i <= NF; ++i) {
                     if ($i == "in") engine = $(i + 1)
                     if ($i ~ /^\(/) rate = substr($i, 2)
                     if ($i == "field") far = $(i + 1)
                     if ($i == "run") whole = $(i + 1)
                 }
-                printf "| %s | %s | %s | %s | %s | %.1f %% |\n", t, rate, engine, far, whole, 100 * (whole - engine) / whole
+                printf "| %s | %s | %s | %s | %s | %.1f %% | %s | %.0f |\n", t, rate, engine, far, whole,
+                    100 * (whole - engine) / whole, triad, rate * 80 / 1000
             }' "$out/threads$t.err"
+    done
+fi
+
+if [ "$what" = absorbing ]; then
+    # One lane a run at a time, two lanes at once (4 threads each): the cone
+    # in one, the Potter and pyramidal horns in the other.
+    layer() {  # layer CASE N: the run of CASE with an N-cell absorbing layer
+        local tor name
+        tor=$(ls "$root/build/examples/$1/"*.tor)
+        name=$(basename "$tor" .tor)
+        if [ -z "${FLARESIM_REUSE:-}" ] || [ ! -s "$out/$name-pml$2.csv" ]; then
+            /usr/bin/time -f "%e" -o "$out/$name-pml$2.time" "$sim" "$tor" --method fdtd --absorbing-cells "$2" \
+                --cells-per-wavelength "$cells" --threads "$threads" -o "$out/$name-pml$2" \
+                >"$out/$name-pml$2.out" 2>"$out/$name-pml$2.err"
+        fi
+    }
+    (for n in 8 6 4; do layer coneflare-gain "$n"; done) &
+    (for n in 8 6 4; do layer stepflare-gain "$n"; done
+     for n in 8 6 4; do layer boxflare-gain "$n"; done) &
+    wait
+    echo "| example | layer | f GHz | D dBi | G dBi | 3 dB E/H (°) | 10 dB E/H (°) | XP45 dB | S11 dB | cells | time steps | engine s |"
+    echo "|---|---|---|---|---|---|---|---|---|---|---|---|"
+    for case in coneflare-gain stepflare-gain boxflare-gain; do
+        tor=$(ls "$root/build/examples/$case/"*.tor)
+        name=$(basename "$tor" .tor)
+        for n in 8 6 4; do
+            f="$out/$name-pml$n.csv"
+            [ -s "$f" ] || { echo "| $case | $n | run failed: $(tail -n 1 "$out/$name-pml$n.err") |"; continue; }
+            awk -F, -v c="$case" -v n="$n" -v err="$out/$name-pml$n.err" '{ sub(/\r$/, "") }
+                NR == 1 { for (i = 1; i <= NF; ++i) col[$i] = i; next }
+                { d = $1 - 10; if (d < 0) d = -d; if (best == "" || d < best) { best = d; split($0, row, ",") } }
+                END {
+                    while ((getline line < err) > 0) {
+                        if (line ~ /million cells,/) { split(line, w, " = "); split(w[2], m, " "); cells = m[1] }
+                        if (line ~ /time steps in/) { split(line, w, " "); for (i = 1; i <= length(w); ++i) {
+                            if (w[i] == "steps") steps = w[i - 2]; if (w[i] == "in") engine = w[i + 1] } }
+                    }
+                    printf "| %s | PML %s | %.2f | %.2f | %.2f | %.1f / %.1f | %.1f / %.1f | %.2f | %.1f | %s M | %s | %s |\n",
+                        c, n, row[col["frequency_ghz"]], row[col["directivity_dbi"]], row[col["gain_dbi"]],
+                        row[col["beamwidth_3db_e_deg"]], row[col["beamwidth_3db_h_deg"]],
+                        row[col["beamwidth_10db_e_deg"]], row[col["beamwidth_10db_h_deg"]],
+                        row[col["cross_polar_45_db"]], row[col["s11_db"]], cells, steps, engine
+                }' "$f"
+        done
     done
 fi
 

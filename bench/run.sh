@@ -158,8 +158,12 @@ fi
 # scipy (bench/aperture_numpy.py, run by Debian's python3 with its packages
 # python3-numpy and python3-scipy, installed here when missing and the
 # script runs as root, else that column is skipped).  Instructions of the
-# kernel alone (callgrind --toggle-collect), the wall time of the fastest of
-# repeated passes (the least disturbed by other load), and the field's error against the C kernel at twice the orders.
+# kernel alone (callgrind --toggle-collect); the processor time of the
+# fastest of repeated passes (each program's own time, not the time it
+# waited for other load), the three programs run in turn for three rounds
+# and each given its fastest round, so that all three are measured under
+# the same load; and the field's error against the C kernel at twice the
+# orders.
 # Bounds: flaresim's kernel at least 2x faster than numpy, within 1.5x the C
 # kernel's instructions, within 1e-9 of the axis field.
 kernelExe="$build/flaresim/aperture_kernel"
@@ -205,13 +209,25 @@ if [ -x "$kernelExe" ]; then
                 k="$work/kernel"
                 rm -rf "$k" && mkdir -p "$k"
                 repeats=$([ "$step" = 1 ] && echo 200 || echo 20)
-                ours=$("$kernelExe" "$dir" "$(basename "$tor")" "$step" "$k/models" "$k/ours" "$repeats") || {
+                # Rounds of the three in turn, each its fastest pass in
+                # processor time, and the fastest of the rounds: the three
+                # measured under the same load, side by side.
+                ours="" theirs="" py=-
+                for round in 1 2 3; do
+                    t=$("$kernelExe" "$dir" "$(basename "$tor")" "$step" "$k/models" "$k/ours" "$repeats") || {
+                        ours=failed; break; }
+                    ours=$(awk -v a="$ours" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
+                    t=$("$work/aperture_kernel_c" "$k/models" "$k/c" "$repeats")
+                    theirs=$(awk -v a="$theirs" -v b="$t" 'BEGIN { print (a == "" || b < a) ? b : a }')
+                    if [ "$numpy" = yes ]; then
+                        t=$(/usr/bin/python3 "$root/bench/aperture_numpy.py" "$k/models" "$k/numpy" "$repeats")
+                        py=$(awk -v a="$py" -v b="$t" 'BEGIN { print (a == "-" || b < a) ? b : a }')
+                    fi
+                done
+                [ "$ours" = failed ] && {
                     printf '%-22s %5s kernel failed\n' "$(basename "$dir")" "$step"; over=1; continue; }
-                theirs=$("$work/aperture_kernel_c" "$k/models" "$k/c" "$repeats")
                 awk '{ if ($1 == "C") $7 = 2 * $7; else { $8 = 2 * $8; $9 = 2 * $9 } print }' "$k/models" >"$k/models2"
                 "$work/aperture_kernel_c" "$k/models2" "$k/reference" 0 >/dev/null
-                py=-
-                [ "$numpy" = yes ] && py=$(/usr/bin/python3 "$root/bench/aperture_numpy.py" "$k/models" "$k/numpy" "$repeats")
                 irOurs=$(kernelIr 'horn::sim::*ApertureField*' "$kernelExe" "$dir" "$(basename "$tor")" "$step" \
                     "$k/m" "$k/f" 0)
                 irC=$(kernelIr kernel "$work/aperture_kernel_c" "$k/models" "$k/f" 0)
@@ -239,7 +255,7 @@ if [ -x "$kernelExe" ]; then
         irRun=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
             "$sim" cone-gain.tor --method aperture -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')
         irWriters=$(cd "$cone" && "${clean[@]}" valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-            --toggle-collect='horn::sim::cutFileLines*' --toggle-collect='horn::sim::csvLines*' \
+            --toggle-collect='horn::sim::cutFileText*' --toggle-collect='horn::sim::csvLine*' --toggle-collect='horn::sim::csvHeading*' \
             --toggle-collect='horn::sim::consoleTable*' --toggle-collect='horn::sim::patternPicture*' \
             --toggle-collect='horn::OutputFile::*' \
             "$sim" cone-gain.tor --method aperture -o "$work/kernel/run" 2>&1 >/dev/null | sed -n 's/.*Collected : \([0-9]*\).*/\1/p')

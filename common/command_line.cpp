@@ -26,14 +26,15 @@ CommandLine parseCommandLine(std::string_view program, const std::vector<std::st
         const OptionSpec* option = nullptr;
         if (!positional)
             for (const OptionSpec& o : options)
-                for (const std::string& n : o.names)
-                    if (a == n) option = &o;
+                for (std::string_view n : o.names)
+                    if (!n.empty() && a == n) option = &o;
         if (option) {
             const bool takesValue = !option->valueName.empty();
             if (!takesValue && inlined) usageError(program, "option " + a + " takes no value");
             if (takesValue && !inlined && i + 1 >= args.size())
-                usageError(program, "option " + a + " needs " + option->valueName);
-            if (!option->twice.empty() && !given.insert(option).second) usageError(program, option->twice);
+                usageError(program, "option " + a + " needs " + std::string(option->valueName));
+            if (!option->twice.empty() && !given.insert(option).second)
+                usageError(program, std::string(option->twice));
             option->set(!takesValue ? std::string() : inlined ? inlined->second : args[++i]);
         } else if (inlined && (a == "--help" || a == "--version")) {
             usageError(program, "option " + a + " takes no value");

@@ -6,6 +6,7 @@
 // the RunError "<text> (<program> --help shows the usage)".
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <span>
@@ -18,12 +19,14 @@
 
 namespace horn {
 
+// A table of these is built on every run before --version is answered:
+// names and texts are views of literals (nothing allocated).
 struct OptionSpec {
-    std::vector<std::string> names;  // "-o", "--output"
-    std::string valueName;           // what its value is, for "option -o needs a file name"; "": takes none
+    std::array<std::string_view, 2> names;  // "-o", "--output" (or one name)
+    std::string_view valueName;  // what its value is, for "option -o needs a file name"; "": takes none
     // The fault of giving it twice, "more than one output file"; "": it may
     // be given again.
-    std::string twice;
+    std::string_view twice;
     std::function<void(const std::string&)> set;  // takes the value
 };
 

@@ -55,28 +55,37 @@ InputFile openInputFile(const std::string& path, std::uint64_t limit) {
     return f;
 }
 
-std::optional<std::string> readInputFile(const std::string& path, std::uint64_t limit, std::string& why) {
-    const InputFile f = openInputFile(path, limit);
-    if (f.fd < 0) {
-        why = f.why;
-        return std::nullopt;
-    }
+std::optional<std::string> readInputFile(const std::string& path, std::uint64_t limit, InputFile& file) {
+    file = openInputFile(path, limit);
+    if (file.fd < 0) return std::nullopt;
     std::string text;
     char block[65536];
     for (;;) {
-        const ssize_t n = ::read(f.fd, block, sizeof block);
+        const ssize_t n = ::read(file.fd, block, sizeof block);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) why = std::strerror(errno);
+        if (n < 0) {
+            file.fault = InputFile::Fault::Other;
+            file.why = std::strerror(errno);
+        }
         if (n <= 0) break;
         text.append(block, static_cast<std::size_t>(n));
         // A file that grows while it is read is read to its bound only.
         if (text.size() > limit) {
-            why = std::strerror(EFBIG);
+            file.fault = InputFile::Fault::TooLarge;
+            file.why = std::strerror(EFBIG);
             break;
         }
     }
-    ::close(f.fd);
-    if (!why.empty()) return std::nullopt;
+    ::close(file.fd);
+    file.fd = -1;
+    if (file.fault != InputFile::Fault::None) return std::nullopt;
+    return text;
+}
+
+std::optional<std::string> readInputFile(const std::string& path, std::uint64_t limit, std::string& why) {
+    InputFile file;
+    std::optional<std::string> text = readInputFile(path, limit, file);
+    if (!text) why = file.why;
     return text;
 }
 

@@ -78,6 +78,8 @@ InputFile openInputFile(const std::string& path, std::uint64_t limit);
 // The whole text of an input file (openInputFile); nullopt and the reason
 // when it cannot be read.
 std::optional<std::string> readInputFile(const std::string& path, std::uint64_t limit, std::string& why);
+// The same with the fault in `file` (its descriptor closed again).
+std::optional<std::string> readInputFile(const std::string& path, std::uint64_t limit, InputFile& file);
 
 // Input from a file descriptor, read in blocks as far as it is available
 // (a console line, a pipe's contents, a file), in time linear in its

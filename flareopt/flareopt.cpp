@@ -8,10 +8,11 @@
 #include <thread>
 
 #include "build_info.hpp"
+#include "champ_writer.hpp"
 #include "command_line.hpp"
+#include "confirm.hpp"
 #include "file_error.hpp"
 #include "goals.hpp"
-#include "horn_files.hpp"
 #include "horn_reader.hpp"
 #include "horn_variables.hpp"
 #include "modes_analysis.hpp"
@@ -22,6 +23,7 @@
 #include "svg_writer.hpp"
 #include "tolerance.hpp"
 #include "tor_reader.hpp"
+#include "tor_writer.hpp"
 
 namespace horn {
 
@@ -33,20 +35,33 @@ namespace {
 constexpr int kTorUnit = 25;
 constexpr int kHistoryUnit = 34;
 constexpr int kPictureUnit = 35;
+constexpr int kChampUnit = 26;
+// Horns made to the tolerance in each evaluation of --robust, by default.
+constexpr int kRobustSamples = 8;
+// The robust horns' errors come from a stream of the seed apart from the
+// yield's, so that the yield is not judged on the horns searched for.
+constexpr std::uint64_t kRobustStream = 0x9E3779B97F4A7C15ULL;
 
 const char* const kUsage =
     "Usage: flareopt FILE.tor --goals GOALS [--vary NAME]... [-o PREFIX] [--threads N]\n"
     "                [--evaluations N] [--restarts N] [--seed N] [--depth-points K]\n"
-    "                [--converter-slots M] [--min-wall W] [--modes N]\n"
-    "                [--tolerance SPEC --samples N]\n"
-    "Reshapes a Potter horn (stepflare) or a corrugated horn (ringflare) from its TOR\n"
+    "                [--converter-slots M] [--profile-points K] [--monotone]\n"
+    "                [--bounds \"NAME LOW HIGH\"]... [--min-wall W] [--modes N] [--champ]\n"
+    "                [--tolerance SPEC [--samples N] [--robust [--robust-samples N]]]\n"
+    "                [--confirm METHOD [--confirm-top K] [--confirm-option ARG]...\n"
+    "                 [--cluster slurm [--partition P] [--sbatch-option OPT]... [--allow-local]]]\n"
+    "Reshapes a circular horn (coneflare, stepflare, ringflare, ribflare) from its TOR\n"
     "file until it meets the goals of the file GOALS over their band, analysed by mode\n"
     "matching, and writes the result as a horn of the same kind: PREFIX.tor, every\n"
     "evaluation in PREFIX-history.csv and the band before and after in PREFIX.svg.\n"
     "\n"
     "  --goals GOALS         the goals file: a band line and one goal a line (man flareopt)\n"
     "  --vary NAME           vary only this variable, or every variable of a family\n"
-    "                        (depth, first_depth); may be given again (default: all)\n"
+    "                        (depth, first_depth, radius, ridge_depth, ridge_z); may be\n"
+    "                        given again (default: all)\n"
+    "  --bounds \"NAME LOW HIGH\"\n"
+    "                        the bounds of a variable in place of the design's; may be\n"
+    "                        given again\n"
     "  -o, --output PREFIX   name the outputs (default: FILE without its extension, then -opt)\n"
     "  --threads N           frequencies analysed at once (default 4, or fewer cores)\n"
     "  --modes N             modes in the widest section of each analysis (default 40)\n"
@@ -56,16 +71,31 @@ const char* const kUsage =
     "  --seed N              the seed of the restarts and the tolerance samples (default 1)\n"
     "  --depth-points K      corrugated: control points of the slot-depth curve (default 4)\n"
     "  --converter-slots M   corrugated: first slots varied one by one (default 3)\n"
+    "  --profile-points K    smooth: control points of the flare's curve (default 4)\n"
+    "  --monotone            smooth: the radius never falls towards the aperture\n"
     "  --min-wall W          the narrowest slot, ridge or wall allowed, in the file's unit\n"
     "                        (default: nine tenths of the design's narrowest)\n"
     "  --tolerance SPEC      standard deviations of the errors of manufacture, in the file's\n"
     "                        unit, e.g. \"depth 0.02 width 0.02 radius 0.01\"\n"
     "  --samples N           Monte-Carlo horns for --tolerance (default 100)\n"
+    "  --robust              search for the least mean objective over the horn and a fixed\n"
+    "                        set of horns made to the tolerance\n"
+    "  --robust-samples N    the horns made to the tolerance in each evaluation of --robust\n"
+    "                        (default 8)\n"
+    "  --champ               corrugated: also write the CHAMP outline PREFIX.dat\n"
+    "  --confirm METHOD      analyse the result again with flaresim's METHOD (fdtd: full\n"
+    "                        wave) in PREFIX-confirm/, its goals judged there too\n"
+    "  --confirm-top K       confirm the K best horns of the search (default 1: the result)\n"
+    "  --confirm-option ARG  a further argument of flaresim (--cells-per-wavelength=20)\n"
+    "  --cluster slurm       the confirmations as one Slurm job array (PREFIX-confirm/ on a\n"
+    "                        file system the nodes share; --allow-local: this machine's)\n"
+    "  --partition P, --sbatch-option OPT  the array's partition, further sbatch arguments\n"
     "  -h, --help            show this help and end\n"
     "      --version         show the version and end\n"
     "\n"
     "Exit status: 0 the result written (the goals table says which goals it meets),\n"
-    "1 error (nothing written).\n";
+    "1 error (nothing written; or, after the result is written, confirmations that gave\n"
+    "no figures, their count in the message).\n";
 
 int countValue(const std::string& option, const std::string& text, int low, int high) {
     const std::optional<double> v = tor::number(text);
@@ -87,6 +117,32 @@ int defaultThreads() {
     return static_cast<int>(std::clamp(cores, 1u, 4u));
 }
 
+std::vector<std::vector<double>> toleranceErrors(const std::vector<opt::Variable>& variables,
+                                                 const opt::Tolerance& tolerance, int samples,
+                                                 std::uint64_t seed) {
+    std::vector<double> sigmas;
+    for (const opt::Variable& v : variables) sigmas.push_back(tolerance.of(v.tolerance));
+    return opt::toleranceErrors(sigmas, samples, seed);
+}
+
+// The robust objective: the mean of the objective over the horn and the
+// horns with the fixed errors; the goals are the horn's own.  A horn that
+// cannot be made is judged alone.
+opt::Evaluation robustEvaluation(const std::function<opt::Evaluation(const std::vector<double>&)>& f,
+                                 const std::vector<double>& x,
+                                 const std::vector<std::vector<double>>& errors) {
+    opt::Evaluation e = f(x);
+    if (!e.buildable) return e;
+    double sum = e.objective;
+    for (const std::vector<double>& error : errors) {
+        std::vector<double> xs = x;
+        for (std::size_t i = 0; i < xs.size(); ++i) xs[i] += error[i];
+        sum += f(xs).objective;
+    }
+    e.objective = sum / static_cast<double>(errors.size() + 1);
+    return e;
+}
+
 // The tolerance report: the yield with its interval, the goal most often
 // missed and each variable's sensitivity (the objective's change for one
 // standard deviation of that variable alone, by central differences).
@@ -95,14 +151,12 @@ std::string toleranceReport(const std::vector<opt::Variable>& variables, const o
                             std::uint64_t seed,
                             const std::function<opt::Evaluation(const std::vector<double>&)>& f,
                             const std::atomic<bool>* interrupted) {
-    opt::NormalSource normal(seed);
     std::vector<int> missed(goals.goals.size(), 0);
     int met = 0, done = 0;
-    for (int s = 0; s < samples; ++s) {
+    for (const std::vector<double>& error : toleranceErrors(variables, tolerance, samples, seed)) {
         if (interrupted && interrupted->load()) break;
         std::vector<double> xs = x;
-        for (std::size_t i = 0; i < xs.size(); ++i)
-            xs[i] += tolerance.of(variables[i].tolerance) * normal.next();
+        for (std::size_t i = 0; i < xs.size(); ++i) xs[i] += error[i];
         const opt::Evaluation e = f(xs);
         ++done;
         if (e.meets()) ++met;
@@ -145,12 +199,14 @@ std::string toleranceReport(const std::vector<opt::Variable>& variables, const o
 void flareoptFlow(Io& io, const OptEnvironment& env) {
     std::optional<std::string> goalsFile, output, toleranceText;
     std::vector<std::string> vary;
-    int threads = defaultThreads(), samples = 100, depthPoints = 4, converterSlots = 3,
-        modes = opt::kSearchModes;
+    std::vector<std::string> bounds;
+    int threads = defaultThreads(), samples = 100, depthPoints = 4, converterSlots = 3, profilePoints = 4,
+        modes = opt::kSearchModes, robustSamples = kRobustSamples;
     opt::SearchSettings search;
     std::optional<double> minimumWall;
-    bool samplesGiven = false;
-    const OptionSpec options[] = {
+    bool samplesGiven = false, monotone = false, champ = false, robust = false, robustSamplesGiven = false;
+    opt::ConfirmSettings confirm;
+    std::vector<OptionSpec> options = {
         {{"--goals"},
          "a goals file",
          "more than one goals file",
@@ -190,6 +246,24 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
          "a whole number",
          "more than one --converter-slots",
          [&](const std::string& v) { converterSlots = countValue("--converter-slots", v, 0, 50); }},
+        {{"--profile-points"},
+         "a whole number",
+         "more than one --profile-points",
+         [&](const std::string& v) { profilePoints = countValue("--profile-points", v, 1, 20); }},
+        {{"--monotone"}, "", "more than one --monotone", [&](const std::string&) { monotone = true; }},
+        {{"--bounds"},
+         "a variable's name and bounds",
+         "",
+         [&](const std::string& v) { bounds.push_back(v); }},
+        {{"--champ"}, "", "more than one --champ", [&](const std::string&) { champ = true; }},
+        {{"--robust"}, "", "more than one --robust", [&](const std::string&) { robust = true; }},
+        {{"--robust-samples"},
+         "a whole number",
+         "more than one --robust-samples",
+         [&](const std::string& v) {
+             robustSamples = countValue("--robust-samples", v, 1, 1000);
+             robustSamplesGiven = true;
+         }},
         {{"--min-wall"},
          "a length",
          "more than one --min-wall",
@@ -206,49 +280,71 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
              samplesGiven = true;
          }},
     };
+    opt::addConfirmOptions(options, confirm);
     const CommandLine c = parseCommandLine(kFlareopt, io.args, options);
     if (answerHelpOrVersion(io, c, kFlareopt, kUsage, HORN_VERSION)) return;
     if (c.file.empty()) usageError(kFlareopt, "no FILE.tor to optimise");
     if (!goalsFile) usageError(kFlareopt, "no --goals file");
     if (output && output->empty()) usageError(kFlareopt, "an empty output prefix");
     if (samplesGiven && !toleranceText) usageError(kFlareopt, "--samples belongs to --tolerance");
+    if (robust && !toleranceText) usageError(kFlareopt, "--robust needs the --tolerance of its horns");
+    if (robustSamplesGiven && !robust) usageError(kFlareopt, "--robust-samples belongs to --robust");
+    opt::checkConfirmSettings(confirm);
     const std::optional<opt::Tolerance> tolerance =
         toleranceText ? std::optional<opt::Tolerance>(opt::readTolerance(*toleranceText)) : std::nullopt;
 
     const std::string prefix =
         output ? *output : (fs::path(c.file).parent_path() / fs::path(c.file).stem()).string() + "-opt";
-    const std::string names[3] = {prefix + ".tor", prefix + "-history.csv", prefix + ".svg"};
+    const std::string names[4] = {prefix + ".tor", prefix + "-history.csv", prefix + ".svg", prefix + ".dat"};
     for (const std::string& n : names)
-        for (const std::string& input : {c.file, *goalsFile})
-            if (sameFile(io.dir / input, io.dir / n))
-                throw RunError(n + " would replace " + input + "; name another prefix with -o");
+        if (champ || n != names[3])
+            for (const std::string& input : {c.file, *goalsFile})
+                if (sameFile(io.dir / input, io.dir / n))
+                    throw RunError(n + " would replace " + input + "; name another prefix with -o");
 
+    const fs::path confirmFolder = io.dir / (prefix + "-confirm");
+    opt::checkConfirmFolder(confirm, confirmFolder, prefix + "-confirm");
     const opt::Goals goals = opt::readGoals(readWholeFile(io.dir / *goalsFile, *goalsFile), *goalsFile);
     const HornModel design = readHornFiles(io.dir, c.file, HornUse::Analysis);
     opt::VariableSettings settings;
     settings.depthPoints = depthPoints;
     settings.converterSlots = converterSlots;
     settings.highestGHz = goals.band.stopGHz;
+    settings.profilePoints = profilePoints;
+    settings.monotone = monotone;
     settings.only = vary;
-    const std::vector<opt::Variable> variables = opt::hornVariables(design, settings, c.file);
+    std::vector<opt::Variable> variables = opt::hornVariables(design, settings, c.file);
+    opt::giveBounds(variables, bounds);
+    if (champ) opt::champOutline(design, c.file);  // a horn without one refused before any output
+    if (!env.analysis)
+        if (const std::optional<std::string> why =
+                opt::modesRefusal(design, c.file, (io.dir / c.file).parent_path(), goals.band.frequencies()))
+            throw RunError(c.file + ": flareopt analyses by mode matching: " + *why +
+                           "; this horn needs flaresim's aperture or fdtd method");
     opt::Manufacturing limits;
     limits.minimumWall = minimumWall ? *minimumWall : 0.9 * opt::narrowestWall(design.outline);
 
     // Every output opened (and checked) before the first analysis.
     OutputFile history(io.dir, names[1], kHistoryUnit), picture(io.dir, names[2], kPictureUnit);
-    HornFiles tor;
-    tor.main.emplace(io.dir, names[0], kTorUnit);
+    OutputFile tor(io.dir, names[0], kTorUnit);
+    std::optional<OutputFile> champFile;
+    if (champ) champFile.emplace(io.dir, names[3], kChampUnit);
 
     const opt::Analysis analysis =
         env.analysis ? env.analysis(design, threads)
                      : opt::modesAnalysis(c.file, (io.dir / c.file).parent_path(), threads, modes);
-    const auto f = [&](const std::vector<double>& x) {
+    const std::function<opt::Evaluation(const std::vector<double>&)> f = [&](const std::vector<double>& x) {
         return opt::evaluate(design, variables, x, goals, analysis, limits);
     };
+    const std::vector<std::vector<double>> robustErrors =
+        robust ? toleranceErrors(variables, *tolerance, robustSamples, search.seed ^ kRobustStream)
+               : std::vector<std::vector<double>>{};
+    const std::function<opt::Evaluation(const std::vector<double>&)> searched =
+        robust ? [&](const std::vector<double>& x) { return robustEvaluation(f, x, robustErrors); } : f;
     search.stop = env.interrupted;
     int seen = 0;
     double bestSoFar = INFINITY;
-    const opt::SearchResult result = opt::search(variables, f, search, [&](const opt::Evaluation& e) {
+    const opt::SearchResult result = opt::search(variables, searched, search, [&](const opt::Evaluation& e) {
         ++seen;
         if (e.buildable) bestSoFar = std::min(bestSoFar, e.objective);
         if (env.progress)
@@ -269,6 +365,9 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
               svg::fixedText(result.best.objective, 4, "the objective") +
               (result.best.meets() ? ", every goal met" : ", not every goal met") +
               (result.stopped ? " (interrupted: the best so far)" : "") + "\n";
+    if (robust)
+        report += "The objective is the mean over the horn and " + std::to_string(robustSamples) +
+                  " horns made to the tolerance (--robust)\n";
     if (tolerance)
         report += "\n" + toleranceReport(variables, goals, result.best.x, *tolerance, samples, search.seed, f,
                                          env.interrupted);
@@ -278,10 +377,35 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     for (const std::string& l : opt::optPicture(goals, analysis(design, band), analysis(best, band),
                                                 designEvaluation, result.best, c.file))
         picture.line(l);
-    writeHornFiles(best, tor);
-    history.commit();
-    picture.commit();
+    writeTorFile(best, tor);
+    OutputSet outputs;
+    outputs.add(tor);
+    if (champFile) {
+        writeChampFile(opt::champOutline(best, c.file), *champFile);
+        outputs.add(*champFile);
+    }
+    outputs.add(history);
+    outputs.add(picture);
+    outputs.commit();
     io.out.write(report);
+    if (confirm.method && !result.stopped) {
+        opt::ConfirmRequest request{confirmFolder,
+                                    &design,
+                                    &variables,
+                                    &goals,
+                                    &limits,
+                                    &result.history,
+                                    opt::bestEvaluations(result.history, result.best, confirm.top),
+                                    env.interrupted,
+                                    nullptr};
+        if (env.progress)
+            request.progress = [&](const std::string& l) { io.err.write("flareopt: " + l + "\n"); };
+        const opt::ConfirmOutcome confirmed = opt::confirmHorns(confirm, request);
+        io.out.write("\n" + confirmed.report);
+        if (confirmed.failed > 0)
+            throw RunError(std::to_string(confirmed.failed) + " of " + std::to_string(request.chosen.size()) +
+                           " confirmations gave no figures (see the confirmation report)");
+    }
 }
 
 }  // namespace horn

@@ -7,11 +7,18 @@
 
 #include <filesystem>
 
+#include "design_tools.hpp"
 #include "example_runs.hpp"
 #include "horn_reader.hpp"
+#include "horn_setup.hpp"
 #include "horn_variables.hpp"
+#include "modes_method.hpp"
+#include "objective.hpp"
+#include "output_file.hpp"
+#include "simple_outline.hpp"
 #include "svg_writer.hpp"
 #include "test_files.hpp"
+#include "tor_writer.hpp"
 #include "whole_run.hpp"
 
 namespace horn {
@@ -24,7 +31,7 @@ struct OptRun {
     testing::ScratchDir dir{"flareopt"};
 
     OptRun() {
-        for (const char* c : {"stepflare-gain", "coneflare-gain"})
+        for (const char* c : {"stepflare-gain", "coneflare-gain", "ribflare-gain", "boxflare-gain"})
             EXPECT_EQ(testing::replayExample(HORN_SOURCE_DIR, c, dir).status, 0) << c;
     }
     void goals(const std::string& text) { testing::writeFile(dir / "g.goals", text); }
@@ -130,11 +137,33 @@ TEST(FlareoptRun, WhatItCannotTakeIsReportedAndNothingIsWritten) {
          "band 10 11 3\nreturn_los >= 20\n",
          "flareopt: g.goals: line 2: no goal \"return_los\""},
         {{"potter-gain.tor", "--goals", "g.goals"}, "return_loss >= 20\n", "flareopt: g.goals: no band"},
-        {{"cone-gain.tor", "--goals", "g.goals"},
+        {{"box-gain.tor", "--goals", "g.goals"},
          "band 10 11 3\nreturn_loss >= 20\n",
-         "flareopt: cone-gain.tor: flareopt varies Potter and corrugated horns (stepflare, ringflare), not a "
-         "smooth "
-         "conical horn"},
+         "flareopt: box-gain.tor: flareopt varies the circular horns (coneflare, stepflare, ringflare, "
+         "ribflare), not a pyramidal horn"},
+        {{"potter-gain.tor", "--goals", "g.goals", "--champ"},
+         "band 10 11 3\nreturn_loss >= 20\n",
+         "flareopt: --champ: ringflare writes CHAMP outlines of corrugated horns; potter-gain.tor is a "
+         "Potter "
+         "(dual-mode) horn"},
+        {{"potter-gain.tor", "--goals", "g.goals", "--monotone"},
+         "band 10 11 3\nreturn_loss >= 20\n",
+         "flareopt: --monotone: only a smooth horn's flare is a curve of its radii; potter-gain.tor is a "
+         "Potter "
+         "(dual-mode) horn"},
+        {{"cone-gain.tor", "--goals", "g.goals", "--vary", "radius", "--bounds", "flare_length 150 250"},
+         "band 10 11 3\nreturn_loss >= 20\n",
+         "flareopt: --bounds flare_length: no such variable varied (radius_1, radius_2, radius_3, radius_4)"},
+        {{"cone-gain.tor", "--goals", "g.goals", "--vary", "ridge_z"},
+         "band 10 11 3\nreturn_loss >= 20\n",
+         "flareopt: --vary ridge_z: no such variable of this horn (radius_1, radius_2, radius_3, radius_4, "
+         "flare_length)"},
+        {{"potter-gain.tor", "--goals", "g.goals", "--robust"},
+         "band 10 11 3\nreturn_loss >= 20\n",
+         "flareopt: --robust needs the --tolerance of its horns"},
+        {{"potter-gain.tor", "--goals", "g.goals", "--tolerance", "width 1", "--robust-samples", "3"},
+         "band 10 11 3\nreturn_loss >= 20\n",
+         "flareopt: --robust-samples belongs to --robust"},
         {{"potter-gain.tor", "--goals", "g.goals", "--vary", "depth"},
          "band 10 11 3\nreturn_loss >= 20\n",
          "flareopt: --vary depth: no such variable of this horn (step_z, step_inner_radius, "
@@ -150,9 +179,171 @@ TEST(FlareoptRun, WhatItCannotTakeIsReportedAndNothingIsWritten) {
         const RunResult out = r.run(c.args, withoutFields());
         EXPECT_EQ(out.status, 1) << c.report;
         EXPECT_EQ(out.err.rfind(c.report, 0), 0u) << out.err;
-        for (const char* made : {"potter-gain-opt.tor", "potter-gain-opt-history.csv", "cone-gain-opt.tor"})
+        for (const char* made : {"potter-gain-opt.tor", "potter-gain-opt-history.csv", "potter-gain-opt.dat",
+                                 "cone-gain-opt.tor", "box-gain-opt.tor"})
             EXPECT_FALSE(fs::exists(r.dir / made)) << made;
     }
+}
+
+// The horn a run wrote, read back as flaresim reads it for an analysis.
+sim::HornSetup readBack(const fs::path& dir, const std::string& name) {
+    return sim::hornSetup(readHornFiles(dir, name, HornUse::Analysis), name, dir);
+}
+
+TEST(FlareoptRun, ASmoothHornBecomesAProfiledHornThatReadsBackTheSameWithItsSeed) {
+    OptRun r;
+    r.goals("band 9.5 10.5 3\nbeam_equality 0.02\n");
+    std::string written[2];
+    for (const std::string prefix : {"a", "b"}) {
+        const RunResult out = r.run({"cone-gain.tor", "--goals", "g.goals", "--evaluations", "12", "--modes",
+                                     "20", "--restarts", "1", "--monotone", "-o", prefix});
+        ASSERT_EQ(out.status, 0) << out.err;
+        EXPECT_NE(out.out.find("radius_4"), std::string::npos) << out.out;
+        written[prefix == "b"] = testing::readFile(r.dir / (prefix + ".tor")) +
+                                 testing::readFile(r.dir / (prefix + "-history.csv"));
+    }
+    EXPECT_EQ(written[0], written[1]);
+    // A smooth horn of the flare's 32 segments, which the analysis takes.
+    const sim::HornSetup back = readBack(r.dir, "a.tor");
+    EXPECT_EQ(back.kind, HornKind::SmoothConical);
+    EXPECT_EQ(back.horn.outline.size(), 69u);
+    EXPECT_FALSE(outlineFault(back.horn.outline));
+    EXPECT_FALSE(sim::modesNotBuilt(back, 0));
+    for (std::size_t i = 1; i < 34; ++i)
+        EXPECT_GE(back.horn.outline[i + 1].rho, back.horn.outline[i].rho) << i;
+}
+
+TEST(FlareoptRun, ARobustSearchMovesAHornThatOnlyJustMeetsItsGoalsUntilItsTolerancesDoToo) {
+    OptRun r;
+    // The Potter horn is 177.178 mm long; made to 1 mm, many of its horns
+    // would not be.
+    r.goals("band 10 10 1\nlength <= 178 mm\n");
+    const std::vector<std::string> args = {
+        "potter-gain.tor", "--goals", "g.goals",       "--vary", "flare_length", "--tolerance", "width 1",
+        "--samples",       "50",      "--evaluations", "60"};
+    RunResult out = r.run(args, withoutFields());
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(testing::readFile(r.dir / "potter-gain-opt.tor"), testing::readFile(r.dir / "potter-gain.tor"));
+    EXPECT_EQ(out.out.find("yield 100.0 %"), std::string::npos) << out.out;
+    std::vector<std::string> robust = args;
+    robust.push_back("--robust");
+    out = r.run(robust, withoutFields());
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_NE(out.out.find("every goal met"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("The objective is the mean over the horn and 8 horns made to the tolerance"),
+              std::string::npos)
+        << out.out;
+    const HornModel shorter = readHornFiles(r.dir, "potter-gain-opt.tor", HornUse::Analysis);
+    EXPECT_LT(opt::hornLength(shorter, shorter.outline), 177.178 - 1);
+    // Its horns made to the tolerance meet the goal more often.
+    const std::size_t at = out.out.find("yield ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_GT(std::stod(out.out.substr(at + 6)), 90) << out.out;
+}
+
+TEST(FlareoptRun, TheChampOutlineIsRingflaresOwnAndReadsBack) {
+    testing::ScratchDir dir("flareopt-champ");
+    ASSERT_EQ(testing::replayExample(HORN_SOURCE_DIR, "ringflare-grasp", dir).status, 0);
+    // The same answers for ringflare's CHAMP output (type 2, which asks no
+    // frequencies, mode or expansion).
+    const std::vector<std::string> answers = splitOn(testing::readFile(dir / "ringflare-grasp.rpl"), "\n");
+    std::string champ;
+    for (std::size_t i = 0; i < 15; ++i) champ += (i == 8 ? "ring.dat" : i == 9 ? "2" : answers[i]) + "\n";
+    testing::writeFile(dir / "champ.rpl", champ);
+    const DesignTool& ringflare = *findDesignTool("ringflare");
+    const RunResult tool =
+        testing::runInProcess("ringflare", designFlow(ringflare), "y\nchamp.rpl\n", {}, dir);
+    ASSERT_EQ(tool.status, 0) << tool.err;
+    testing::writeFile(dir / "g.goals", "band 10 10 1\nlength <= 1000\n");
+    const RunResult out = testing::runInProcess(
+        kFlareopt, [&](Io& io) { flareoptFlow(io, withoutFields()); }, "",
+        {"ring-grasp.tor", "--goals", "g.goals", "--champ", "-o", "best"}, dir);
+    ASSERT_EQ(out.status, 0) << out.err;
+    const HornModel mine = readHornFiles(dir, "best.dat"), tools = readHornFiles(dir, "ring.dat");
+    EXPECT_EQ(fileKind(mine), HornFileKind::Champ);
+    ASSERT_EQ(mine.outline.size(), tools.outline.size());
+    // Within the TOR file's last digit (the result is written from it).
+    for (std::size_t i = 0; i < mine.outline.size(); ++i) {
+        EXPECT_NEAR(mine.outline[i].z, tools.outline[i].z, 1.01e-3) << i;
+        EXPECT_NEAR(mine.outline[i].rho, tools.outline[i].rho, 1.01e-3) << i;
+    }
+    EXPECT_EQ(testing::readFile(dir / "best.tor"), testing::readFile(dir / "ring-grasp.tor"));
+}
+
+TEST(FlareoptRun, AnAxiallyCorrugatedHornIsReshapedByModeMatching) {
+    OptRun r;
+    r.goals("band 9.5 10.5 3\nreturn_loss >= 30\n");
+    const RunResult out = r.run({"ribflare-gain.tor", "--goals", "g.goals", "--evaluations", "8", "--modes",
+                                 "20", "--restarts", "0", "-o", "rib"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_NE(out.out.find("ridge_depth_3"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("ridge_z_1"), std::string::npos) << out.out;
+    const sim::HornSetup back = readBack(r.dir, "rib.tor");
+    EXPECT_EQ(back.kind, HornKind::AxiallyCorrugated);
+    EXPECT_EQ(back.horn.outline.size(), 19u);
+    EXPECT_FALSE(outlineFault(back.horn.outline));
+}
+
+TEST(FlareoptRun, AHornTheModeMatchingDoesNotTakeIsRefusedNamingTheMethodsThatDo) {
+    OptRun r;
+    // The Potter horn excited in TE21.
+    std::string tor = testing::readFile(r.dir / "potter-gain.tor");
+    const std::size_t at = tor.find("m_index          : 1");
+    ASSERT_NE(at, std::string::npos);
+    tor[at + 19] = '2';
+    testing::writeFile(r.dir / "te21.tor", tor);
+    r.goals("band 10 10 1\nreturn_loss >= 30\n");
+    const RunResult out = r.run({"te21.tor", "--goals", "g.goals"});
+    EXPECT_EQ(out.status, 1);
+    EXPECT_EQ(
+        out.err,
+        "flareopt: te21.tor: flareopt analyses by mode matching: the port mode TE21 is not of azimuthal "
+        "order 1; this horn needs flaresim's aperture or fdtd method\n");
+    EXPECT_FALSE(fs::exists(r.dir / "te21-opt.tor"));
+    EXPECT_FALSE(fs::exists(r.dir / "te21-opt-history.csv"));
+}
+
+TEST(FlareoptRun, RidgeCandidatesWithinTheirBoundsAreWrittenAndReadBackAsTheirKind) {
+    OptRun r;
+    const HornModel design = readHornFiles(r.dir, "ribflare-gain.tor", HornUse::Analysis);
+    opt::VariableSettings s;
+    s.highestGHz = 11;
+    const std::vector<opt::Variable> v = opt::hornVariables(design, s, "ribflare-gain.tor");
+    ASSERT_EQ(v.size(), 6u);
+    // Every corner of the box half way from the design to its bounds, and
+    // every corner of the bounds themselves.
+    int simple = 0, corners = 0;
+    for (const double reach : {0.5, 1.0})
+        for (int corner = 0; corner < 64; ++corner) {
+            std::vector<double> x;
+            for (int i = 0; i < 6; ++i)
+                x.push_back(v[i].value + reach * ((corner >> i & 1 ? v[i].high : v[i].low) - v[i].value));
+            const HornModel h = opt::candidateHorn(design, v, x);
+            ++corners;
+            // Half way every candidate can be made; at the bounds' corners
+            // the search's penalty turns it back.
+            if (outlineFault(h.outline)) {
+                EXPECT_EQ(reach, 1.0) << corner << " " << outlineFault(h.outline)->text;
+                continue;
+            }
+            ++simple;
+            {
+                OutputFile f(r.dir, "candidate.tor", 25);
+                writeTorFile(h, f);
+                f.commit();
+            }
+            const sim::HornSetup back = readBack(r.dir, "candidate.tor");
+            EXPECT_EQ(back.kind, HornKind::AxiallyCorrugated);
+            ASSERT_EQ(back.horn.outline.size(), h.outline.size());
+            for (std::size_t n = 0; n < h.outline.size(); ++n) {
+                EXPECT_NEAR(back.horn.outline[n].z, h.outline[n].z,
+                            1e-5 * std::max(1.0, std::abs(h.outline[n].z)));
+                EXPECT_NEAR(back.horn.outline[n].rho, h.outline[n].rho,
+                            1e-5 * std::max(1.0, h.outline[n].rho));
+            }
+            EXPECT_EQ(back.portZ, h.port.z);
+        }
+    EXPECT_GE(simple, 64) << simple << " of " << corners;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "constants.hpp"
+#include "numform.hpp"
 #include "run.hpp"
+#include "tor_reader.hpp"
 #include "units.hpp"
 
 namespace horn::opt {
@@ -91,12 +93,17 @@ std::vector<Slot> findSlots(const Outline& o) {
     return slots;
 }
 
-// The natural cubic spline through K points at equal spacing (x = 0 .. K
-// - 1) with values y, at x.
-double naturalSpline(const std::vector<double>& y, double x) {
+// A curve through K points at equal spacing (x = 0 .. K - 1): its value
+// and slope at x.
+struct CurvePoint {
+    double value = 0, slope = 0;
+};
+
+// The natural cubic spline through the values y.
+CurvePoint naturalSplineAt(const std::vector<double>& y, double x) {
     const int K = static_cast<int>(y.size());
-    if (K == 1) return y[0];
-    if (K == 2) return y[0] + (y[1] - y[0]) * x;
+    if (K == 1) return {y[0], 0};
+    if (K == 2) return {y[0] + (y[1] - y[0]) * x, y[1] - y[0]};
     // Second derivatives M (M0 = M(K-1) = 0) from M(i-1) + 4 M(i) + M(i+1)
     // = 6 (y(i-1) - 2 y(i) + y(i+1)).
     std::vector<double> M(K, 0), c(K, 0), d(K, 0);
@@ -109,8 +116,42 @@ double naturalSpline(const std::vector<double>& y, double x) {
     for (int i = K - 2; i >= 1; --i) M[i] = d[i] - c[i] * M[i + 1];
     const int i = std::clamp(static_cast<int>(std::floor(x)), 0, K - 2);
     const double t = x - i;
-    return (1 - t) * y[i] + t * y[i + 1] +
-           ((1 - t) * ((1 - t) * (1 - t) - 1) * M[i] + t * (t * t - 1) * M[i + 1]) / 6;
+    return {(1 - t) * y[i] + t * y[i + 1] +
+                ((1 - t) * ((1 - t) * (1 - t) - 1) * M[i] + t * (t * t - 1) * M[i + 1]) / 6,
+            y[i + 1] - y[i] + ((1 - 3 * (1 - t) * (1 - t)) * M[i] + (3 * t * t - 1) * M[i + 1]) / 6};
+}
+
+double naturalSpline(const std::vector<double>& y, double x) { return naturalSplineAt(y, x).value; }
+
+// The monotone cubic through the values y (Fritsch and Carlson): piecewise
+// Hermite, its slopes limited so that it rises (or falls) where the values
+// do, and is flat between equal values.
+CurvePoint monotoneCubicAt(const std::vector<double>& y, double x) {
+    const int K = static_cast<int>(y.size());
+    if (K == 1) return {y[0], 0};
+    std::vector<double> delta(K - 1), m(K);
+    for (int i = 0; i + 1 < K; ++i) delta[i] = y[i + 1] - y[i];
+    m[0] = delta[0];
+    m[K - 1] = delta[K - 2];
+    for (int i = 1; i + 1 < K; ++i) m[i] = delta[i - 1] * delta[i] > 0 ? (delta[i - 1] + delta[i]) / 2 : 0;
+    for (int i = 0; i + 1 < K; ++i) {
+        if (delta[i] == 0) {
+            m[i] = m[i + 1] = 0;
+            continue;
+        }
+        const double a = m[i] / delta[i], b = m[i + 1] / delta[i];
+        if (a * a + b * b > 9) {
+            const double tau = 3 / std::sqrt(a * a + b * b);
+            m[i] = tau * a * delta[i];
+            m[i + 1] = tau * b * delta[i];
+        }
+    }
+    const int i = std::clamp(static_cast<int>(std::floor(x)), 0, K - 2);
+    const double t = x - i, t2 = t * t, t3 = t2 * t;
+    return {(2 * t3 - 3 * t2 + 1) * y[i] + (t3 - 2 * t2 + t) * m[i] + (3 * t2 - 2 * t3) * y[i + 1] +
+                (t3 - t2) * m[i + 1],
+            (6 * t2 - 6 * t) * y[i] + (3 * t2 - 4 * t + 1) * m[i] + (6 * t - 6 * t2) * y[i + 1] +
+                (3 * t2 - 2 * t) * m[i + 1]};
 }
 
 std::vector<Variable> corrugatedVariables(const HornModel& horn, const VariableSettings& s,
@@ -166,12 +207,170 @@ std::vector<Variable> corrugatedVariables(const HornModel& horn, const VariableS
     return v;
 }
 
+// The smooth horn's 2 A + 3 nodes: the input guide (0, 1), the flare to
+// the aperture (2 .. A: coneflare's cone has A = 2, a profiled horn more),
+// the rim (A, A + 1), the outer wall back beside the flare to the throat (A
+// + 2 .. 2 A) and the guide (2 A + 1), the back plate to the axis (2 A + 2).
+int smoothAperture(const std::vector<ProfilePoint>& o) { return (static_cast<int>(o.size()) - 3) / 2; }
+
+// The straight segments of a changed flare, per control point.
+constexpr int kSegmentsPerControl = 8;
+
+}  // namespace
+
+struct FlareCurve {
+    double throatRadius = 0;     // the curve's first point, at the throat
+    std::vector<double> design;  // the design's radii at the control points
+    double wall = 0;             // the wall's thickness across the flare
+    bool monotone = false;
+
+    // The outline (moved along the axis by flare_length) with the flare
+    // through these radii: the flare's nodes at equal steps along the
+    // axis, the outer wall's beside each along the curve's normal, the
+    // outer wall's corner at the throat where the outer wall, at the
+    // throat's slope, meets the outside of the guide.
+    std::vector<ProfilePoint> outline(const std::vector<ProfilePoint>& o,
+                                      const std::vector<double>& radii) const {
+        std::vector<double> y = {throatRadius};
+        y.insert(y.end(), radii.begin(), radii.end());
+        const int K = static_cast<int>(radii.size()), segments = kSegmentsPerControl * K;
+        const std::size_t A = static_cast<std::size_t>(smoothAperture(o)), n = o.size();
+        const double zThroat = o[1].z, length = o[A].z - o[1].z;
+        std::vector<ProfilePoint> inner, outer;
+        double throatSlope = 0;
+        for (int i = 0; i <= segments; ++i) {
+            const double x = static_cast<double>(i) * K / segments;
+            const CurvePoint c = monotone ? monotoneCubicAt(y, x) : naturalSplineAt(y, x);
+            const double slope = c.slope * K / length;  // drho/dz
+            const double across = std::hypot(1.0, slope);
+            const ProfilePoint p = {i == segments ? o[A].z : zThroat + i * length / segments, c.value};
+            if (i == 0) {
+                throatSlope = slope;
+                continue;
+            }
+            inner.push_back(p);
+            outer.push_back({p.z - wall * slope / across, p.rho + wall / across});
+        }
+        std::vector<ProfilePoint> out = {o[0], {zThroat, throatRadius}};
+        out.insert(out.end(), inner.begin(), inner.end());
+        out.insert(out.end(), outer.rbegin(), outer.rend());
+        out.push_back({zThroat - wall * std::tan(std::atan(throatSlope) / 2), o[n - 3].rho});
+        out.push_back(o[n - 2]);
+        out.push_back(o[n - 1]);
+        return out;
+    }
+};
+
+namespace {
+
+std::vector<Variable> smoothVariables(const HornModel& horn, const VariableSettings& s,
+                                      const std::string& file) {
+    const Outline& o = horn.outline;
+    const int A = smoothAperture(o), n = static_cast<int>(o.size());
+    bool along = A >= 2 && n == 2 * A + 3;
+    for (int i = 1; along && i < A; ++i) along = o[i + 1].z > o[i].z;
+    if (!along || !(o[0].rho == o[1].rho && o[A].rho > o[1].rho))
+        throw RunError(file + ": the smooth horn's outline of " + std::to_string(n) +
+                       " nodes is not a guide and a flare to its aperture");
+    const double a = o[1].rho, R = o[A].rho, L = o[A].z - o[1].z;
+    auto curve = std::make_shared<FlareCurve>();
+    curve->throatRadius = a;
+    curve->wall = std::hypot(o[A + 1].z - o[A].z, o[A + 1].rho - o[A].rho);
+    curve->monotone = s.monotone;
+    const int K = std::max(s.profilePoints, 1);
+    std::vector<Variable> v;
+    for (int j = 1; j <= K; ++j) {
+        // The design's inner wall at the control point; a radius between
+        // the guide's and a quarter beyond the design's aperture, the
+        // aperture within a quarter of its flare.
+        const double z = o[1].z + L * j / K;
+        int i = 1;
+        while (i + 1 < A && o[i + 1].z < z) ++i;
+        const double r =
+            j == K ? R : o[i].rho + (z - o[i].z) / (o[i + 1].z - o[i].z) * (o[i + 1].rho - o[i].rho);
+        curve->design.push_back(r);
+        Variable var =
+            variable("radius_" + std::to_string(j), ToleranceClass::Radius, r,
+                     std::min(r, j == K ? a + 0.75 * (R - a) : a), std::max(r, a + 1.25 * (R - a)));
+        var.control = j - 1;
+        v.push_back(var);
+    }
+    // The flare's length with the aperture kept in its plane: the throat,
+    // the guide and the port move back.
+    Variable flare = variable("flare_length", ToleranceClass::Width, L, 0.7 * L, 1.3 * L);
+    for (int node : {0, 1, n - 3, n - 2, n - 1}) move(flare, node, false, -1);
+    flare.portZ = -1;
+    v.push_back(flare);
+    for (Variable& var : v) var.curve = curve;
+    return v;
+}
+
+// The axially corrugated horn's 4 N + 7 nodes for N ridges: the input guide
+// (0, 1); for ridge k (from 0) its face from its bore to its outside (1 + 4k
+// to 2 + 4k), its outside back to the slot's bottom (3 + 4k) and the bottom
+// out to the next ridge's bore (4 + 4k); the last bore to the aperture (4N
+// + 1), the rim (4N + 2), the outer wall back over the slots (4N + 3, 4N +
+// 4), the guide (4N + 5) and the back plate to the axis (4N + 6).
+std::vector<Variable> axialVariables(const HornModel& horn, const VariableSettings& s,
+                                     const std::string& file) {
+    const Outline& o = horn.outline;
+    const int N = (static_cast<int>(o.size()) - 7) / 4;
+    if (N < 1 || static_cast<int>(o.size()) != 4 * N + 7)
+        throw RunError(file + ": an axially corrugated horn of " + std::to_string(o.size()) +
+                       " nodes, not 4 N + 7 for N ridges");
+    const double shallowest =
+        s.highestGHz > 0 ? 0.1 * kSpeedOfLightPerNanosecond / s.highestGHz / lengthUnit(horn.unit).factor : 0;
+    // The outer wall's axial position at a radius: on its back cone.
+    const ProfilePoint &back1 = o[4 * N + 3], &back2 = o[4 * N + 4];
+    const auto outerZ = [&](double rho) {
+        const double span = back1.rho - back2.rho;
+        return span > 0 ? back2.z + (rho - back2.rho) / span * (back1.z - back2.z) : back2.z;
+    };
+    std::vector<Variable> depths, positions;
+    for (int k = 0; k < N; ++k) {
+        const int face = 1 + 4 * k, bottom = 3 + 4 * k;
+        const double depth = o[face].z - o[bottom].z;
+        if (!(depth > 0 && o[bottom + 1].rho > o[bottom].rho))
+            throw RunError(file + ": ridge " + std::to_string(k + 1) +
+                           " of the axially corrugated horn has no slot");
+        // Deeper by at most nine tenths of the room the outer wall leaves
+        // behind the slot's bottom.
+        const double room = std::max(0.0, o[bottom + 1].z - outerZ(o[bottom + 1].rho));
+        Variable d = variable("ridge_depth_" + std::to_string(k + 1), ToleranceClass::Depth, depth,
+                              std::max(shallowest, 0.3 * depth), depth + 0.9 * room);
+        move(d, bottom, false, -1);
+        move(d, bottom + 1, false, -1);
+        depths.push_back(d);
+        // Half way to the neighbouring faces (the port plane before the
+        // first, the aperture after the last); back by no more than the
+        // slot may deepen.
+        const double before = k == 0 ? horn.port.z : o[face - 4].z;
+        const double after = o[face + 4].z;
+        Variable z = variable("ridge_z_" + std::to_string(k + 1), ToleranceClass::Width, o[face].z,
+                              o[face].z - std::min(0.5 * (o[face].z - before), 0.9 * room),
+                              o[face].z + 0.5 * (after - o[face].z));
+        for (int n = face; n <= bottom + 1; ++n) move(z, n, false, 1);
+        positions.push_back(z);
+    }
+    depths.insert(depths.end(), positions.begin(), positions.end());
+    return depths;
+}
+
 bool selected(const std::string& name, const std::vector<std::string>& only) {
     if (only.empty()) return true;
     for (const std::string& w : only)
         if (name == w || (name.rfind(w, 0) == 0 && name.size() > w.size() && name[w.size()] == '_'))
             return true;
     return false;
+}
+
+// The radii of the smooth horn's control points: the design's, with those
+// varied at their values.
+std::vector<double> controlRadii(const std::vector<Variable>& variables, const std::vector<double>& values) {
+    std::vector<double> radii = variables.front().curve->design;
+    for (std::size_t i = 0; i < variables.size(); ++i)
+        if (variables[i].control >= 0) radii[static_cast<std::size_t>(variables[i].control)] = values[i];
+    return radii;
 }
 
 }  // namespace
@@ -184,9 +383,18 @@ std::vector<Variable> hornVariables(const HornModel& horn, const VariableSetting
         all = potterVariables(horn, file);
     else if (kind == HornKind::Corrugated)
         all = corrugatedVariables(horn, settings, file);
+    else if (kind == HornKind::SmoothConical)
+        all = smoothVariables(horn, settings, file);
+    else if (kind == HornKind::AxiallyCorrugated)
+        all = axialVariables(horn, settings, file);
     else
-        throw RunError(file + ": flareopt varies Potter and corrugated horns (stepflare, ringflare), not a " +
-                       (kind ? std::string(hornKindText(*kind)) : horn.geometryName));
+        throw RunError(
+            file +
+            ": flareopt varies the circular horns (coneflare, stepflare, ringflare, ribflare), not a " +
+            (kind ? std::string(hornKindText(*kind)) : horn.geometryName));
+    if (settings.monotone && kind != HornKind::SmoothConical)
+        throw RunError("--monotone: only a smooth horn's flare is a curve of its radii; " + file + " is a " +
+                       hornKindText(*kind));
     std::vector<Variable> chosen;
     for (const Variable& v : all)
         if (selected(v.name, settings.only)) chosen.push_back(v);
@@ -206,11 +414,16 @@ std::vector<ProfilePoint> movedOutline(const std::vector<ProfilePoint>& design,
                                        const std::vector<Variable>& variables,
                                        const std::vector<double>& values) {
     std::vector<ProfilePoint> o = design;
+    bool changed = false;
     for (std::size_t i = 0; i < variables.size(); ++i) {
         const double change = values[i] - variables[i].value;
+        changed = changed || change != 0;
         for (const NodeMove& m : variables[i].moves)
             (m.rho ? o[m.node].rho : o[m.node].z) += m.coefficient * change;
     }
+    // A smooth horn's flare, once changed, is its curve.
+    const FlareCurve* curve = variables.empty() ? nullptr : variables.front().curve.get();
+    if (curve && changed) o = curve->outline(o, controlRadii(variables, values));
     return o;
 }
 
@@ -224,6 +437,54 @@ double hornLength(const HornModel& horn, const std::vector<ProfilePoint>& outlin
     double front = outline.front().z;
     for (const ProfilePoint& p : outline) front = std::max(front, p.z);
     return front - horn.port.z;
+}
+
+}  // namespace horn::opt
+
+namespace horn::opt {
+
+void giveBounds(std::vector<Variable>& variables, const std::vector<std::string>& given) {
+    std::vector<std::string> named;
+    for (const std::string& text : given) {
+        const std::vector<std::string> w = tor::splitWords(text);
+        if (w.size() != 3)
+            throw RunError("--bounds needs a variable's name, its lowest and its highest value, not \"" +
+                           text + "\"");
+        const auto v = std::find_if(variables.begin(), variables.end(),
+                                    [&](const Variable& x) { return x.name == w[0]; });
+        if (v == variables.end()) {
+            std::string names;
+            for (const Variable& x : variables) names += (names.empty() ? "" : ", ") + x.name;
+            throw RunError("--bounds " + w[0] + ": no such variable varied (" + names + ")");
+        }
+        if (std::find(named.begin(), named.end(), w[0]) != named.end())
+            throw RunError("--bounds " + w[0] + ": bounds given twice");
+        named.push_back(w[0]);
+        const std::optional<double> low = tor::number(w[1]), high = tor::number(w[2]);
+        if (!low || !high || !(*low < *high))
+            throw RunError("--bounds " + w[0] + ": \"" + w[1] + "\" and \"" + w[2] +
+                           "\" are not a lowest and a higher highest value");
+        if (!(*low <= v->value && v->value <= *high))
+            throw RunError("--bounds " + w[0] + ": " + w[1] + " to " + w[2] +
+                           " does not hold the design's value " + plainReal(v->value));
+        v->low = *low;
+        v->high = *high;
+    }
+}
+
+std::optional<std::string> shapeFault(const std::vector<Variable>& variables,
+                                      const std::vector<double>& values) {
+    if (variables.empty() || !variables.front().curve || !variables.front().curve->monotone)
+        return std::nullopt;
+    const std::vector<double> radii = controlRadii(variables, values);
+    double before = variables.front().curve->throatRadius;
+    for (std::size_t j = 0; j < radii.size(); ++j) {
+        if (radii[j] < before)
+            return "the radius falls from " + plainReal(before) + " to " + plainReal(radii[j]) +
+                   " at radius_" + std::to_string(j + 1) + " (--monotone)";
+        before = radii[j];
+    }
+    return std::nullopt;
 }
 
 }  // namespace horn::opt

@@ -12,12 +12,24 @@
 //     a smooth curve through K control points, K = --depth-points), and
 //     first_depth_1 ... first_depth_M (the first M slots on their own, on
 //     top of the curve: the mode converter, M = --converter-slots).
+//   Smooth horn: radius_1 ... radius_K (the inner radius at K control
+//     points spread evenly along the flare, radius_K the aperture's; the
+//     throat keeps the guide's radius) and flare_length.  A changed horn's
+//     flare is the curve through them (a natural cubic spline, or with
+//     --monotone a monotone cubic), written as 8 K straight segments, the
+//     outer wall beside it at the wall's thickness across.
+//   Axially corrugated horn: ridge_depth_1 ... ridge_depth_N (the axial
+//     depth of the slot outside each ridge, the first ridge the end of the
+//     input guide) and ridge_z_1 ... ridge_z_N (the axial position of each
+//     ridge's face, its slot moving with it).
 //
 // Bounds come from the design: a radius stays between its neighbours, a
 // depth between a tenth of a wavelength at the highest frequency and the
 // room the outer wall leaves, a position between its neighbours.
 #pragma once
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +44,9 @@ struct NodeMove {
     double coefficient = 0;
 };
 
+// A smooth horn's flare as a curve through control radii (horn_variables.cpp).
+struct FlareCurve;
+
 struct Variable {
     std::string name;
     ToleranceClass tolerance = ToleranceClass::Radius;
@@ -39,15 +54,18 @@ struct Variable {
     double low = 0, high = 0;
     std::vector<NodeMove> moves;
     double portZ = 0;  // the port plane's move, as a multiple of the change
+    // The smooth horn's flare, which every variable of that horn shares,
+    // and the control point this variable is the radius of (-1: none).
+    std::shared_ptr<const FlareCurve> curve;
+    int control = -1;
 };
-
-// The horn kinds flareopt can vary.
-enum class VariedKind { Potter, Corrugated };
 
 struct VariableSettings {
     int depthPoints = 4;            // control points of the slot-depth curve
     int converterSlots = 3;         // slots of the mode converter varied one by one
     double highestGHz = 0;          // the band's top, for the shallowest slot
+    int profilePoints = 4;          // smooth horn: control points of the flare
+    bool monotone = false;          // smooth horn: the radius never falls towards the aperture
     std::vector<std::string> only;  // --vary: the names (or name prefixes) to vary; empty: all
 };
 
@@ -55,6 +73,16 @@ struct VariableSettings {
 // of another kind (the reason names the kinds that can be varied).
 std::vector<Variable> hornVariables(const HornModel& horn, const VariableSettings& settings,
                                     const std::string& file);
+
+// Bounds given for named variables ("NAME LOW HIGH", --bounds) in place of
+// the design's; a name that is no variable varied, or bounds that are not
+// numbers or do not hold the design's value, are a RunError naming them.
+void giveBounds(std::vector<Variable>& variables, const std::vector<std::string>& given);
+
+// Why a candidate cannot be made whatever its outline (a smooth horn's
+// radius falling towards the aperture under --monotone), or none.
+std::optional<std::string> shapeFault(const std::vector<Variable>& variables,
+                                      const std::vector<double>& values);
 
 // The outline with every variable at the given values (in the order of
 // `variables`), from the design's outline.

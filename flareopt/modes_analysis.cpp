@@ -5,6 +5,14 @@
 
 namespace horn::opt {
 
+std::optional<std::string> modesRefusal(const HornModel& horn, const std::string& file,
+                                        const std::filesystem::path& folder,
+                                        const std::vector<double>& frequenciesGHz) {
+    sim::HornSetup setup = sim::hornSetup(horn, file, folder);
+    setup.frequenciesGHz = frequenciesGHz;
+    return sim::modesNotBuilt(setup, 0);
+}
+
 Analysis modesAnalysis(const std::string& file, const std::filesystem::path& folder, int threads, int modes) {
     return [=](const HornModel& horn, const std::vector<double>& frequenciesGHz) {
         sim::HornSetup setup = sim::hornSetup(horn, file, folder);

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "objective.hpp"
 
@@ -17,6 +19,13 @@ inline constexpr int kSearchModes = 40;
 // `modes` modes in its widest section.  A candidate the method refuses (a
 // wall it cannot take) is a RunError, which the evaluation counts as a
 // horn that cannot be built.
+// Why the mode-matching method does not take the horn at these
+// frequencies (modesNotBuilt: "it does not build the coaxial grooves of an
+// axially corrugated horn"), or none.
+std::optional<std::string> modesRefusal(const HornModel& horn, const std::string& file,
+                                        const std::filesystem::path& folder,
+                                        const std::vector<double>& frequenciesGHz);
+
 Analysis modesAnalysis(const std::string& file, const std::filesystem::path& folder, int threads, int modes);
 
 }  // namespace horn::opt

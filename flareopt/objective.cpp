@@ -151,6 +151,9 @@ Evaluation evaluate(const HornModel& design, const std::vector<Variable>& variab
     if (const std::optional<OutlineFault> fault = outlineFault(horn.outline)) {
         e.buildable = false;
         e.fault = fault->text;
+    } else if (const std::optional<std::string> shape = shapeFault(variables, x)) {
+        e.buildable = false;
+        e.fault = *shape;
     } else if (limits.minimumWall > 0 && narrowestWall(horn.outline) < limits.minimumWall) {
         e.buildable = false;
         e.fault = "a wall or slot narrower than " + std::to_string(limits.minimumWall);

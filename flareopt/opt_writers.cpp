@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "run.hpp"
 #include "svg_writer.hpp"
 
 namespace horn::opt {
@@ -47,6 +48,23 @@ std::string bound(const Goal& g) {
 
 }  // namespace
 
+HornModel champOutline(const HornModel& horn, const std::string& file) {
+    // Ringflare's outline for an analysis: the back wall on the axis, the
+    // bore behind the port, the port plane and the throat at the guide's
+    // radius, then the exterior.
+    const std::vector<ProfilePoint>& o = horn.outline;
+    if (horn.kind != HornKind::Corrugated)
+        throw RunError("--champ: ringflare writes CHAMP outlines of corrugated horns; " + file + " is a " +
+                       (horn.kind ? hornKindText(*horn.kind) : horn.geometryName.c_str()));
+    if (o.size() < 6 || o[0].rho != 0 || o[1].rho != o[2].rho || o[2].rho != o[3].rho)
+        throw RunError("--champ: " + file + " does not begin with a back wall and an input guide");
+    HornModel m = horn;
+    m.output = HornOutput::Champ;
+    m.outline.assign(o.begin() + 4, o.end());
+    for (ProfilePoint& p : m.outline) p.z -= o[3].z;
+    return m;
+}
+
 std::vector<std::string> historyLines(const std::vector<Variable>& variables, const Goals& goals,
                                       const std::vector<Evaluation>& history) {
     std::string head = "evaluation";
@@ -68,7 +86,16 @@ std::vector<std::string> historyLines(const std::vector<Variable>& variables, co
 }
 
 std::string goalTable(const Goals& goals, const Evaluation& design, const Evaluation& result) {
-    std::string t = "goal                  bound                         design     result  met\n";
+    return goalComparison(goals, design, result, "design", "result");
+}
+
+std::string goalComparison(const Goals& goals, const Evaluation& first, const Evaluation& second,
+                           const std::string& firstHeading, const std::string& secondHeading) {
+    std::string head = "goal";
+    head.resize(22, ' ');
+    head += "bound";
+    head.resize(47, ' ');
+    std::string t = head + " " + padded(firstHeading, 10) + " " + padded(secondHeading, 10) + "  met\n";
     for (std::size_t i = 0; i < goals.goals.size(); ++i) {
         const Goal& g = goals.goals[i];
         std::string name = goalWord(g.kind);
@@ -78,8 +105,8 @@ std::string goalTable(const Goals& goals, const Evaluation& design, const Evalua
         const auto value = [&](const Evaluation& e) {
             return i < e.goals.size() ? number(worstValue(e.goals[i]), 3) : std::string("-");
         };
-        const bool met = i < result.goals.size() && result.goals[i].worst == 0;
-        t += name + " " + b + " " + padded(value(design), 10) + " " + padded(value(result), 10) + "  " +
+        const bool met = i < second.goals.size() && second.goals[i].worst == 0;
+        t += name + " " + b + " " + padded(value(first), 10) + " " + padded(value(second), 10) + "  " +
              (met ? "yes" : "no") + "\n";
     }
     return t;

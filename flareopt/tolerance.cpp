@@ -1,5 +1,6 @@
 #include "tolerance.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "run.hpp"
@@ -93,6 +94,15 @@ double NormalSource::next() {
     spare_ = v * f;
     haveSpare_ = true;
     return u * f;
+}
+
+std::vector<std::vector<double>> toleranceErrors(const std::vector<double>& sigmas, int count,
+                                                 std::uint64_t seed) {
+    NormalSource normal(seed);
+    std::vector<std::vector<double>> errors(static_cast<std::size_t>(std::max(count, 0)));
+    for (std::vector<double>& e : errors)
+        for (double sigma : sigmas) e.push_back(sigma * normal.next());
+    return errors;
 }
 
 YieldEstimate estimateYield(int met, int samples) {

@@ -50,6 +50,12 @@ private:
     double uniform();  // in (0, 1)
 };
 
+// The errors of `count` horns made to a tolerance: for each horn, one
+// normal error of each standard deviation in `sigmas` (drawn horn after
+// horn, variable after variable, from the seed).
+std::vector<std::vector<double>> toleranceErrors(const std::vector<double>& sigmas, int count,
+                                                 std::uint64_t seed);
+
 // A yield estimate from N samples of which `met` met every goal, with the
 // Wilson score interval at 95 % confidence (z = 1.959964).
 struct YieldEstimate {

@@ -8,6 +8,7 @@
 #include <map>
 #include <numbers>
 #include <string>
+#include <tuple>
 #include <utility>
 
 #include "file_error.hpp"
@@ -268,8 +269,149 @@ struct CircularIntegrals {
     }
 };
 
+// Chebyshev interpolation at m points y_j = cos(pi (2 j + 1) / (2 m)): the
+// table of cos(pi i / (2 m)), i < 4 m, that gives the points and the sums.
+std::vector<double> chebyshevTable(std::size_t m) {
+    std::vector<double> table(4 * m);
+    for (std::size_t i = 0; i < 4 * m; ++i) table[i] = std::cos(kPi * static_cast<double>(i) / (2.0 * m));
+    return table;
+}
+
+// The coefficients of the interpolant of the values f_j at the points y_j.
+std::vector<cplx> chebyshevCoefficients(const std::vector<cplx>& f, const std::vector<double>& table) {
+    const std::size_t m = f.size();
+    std::vector<cplx> c(m);
+    for (std::size_t k = 0; k < m; ++k) {
+        cplx sum = 0;
+        for (std::size_t j = 0; j < m; ++j) sum += f[j] * table[(k * (2 * j + 1)) % (4 * m)];
+        c[k] = sum * (k == 0 ? 1.0 : 2.0) / static_cast<double>(m);
+    }
+    return c;
+}
+
+// The interpolant at y in [-1, 1] by Clenshaw's recurrence
+// b_k = c_k + 2 y b_{k+1} - b_{k+2}, two steps a turn so that the two
+// values trade places instead of moving.
+cplx clenshaw(const std::vector<cplx>& c, double y) {
+    const double y2 = 2 * y;
+    cplx b1 = 0, b2 = 0;  // b_{k+1}, b_{k+2}
+    std::size_t k = c.size() - 1;
+    for (; k >= 2; k -= 2) {
+        b2 = c[k] + y2 * b1 - b2;
+        b1 = c[k - 1] + y2 * b2 - b1;
+    }
+    if (k == 1) {
+        const cplx b0 = c[1] + y2 * b1 - b2;
+        b2 = b1;
+        b1 = b0;
+    }
+    return c[0] + y * b1 - b2;
+}
+
+// Two interpolants of the same order, c at y and d at z, in one loop (the
+// two recurrences interleaved: each waits on its own last step only).
+std::pair<cplx, cplx> clenshawPair(const std::vector<cplx>& c, double y, const std::vector<cplx>& d,
+                                   double z) {
+    const double y2 = 2 * y, z2 = 2 * z;
+    cplx b1 = 0, b2 = 0, e1 = 0, e2 = 0;
+    std::size_t k = c.size() - 1;
+    for (; k >= 2; k -= 2) {
+        b2 = c[k] + y2 * b1 - b2;
+        e2 = d[k] + z2 * e1 - e2;
+        b1 = c[k - 1] + y2 * b2 - b1;
+        e1 = d[k - 1] + z2 * e2 - e1;
+    }
+    if (k == 1) {
+        const cplx b0 = c[1] + y2 * b1 - b2, e0 = d[1] + z2 * e1 - e2;
+        b2 = b1;
+        b1 = b0;
+        e2 = e1;
+        e1 = e0;
+    }
+    return {c[0] + y * b1 - b2, d[0] + z * e1 - e2};
+}
+
+// What the coefficients left out of an interpolant add, at most about: its
+// last two.
+double chebyshevTail(const std::vector<cplx>& c) {
+    return c.size() < 2 ? 0.0 : std::abs(c[c.size() - 1]) + std::abs(c[c.size() - 2]);
+}
+
+// The orders an interpolant tries: from about the quadrature's order (the
+// degree the integrand's oscillation asks for) up by a quarter each time.
+std::size_t nextChebyshevOrder(std::size_t m) { return m + std::max<std::size_t>(2, m / 4); }
+
+// A0 and A2 at many |sin theta| = s from 0 to 1: both are even entire
+// functions of s, so functions of x = 2 s^2 - 1 whose Chebyshev coefficients
+// fall faster than geometrically beyond about k a / 2 (a the radius).  An
+// interpolant at m Chebyshev points in x (s = cos(pi (2 j + 1) / (4 m))),
+// summed by Clenshaw's recurrence, replaces n Bessel functions a value by m
+// steps.  m grows from n (nextChebyshevOrder) until its last two
+// coefficients are below `tolerance` and the interpolant meets the direct
+// sums at 33 check points within it, while that is cheaper than the direct
+// sums (which are taken otherwise: few values).  The axis (s = 0)
+// is always the direct sum.
+class CircularValues {
+public:
+    CircularValues(const CircularIntegrals& integrals, std::size_t values, double tolerance)
+        : integrals_(integrals) {
+        // The costs in operations: a Bessel pair and its products about 110,
+        // a Clenshaw step of both integrals 16.
+        constexpr std::size_t checks = 33;
+        const std::size_t n = integrals.krho.size(), direct = 110 * values * n;
+        for (std::size_t m = std::max<std::size_t>(n, 4);
+             110 * (m + checks) * n + 8 * m * m + 16 * values * m < direct; m = nextChebyshevOrder(m)) {
+            fit(m);
+            bool good = chebyshevTail(c0_) <= tolerance && chebyshevTail(c2_) <= tolerance;
+            for (std::size_t j = 1; j < checks && good; ++j) {
+                const double s = static_cast<double>(j) / (checks - 1);
+                cplx a0, a2, b0, b2;
+                at(s, a0, a2);
+                integrals.at(s, b0, b2);
+                good = std::abs(a0 - b0) <= tolerance && std::abs(a2 - b2) <= tolerance;
+            }
+            if (good) return;
+        }
+        c0_.clear();
+        c2_.clear();
+    }
+
+    void at(double s, cplx& a0, cplx& a2) const {
+        if (c0_.empty() || s == 0) return integrals_.at(s, a0, a2);
+        const double x = 2 * s * s - 1;
+        if (c2_.empty()) {
+            a0 = clenshaw(c0_, x);
+            a2 = 0;
+        } else {
+            std::tie(a0, a2) = clenshawPair(c0_, x, c2_, x);
+        }
+    }
+
+private:
+    void fit(std::size_t m) {
+        const std::vector<double> table = chebyshevTable(m);
+        std::vector<cplx> f0(m), f2(m);
+        for (std::size_t j = 0; j < m; ++j)
+            integrals_.at(std::sqrt((1 + table[2 * j + 1]) / 2), f0[j], f2[j]);
+        c0_ = chebyshevCoefficients(f0, table);
+        c2_ = integrals_.second ? chebyshevCoefficients(f2, table) : std::vector<cplx>();
+    }
+
+    const CircularIntegrals& integrals_;
+    std::vector<cplx> c0_, c2_;  // Chebyshev coefficients; empty: direct sums
+};
+
 // The Huygens factor (1 + cos theta) / 2.
 double huygens(double thetaDeg) { return (1 + std::cos(thetaDeg * kDeg)) / 2; }
+
+// huygens(theta) * scale at each of the angles, which run symmetrically
+// from -180 to 180 degrees (Sampling::thetas): each cosine taken once.
+std::vector<double> huygensScaled(const std::vector<double>& thetaDeg, double scale) {
+    const std::size_t n = thetaDeg.size();
+    std::vector<double> h(n);
+    for (std::size_t i = n / 2; i < n; ++i) h[i] = h[n - 1 - i] = huygens(thetaDeg[i]) * scale;
+    return h;
+}
 
 }  // namespace
 
@@ -304,34 +446,41 @@ FrequencyField circularApertureField(const CircularModel& model, double waveleng
     if (orders) orders->radial = static_cast<int>(c.krho.size());
 
     const DistinctSines sines(sampling);
+    cplx axis0, axis2;
+    c.at(0, axis0, axis2);
+    const CircularValues values(c, sines.sines.size(), kQuadratureTolerance / 4 * std::abs(axis0));
     std::vector<cplx> a0(sines.sines.size()), a2(sines.sines.size());
-    for (std::size_t j = 0; j < sines.sines.size(); ++j) c.at(sines.sines[j], a0[j], a2[j]);
+    for (std::size_t j = 0; j < sines.sines.size(); ++j) values.at(sines.sines[j], a0[j], a2[j]);
 
     FrequencyField f;
     f.thetaDeg = sampling.thetas();
+    const std::size_t n = f.thetaDeg.size();
+    std::vector<double> h = huygensScaled(f.thetaDeg, scale);
+    for (double& x : h) x *= kPi;
     for (int cut = 0; cut < 3; ++cut) {
         f.cuts[cut].phiDeg = kCutPhiDeg[cut];
-        f.cuts[cut].co.reserve(f.thetaDeg.size());
-        f.cuts[cut].cx.reserve(f.thetaDeg.size());
+        f.cuts[cut].co.resize(n);
+        f.cuts[cut].cx.resize(n);  // zero in the E- and H-planes
     }
-    for (std::size_t i = 0; i < f.thetaDeg.size(); ++i) {
+    cplx *coE = f.cuts[kCutE].co.data(), *co45 = f.cuts[kCut45].co.data(), *cx45 = f.cuts[kCut45].cx.data(),
+         *coH = f.cuts[kCutH].co.data();
+    for (std::size_t i = 0; i < n; ++i) {
         const std::size_t j = sines.fold(i);
-        const double h = huygens(f.thetaDeg[i]) * scale * kPi;
+        const double hi = h[i];
         // F_x = pi (A0 - A2 cos 2phi), F_y = -pi A2 sin 2phi.
-        f.cuts[kCutE].co.push_back(h * (a0[j] - a2[j]));
-        f.cuts[kCutE].cx.push_back(0.0);
-        f.cuts[kCut45].co.push_back(h * a0[j]);
-        f.cuts[kCut45].cx.push_back(-h * a2[j]);
-        f.cuts[kCutH].co.push_back(h * (a0[j] + a2[j]));
-        f.cuts[kCutH].cx.push_back(0.0);
+        coE[i] = hi * (a0[j] - a2[j]);
+        co45[i] = hi * a0[j];
+        cx45[i] = -hi * a2[j];
+        coH[i] = hi * (a0[j] + a2[j]);
     }
     addPhiCuts(f, sampling, [&](double phi, Cut& cut) {
         const auto [cos2, sin2] = cosSinDeg(2 * phi);
-        for (std::size_t i = 0; i < f.thetaDeg.size(); ++i) {
+        cut.co.resize(n);
+        cut.cx.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
             const std::size_t j = sines.fold(i);
-            const double h = huygens(f.thetaDeg[i]) * scale * kPi;
-            cut.co.push_back(h * (a0[j] - a2[j] * cos2));
-            cut.cx.push_back(-h * a2[j] * sin2);
+            cut.co[i] = h[i] * (a0[j] - a2[j] * cos2);
+            cut.cx[i] = -h[i] * a2[j] * sin2;
         }
     });
     f.directivity = std::norm(scale * kPi * (a0[0] - a2[0]));
@@ -370,10 +519,10 @@ struct LineIntegral {
 // function of p whose Chebyshev coefficients on [0, top] fall faster than
 // geometrically beyond top L / 4 (L the length), so that an interpolant
 // at m Chebyshev points, summed by Clenshaw's recurrence, replaces n
-// cosines a value by m steps.  m is doubled from n + 12 until the
-// interpolant meets the direct sums at the check points `checks` within
-// `tolerance`, while that is cheaper than the direct sums (which are taken
-// otherwise: few values).
+// cosines a value by m steps.  m grows from n (nextChebyshevOrder) until
+// its last two coefficients are below `tolerance` and the interpolant meets
+// the direct sums at the check points `checks` within it, while that is
+// cheaper than the direct sums (which are taken otherwise: few values).
 struct LineValues {
     const LineIntegral& line;
     double top = 0;
@@ -384,9 +533,10 @@ struct LineValues {
         : line(l), top(top) {
         // The costs in operations: a cosine about 40, a Clenshaw step 8.
         const std::size_t n = l.x.size(), direct = 40 * values * n;
-        for (std::size_t m = n + 12; 40 * m * n + 4 * m * m + 8 * values * m < direct; m *= 2) {
+        for (std::size_t m = n + 6; 40 * (m + checks.size()) * n + 4 * m * m + 8 * values * m < direct;
+             m = nextChebyshevOrder(m)) {
             fit(m);
-            bool good = true;
+            bool good = chebyshevTail(c) <= tolerance;
             for (double p : checks) good = good && std::abs(at(p) - l.at(p)) <= tolerance;
             if (good) return;
         }
@@ -394,29 +544,17 @@ struct LineValues {
     }
 
     void fit(std::size_t m) {
-        // cos(pi k (2 j + 1) / (2 m)) from a table of cos(pi i / (2 m)).
-        std::vector<double> table(4 * m);
-        for (std::size_t i = 0; i < 4 * m; ++i) table[i] = std::cos(kPi * static_cast<double>(i) / (2.0 * m));
+        const std::vector<double> table = chebyshevTable(m);
         std::vector<cplx> f(m);
         for (std::size_t j = 0; j < m; ++j) f[j] = line.at(top * (1 + table[2 * j + 1]) / 2);
-        c.assign(m, 0.0);
-        for (std::size_t k = 0; k < m; ++k) {
-            cplx s = 0;
-            for (std::size_t j = 0; j < m; ++j) s += f[j] * table[(k * (2 * j + 1)) % (4 * m)];
-            c[k] = s * (k == 0 ? 1.0 : 2.0) / static_cast<double>(m);
-        }
+        c = chebyshevCoefficients(f, table);
     }
 
-    cplx at(double p) const {
-        if (c.empty()) return line.at(p);
-        const double y = 2 * p / top - 1, y2 = 2 * y;
-        cplx b1 = 0, b2 = 0;
-        for (std::size_t k = c.size() - 1; k > 0; --k) {
-            const cplx b0 = c[k] + y2 * b1 - b2;
-            b2 = b1;
-            b1 = b0;
-        }
-        return c[0] + y * b1 - b2;
+    cplx at(double p) const { return c.empty() ? line.at(p) : clenshaw(c, 2 * p / top - 1); }
+    // At p and q.
+    std::pair<cplx, cplx> at(double p, double q) const {
+        if (c.empty()) return {line.at(p), line.at(q)};
+        return clenshawPair(c, 2 * p / top - 1, c, 2 * q / top - 1);
     }
 };
 
@@ -463,7 +601,7 @@ FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavele
 
     const DistinctSines sines(sampling);
     struct Values {
-        cplx x, y, x45, y45;
+        cplx e, h, d;  // the E-plane, H-plane and 45 degree co-polar fields
     };
     // The interpolants checked at 33 points across the range of p.
     std::vector<double> checks;
@@ -471,27 +609,38 @@ FrequencyField pyramidalApertureField(const PyramidalModel& model, double wavele
     const double tolerance = kQuadratureTolerance / 4 * std::abs(ix0 * iy0);
     const LineValues vx(ix, k, 2 * sines.sines.size(), checks, tolerance / iy.absolute);
     const LineValues vy(iy, k, 2 * sines.sines.size(), checks, tolerance / ix.absolute);
+    // The fields of the three cuts at each distinct sine, but for the
+    // Huygens factor.
     std::vector<Values> v;
-    for (double s : sines.sines)
-        v.push_back({vx.at(k * s), vy.at(k * s), vx.at(k * s / root2), vy.at(k * s / root2)});
+    v.reserve(sines.sines.size());
+    for (double s : sines.sines) {
+        const auto [x, x45] = vx.at(k * s, k * s / root2);
+        const auto [y, y45] = vy.at(k * s, k * s / root2);
+        v.push_back({x * iy0, ix0 * y, x45 * y45});
+    }
 
     FrequencyField f;
     f.thetaDeg = sampling.thetas();
-    for (int cut = 0; cut < 3; ++cut) f.cuts[cut].phiDeg = kCutPhiDeg[cut];
-    for (std::size_t i = 0; i < f.thetaDeg.size(); ++i) {
+    const std::size_t n = f.thetaDeg.size();
+    const std::vector<double> h = huygensScaled(f.thetaDeg, scale);
+    for (int cut = 0; cut < 3; ++cut) {
+        f.cuts[cut].phiDeg = kCutPhiDeg[cut];
+        f.cuts[cut].co.resize(n);
+        f.cuts[cut].cx.resize(n);  // no cross-polar
+    }
+    for (std::size_t i = 0; i < n; ++i) {
         const Values& a = v[sines.fold(i)];
-        const double h = huygens(f.thetaDeg[i]) * scale;
-        f.cuts[kCutE].co.push_back(h * a.x * iy0);
-        f.cuts[kCut45].co.push_back(h * a.x45 * a.y45);
-        f.cuts[kCutH].co.push_back(h * ix0 * a.y);
-        for (Cut& c : f.cuts) c.cx.push_back(0.0);
+        f.cuts[kCutE].co[i] = h[i] * a.e;
+        f.cuts[kCut45].co[i] = h[i] * a.d;
+        f.cuts[kCutH].co[i] = h[i] * a.h;
     }
     addPhiCuts(f, sampling, [&](double phi, Cut& cut) {
         const auto [cosPhi, sinPhi] = cosSinDeg(phi);
-        for (std::size_t i = 0; i < f.thetaDeg.size(); ++i) {
+        cut.co.resize(n);
+        cut.cx.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
             const double u = k * sines.sines[sines.fold(i)];  // both integrals are even
-            cut.co.push_back(huygens(f.thetaDeg[i]) * scale * ix.at(u * cosPhi) * iy.at(u * sinPhi));
-            cut.cx.push_back(0.0);
+            cut.co[i] = h[i] * ix.at(u * cosPhi) * iy.at(u * sinPhi);
         }
     });
     f.directivity = std::norm(scale * ix0 * iy0);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <limits>
 
 #include "pattern_figures.hpp"
@@ -87,6 +89,32 @@ TEST(ApertureMethod, UniformPhaseTe11ApertureMatchesItsClosedForm) {
             EXPECT_NEAR(std::abs(f.cuts[kCutH].co[i]) / std::sqrt(e0), std::abs(h * hp), 1e-7)
                 << f.thetaDeg[i];
         }
+    }
+}
+
+// At a fine step the angular values come from interpolants of the radial
+// integrals in |sin theta| (few points, many angles): against the closed
+// forms of the uniform-phase TE11 aperture above, as signed fields over
+// the whole cut, within 2e-9 of the axis field (the quadrature's own 1e-9
+// and the interpolant's), from 0.8 to 12 wavelengths in radius.
+TEST(ApertureMethod, FineStepsMatchTheClosedFormToTheQuadraturesTolerance) {
+    const double x = kTe11Root;
+    for (double radius : {0.8, 2.0, 5.0, 12.0}) {
+        SCOPED_TRACE(radius);
+        const FrequencyField f =
+            circularApertureField({CircularField::TE11, radius, kInf}, 1.0, Sampling{0.1});
+        const std::complex<double> axis = f.cuts[kCutE].co[f.axis()];
+        double worst = 0;
+        for (std::size_t i = 0; i < f.thetaDeg.size(); ++i) {
+            const double t = f.thetaDeg[i] * kPi / 180;
+            const double u = 2 * kPi * radius * std::abs(std::sin(t));
+            const double h = (1 + std::cos(t)) / 2;
+            const double e = u < 1e-9 ? 1 : 2 * J(1, u) / u;
+            const double hp = u < 1e-9 ? 1 : ((J(0, u) - J(2, u)) / 2) / (1 - u * u / (x * x)) / 0.5;
+            worst = std::max({worst, std::abs(f.cuts[kCutE].co[i] / axis - h * e),
+                              std::abs(f.cuts[kCutH].co[i] / axis - h * hp)});
+        }
+        EXPECT_LT(worst, 2e-9);
     }
 }
 

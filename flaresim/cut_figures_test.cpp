@@ -47,9 +47,7 @@ std::string cutText(const std::vector<double>& phis, double from, double to, dou
         }
         frequency.cuts.push_back(c);
     }
-    std::string text;
-    for (const std::string& l : formats::cutFileLines(formats::CutFile{{frequency}})) text += l + "\r\n";
-    return text;
+    return formats::cutFileText(formats::CutFile{{frequency}});
 }
 
 double cosineQ(double theta, int q) { return std::cos(theta) > 0 ? std::pow(std::cos(theta), q) : 0; }

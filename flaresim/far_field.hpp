@@ -21,6 +21,7 @@ class StopSignals;
 // mode-matching methods).
 struct MethodOptions {
     int cellsPerWavelength = 30;  // fdtd: the mesh at the highest frequency
+    int absorbingCells = 0;       // fdtd: cells of the absorbing layer (0: the default)
     int threads = 0;              // 0: four (or fewer cores)
     int modes = 0;                // modes: the modes in the widest section (0: the default)
     double sectionLength = 0;     // modes: the longest section of a sloped wall (0: the default)

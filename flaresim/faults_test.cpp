@@ -23,7 +23,6 @@
 #include <vector>
 
 #include "example_runs.hpp"
-#include "fdtd_engine.hpp"
 #include "fdtd_method.hpp"
 #include "fdtd_results.hpp"
 #include "fdtd_run.hpp"
@@ -268,9 +267,9 @@ TEST(FlaresimSignals, AtEveryNamedPointEndTheRunWithNothingWritten) {
         bool fullWave;
     };
     const Point points[] = {
-        {"outputs created", false},     {"frequency computed", false}, {"far field computed", false},
-        {"files written", false},       {"model built", true},         {"engine ended", true},
-        {"far field 0 computed", true}, {"far field computed", true},
+        {"outputs created", false},        {"frequency computed", false}, {"far field computed", false},
+        {"files written", false},          {"model built", true},         {"engine ended", true},
+        {"far-field program ended", true}, {"far field computed", true},
     };
     for (const Point& p : points) {
         if (p.fullWave && !fullWaveBuilt()) continue;
@@ -432,29 +431,6 @@ TEST(FlaresimReasons, EachFailureNamesTheFileAndTheReason) {
         EXPECT_FALSE(engine.started());
     }
     expectOlderSetOnly(dir);
-    fs::remove_all(dir);
-}
-
-// ------------------------------------------------------------ the engine runner
-
-// A child starts in its work folder; one that cannot gives the system's
-// reason.
-TEST(EngineRunner, StartsTheChildInItsFolderOrSaysWhyNot) {
-    const fs::path dir = scratchDir("flaresim-runner");
-    sim::StopSignals stop;
-    std::vector<std::string> lines;
-    const fdtd::ChildResult r = fdtd::runChild(
-        {"sh", "-c", "pwd; exit 3"}, dir.string(), [&](const std::string& l) { lines.push_back(l); }, stop);
-    EXPECT_EQ(r.status, 3);
-    EXPECT_EQ(lines, std::vector<std::string>{fs::canonical(dir).string()});
-    try {
-        fdtd::runChild(
-            {"sh", "-c", "pwd"}, (dir / "missing").string(), [](const std::string&) {}, stop);
-        ADD_FAILURE() << "started in a missing folder";
-    } catch (const fdtd::ChildFailure& e) {
-        EXPECT_NE(e.message.find("No such file or directory"), std::string::npos) << e.message;
-        EXPECT_NE(e.message.find((dir / "missing").string()), std::string::npos) << e.message;
-    }
     fs::remove_all(dir);
 }
 

@@ -1,15 +1,10 @@
-// Running the openEMS engine and its far-field program as child processes
-// in a work folder: progress from the engine's output, the last lines of a
-// failed run, an interrupted run stopped with its child and its children.
+// What the openEMS engine shows while it runs (it runs as a child process,
+// common/process): its progress lines, its closing summary, and the time
+// left that they tell.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <vector>
-
-namespace horn::sim {
-class StopSignals;
-}
 
 namespace horn::fdtd {
 
@@ -36,27 +31,5 @@ bool parseSummary(const std::string& line, EngineSummary& summary);
 // Seconds left until the energy falls to `targetDb`, from its decay over
 // the last five progress lines (negative: not yet known).
 double secondsLeft(const std::vector<Progress>& history, double targetDb);
-
-// A child run that failed: the program, how it ended and its last lines.
-struct ChildFailure {
-    std::string message;
-};
-
-struct ChildResult {
-    int status = 0;                 // exit status (or 128 + signal)
-    std::vector<std::string> tail;  // the last lines of its output
-    double seconds = 0;             // wall time
-};
-
-// Runs `argv` (argv[0] looked up on PATH) in `folder` with its standard
-// output and error read line by line into `onLine`; the last lines are
-// kept.  Throws ChildFailure when the program cannot be started.  A signal
-// of `stop` received meanwhile ends the child with its process group
-// (SIGTERM, then SIGKILL after five seconds) and throws sim::Interrupted.
-ChildResult runChild(const std::vector<std::string>& argv, const std::string& folder,
-                     const std::function<void(const std::string&)>& onLine, sim::StopSignals& stop);
-
-// Is a program of that name on PATH?
-bool onPath(const std::string& program);
 
 }  // namespace horn::fdtd

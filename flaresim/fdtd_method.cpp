@@ -14,7 +14,7 @@
 
 namespace horn::sim {
 
-fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
+fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength, int absorbingCells) {
     if (!setup.portZ)
         throw RunError(setup.file +
                        ": the set-up places no port (mom_horn), which the full-wave model needs");
@@ -27,6 +27,7 @@ fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength) {
     std::sort(s.frequencies.begin(), s.frequencies.end());
     s.frequencies.erase(std::unique(s.frequencies.begin(), s.frequencies.end()), s.frequencies.end());
     s.cellsPerWavelength = cellsPerWavelength;
+    s.absorbingCells = absorbingCells;
     s.corrugated = setup.kind == HornKind::Corrugated;
     if (s.circular) {
         s.circle.radius = setup.portRadius * unit;
@@ -65,7 +66,9 @@ std::vector<FrequencyField> fdtdMethod(const HornSetup& setup, const Sampling& s
         throw RunError(
             "the fdtd method is not available: flaresim was built without the HDF5 library (Debian "
             "libhdf5-dev)");
-    const fdtd::HornSetup s = fdtdSetup(setup, options.cellsPerWavelength);
+    const fdtd::HornSetup s =
+        fdtdSetup(setup, options.cellsPerWavelength,
+                  options.absorbingCells > 0 ? options.absorbingCells : fdtd::kAbsorbingCells);
     fdtd::RunOptions run;
     run.threads = options.threads;
     run.keep = options.keep;

@@ -15,7 +15,8 @@
 namespace horn::sim {
 
 // The engine's description of the set-up's horn, in metres and hertz.
-fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength);
+fdtd::HornSetup fdtdSetup(const HornSetup& setup, int cellsPerWavelength,
+                          int absorbingCells = fdtd::kAbsorbingCells);
 
 // The gain from the port power may exceed the directivity from the far
 // field by the run's own accuracy: the radiated power the far-field

@@ -15,8 +15,7 @@ namespace horn::fdtd {
 namespace {
 
 constexpr double c0 = kSpeedOfLight;
-constexpr int absorbing = 8;  // cells of the absorbing layer on every side
-constexpr int boxInset = 4;   // cells between the absorbing layer and the near-field box
+constexpr int boxInset = 4;  // cells between the absorbing layer and the near-field box
 
 using Point = std::array<double, 2>;  // (z, rho) or any plane pair
 
@@ -130,8 +129,8 @@ struct Extent {
 };
 
 // The plan of one axis: fine over the horn, air beyond it.
-AxisPlan plan(std::vector<double> edges, Extent fine, Extent air, double cell, double coarse, bool symmetric,
-              std::vector<double> planes = {}) {
+AxisPlan plan(std::vector<double> edges, Extent fine, Extent air, double cell, double coarse, int absorbing,
+              bool symmetric, std::vector<double> planes = {}) {
     AxisPlan p;
     p.edges = std::move(edges);
     p.planes = std::move(planes);
@@ -338,6 +337,8 @@ Model buildModel(const HornSetup& setup) {
                                     " (each is a field dump of the whole near-field surface)");
     if (setup.cellsPerWavelength < 8 || setup.cellsPerWavelength > 200)
         throw std::invalid_argument("cells a wavelength must be from 8 to 200");
+    if (setup.absorbingCells < 4 || setup.absorbingCells > 16)
+        throw std::invalid_argument("the absorbing layer must be from 4 to 16 cells");
     Model model;
     const double fLow = *std::min_element(setup.frequencies.begin(), setup.frequencies.end());
     const double fHigh = *std::max_element(setup.frequencies.begin(), setup.frequencies.end());
@@ -370,13 +371,14 @@ Model buildModel(const HornSetup& setup) {
     const double margin = 2 * cell;
     const double behind = std::max(0.25 * lambdaMax, 10 * cell);
     model.x = meshLines(plan(g.xEdges, {g.x.low - margin, g.x.high + margin}, {g.x.low - gap, g.x.high + gap},
-                             cell, coarse, true));
+                             cell, coarse, setup.absorbingCells, true));
     model.y = meshLines(plan(g.yEdges, {g.y.low - margin, g.y.high + margin}, {g.y.low - gap, g.y.high + gap},
-                             cell, coarse, true));
-    model.z = meshLines(plan(g.zEdges, {g.z.low - margin, g.z.high + margin},
-                             {g.z.low - behind, g.z.high + gap}, cell, coarse, false, zPlanes));
+                             cell, coarse, setup.absorbingCells, true));
+    model.z =
+        meshLines(plan(g.zEdges, {g.z.low - margin, g.z.high + margin}, {g.z.low - behind, g.z.high + gap},
+                       cell, coarse, setup.absorbingCells, false, zPlanes));
     // The near-field box: inside the air, clear of the absorbing layer.
-    const int inset = absorbing + boxInset;
+    const int inset = setup.absorbingCells + boxInset;
     auto inner = [&](const std::vector<double>& lines, bool high) {
         return high ? lines[lines.size() - 1 - inset] : lines[inset];
     };
@@ -410,7 +412,7 @@ Model buildModel(const HornSetup& setup) {
              num(model.pulseCentre + model.pulseHalfWidth) + "\"");
     xml.line("<Excitation Type=\"0\" f0=\"" + num(model.pulseCentre) + "\" fc=\"" +
              num(model.pulseHalfWidth) + "\"/>");
-    std::string pml = "\"PML_" + std::to_string(absorbing) + "\"";
+    std::string pml = "\"PML_" + std::to_string(setup.absorbingCells) + "\"";
     xml.line("<BoundaryCond xmin=" + pml + " xmax=" + pml + " ymin=" + pml + " ymax=" + pml + " zmin=" + pml +
              " zmax=" + pml + "/>");
     xml.close("FDTD");
@@ -479,13 +481,12 @@ Model buildModel(const HornSetup& setup) {
     return model;
 }
 
-std::string farFieldXml(const std::vector<double>& frequencies, int frequency,
-                        const std::vector<double>& theta, const std::vector<double>& phi,
-                        const std::string& outfile, int threads) {
+std::string farFieldXml(const std::vector<double>& frequencies, const std::vector<double>& theta,
+                        const std::vector<double>& phi, const std::string& outfile, int threads) {
     Xml xml;
     xml.line("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\" ?>");
-    xml.open("nf2ff freq=\"" + num(frequencies.at(frequency)) + "\" Outfile=\"" + outfile +
-             "\" NumThreads=\"" + std::to_string(threads) + "\" Verbose=\"0\"");
+    xml.open("nf2ff freq=\"" + list(frequencies) + "\" Outfile=\"" + outfile + "\" NumThreads=\"" +
+             std::to_string(threads) + "\" Verbose=\"0\"");
     // The far-field program takes its angles in radians.
     auto radians = [](std::vector<double> degrees) {
         for (double& d : degrees) d *= std::numbers::pi / 180;

@@ -27,6 +27,16 @@ struct PyramidalHorn {
     double B = 0, A = 0, b = 0, a = 0, L = 0, W = 0, t = 0;
 };
 
+// The absorbing layer's default depth in cells (PML on all six sides).
+// Measured on the 20 dB cone, the Potter and the pyramidal gain examples at
+// 30 cells a wavelength against 8 cells: 6 cells move the directivity by at
+// most 0.03 dB, the beamwidths by 0.1 degree, the cross-polar at 45 degrees
+// by 0.04 dB (1.2 dB on the pyramidal horn's -28 dB) and S11 by 0.5 dB,
+// with 6 to 8 % fewer cells; 4 cells let the Potter horn's -33 dB
+// cross-polar rise to -27 dB and the cone's S11 at 11 GHz from -48 to
+// -29 dB (the layer's own reflection).
+inline constexpr int kAbsorbingCells = 6;
+
 struct HornSetup {
     bool circular = true;
     CircularHorn circle;
@@ -35,6 +45,8 @@ struct HornSetup {
     WaveguideMode mode;
     std::vector<double> frequencies;  // Hz, ascending
     int cellsPerWavelength = 30;
+    // Cells of the absorbing layer (PML) on every side.
+    int absorbingCells = kAbsorbingCells;
     // A corrugated horn: mesh lines on every radius of its profile (slot
     // bottoms and tooth tips), and the end criterion at corrugatedEndDb.
     bool corrugated = false;
@@ -85,10 +97,10 @@ inline constexpr std::size_t maxFrequencies = 50;
 Model buildModel(const HornSetup& setup);
 
 // The far-field program's input: the near-field faces a model dumps (named
-// by nearFieldFaces), at frequency index `frequency`, the far field on the
-// theta and phi angles (degrees), written to `outfile`.
-std::string farFieldXml(const std::vector<double>& frequencies, int frequency,
-                        const std::vector<double>& theta, const std::vector<double>& phi,
-                        const std::string& outfile, int threads);
+// by nearFieldFaces), the far field at every one of the frequencies (one
+// data set each, in their order) on the theta and phi angles (degrees),
+// written to `outfile`.
+std::string farFieldXml(const std::vector<double>& frequencies, const std::vector<double>& theta,
+                        const std::vector<double>& phi, const std::string& outfile, int threads);
 
 }  // namespace horn::fdtd

@@ -12,6 +12,8 @@
 #include <numbers>
 #include <stdexcept>
 
+#include "horn_reader.hpp"
+
 namespace horn::fdtd {
 
 namespace {
@@ -38,6 +40,7 @@ struct Hdf5 {
     decltype(&H5Aopen_by_name) aopen = nullptr;
     decltype(&H5Aclose) aclose = nullptr;
     decltype(&H5Aread) aread = nullptr;
+    decltype(&H5Aget_space) aspace = nullptr;
     hid_t nativeDouble = -1;  // H5T_NATIVE_DOUBLE
     std::string error;        // why it could not be loaded, or empty
 };
@@ -71,6 +74,7 @@ const Hdf5& hdf5() {
         bind(library, "H5Aopen_by_name", h.aopen, h.error);
         bind(library, "H5Aclose", h.aclose, h.error);
         bind(library, "H5Aread", h.aread, h.error);
+        bind(library, "H5Aget_space", h.aspace, h.error);
         const hid_t* nativeDouble = nullptr;
         bind(library, "H5T_NATIVE_DOUBLE_g", nativeDouble, h.error);
         if (h.error.empty() && h.open() < 0) h.error = "the HDF5 library does not start";
@@ -108,13 +112,17 @@ std::vector<double> readDataset(const Hdf5& h, hid_t file, const std::string& na
     return values;
 }
 
-double readAttribute(const Hdf5& h, hid_t file, const std::string& group, const std::string& name,
-                     const std::string& path) {
+// An attribute's values (one a frequency, of an analysis's frequencies).
+std::vector<double> readAttribute(const Hdf5& h, hid_t file, const std::string& group,
+                                  const std::string& name, const std::string& path) {
     Handle attribute(h.aopen(file, group.c_str(), name.c_str(), H5P_DEFAULT, H5P_DEFAULT), h.aclose);
-    double value = 0;
-    if (!attribute.ok() || h.aread(attribute.get(), h.nativeDouble, &value) < 0)
-        throw std::runtime_error(path + ": no attribute " + name + " of " + group);
-    return value;
+    if (!attribute.ok()) throw std::runtime_error(path + ": no attribute " + name + " of " + group);
+    Handle space(h.aspace(attribute.get()), h.sclose);
+    const hssize_t count = space.ok() ? h.points(space.get()) : -1;
+    std::vector<double> values(count > 0 ? std::size_t(count) : 0);
+    if (count <= 0 || count > kMaxFrequencies || h.aread(attribute.get(), h.nativeDouble, values.data()) < 0)
+        throw std::runtime_error(path + ": cannot read the attribute " + name + " of " + group);
+    return values;
 }
 #endif
 
@@ -164,7 +172,7 @@ PortWaves portWaves(Complex voltage, Complex current, double impedance) {
     return waves;
 }
 
-FarField readFarField(const std::string& path) {
+std::vector<FarField> readFarFields(const std::string& path) {
 #ifndef FLARESIM_HDF5
     throw std::runtime_error("flaresim was built without the HDF5 library: cannot read " + path);
 #else
@@ -174,25 +182,34 @@ FarField readFarField(const std::string& path) {
     constexpr unsigned kReadOnly = 0;  // H5F_ACC_RDONLY
     Handle file(h.fopen(path.c_str(), kReadOnly, H5P_DEFAULT), h.fclose);
     if (!file.ok()) throw std::runtime_error("the far-field program wrote no readable file " + path);
-    FarField field;
+    FarField angles;
     // The angles in radians, as the far-field program was given them.
-    field.theta = readDataset(h, file.get(), "/Mesh/theta", path);
-    field.phi = readDataset(h, file.get(), "/Mesh/phi", path);
-    for (std::vector<double>* angles : {&field.theta, &field.phi})
-        for (double& a : *angles) a *= 180 / pi;
-    field.frequency = readAttribute(h, file.get(), "/nf2ff", "Frequency", path);
-    field.radiatedPower = readAttribute(h, file.get(), "/nf2ff", "Prad", path);
-    const std::size_t count = field.theta.size() * field.phi.size();
-    for (auto [name, target] : {std::pair{"E_theta", &field.eTheta}, std::pair{"E_phi", &field.ePhi}}) {
-        std::string base = std::string("/nf2ff/") + name + "/FD/f0_";
-        std::vector<double> re = readDataset(h, file.get(), base + "real", path);
-        std::vector<double> im = readDataset(h, file.get(), base + "imag", path);
-        if (re.size() != count || im.size() != count)
-            throw std::runtime_error(path + ": far field of the wrong size");
-        target->resize(count);
-        for (std::size_t i = 0; i < count; ++i) (*target)[i] = {re[i], im[i]};
+    angles.theta = readDataset(h, file.get(), "/Mesh/theta", path);
+    angles.phi = readDataset(h, file.get(), "/Mesh/phi", path);
+    for (std::vector<double>* a : {&angles.theta, &angles.phi})
+        for (double& v : *a) v *= 180 / pi;
+    const std::vector<double> frequencies = readAttribute(h, file.get(), "/nf2ff", "Frequency", path);
+    const std::vector<double> powers = readAttribute(h, file.get(), "/nf2ff", "Prad", path);
+    if (powers.size() != frequencies.size())
+        throw std::runtime_error(path + ": radiated powers of another count than its frequencies");
+    const std::size_t count = angles.theta.size() * angles.phi.size();
+    std::vector<FarField> fields;
+    for (std::size_t k = 0; k < frequencies.size(); ++k) {
+        FarField field = angles;
+        field.frequency = frequencies[k];
+        field.radiatedPower = powers[k];
+        for (auto [name, target] : {std::pair{"E_theta", &field.eTheta}, std::pair{"E_phi", &field.ePhi}}) {
+            const std::string base = std::string("/nf2ff/") + name + "/FD/f" + std::to_string(k) + "_";
+            std::vector<double> re = readDataset(h, file.get(), base + "real", path);
+            std::vector<double> im = readDataset(h, file.get(), base + "imag", path);
+            if (re.size() != count || im.size() != count)
+                throw std::runtime_error(path + ": far field of the wrong size");
+            target->resize(count);
+            for (std::size_t i = 0; i < count; ++i) (*target)[i] = {re[i], im[i]};
+        }
+        fields.push_back(std::move(field));
     }
-    return field;
+    return fields;
 #endif
 }
 

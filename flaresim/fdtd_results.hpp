@@ -46,8 +46,9 @@ struct FarField {
     }
 };
 
-// Reads the far-field program's output file; throws std::runtime_error.
-FarField readFarField(const std::string& path);
+// Reads the far-field program's output file, one far field a frequency in
+// the order it was given them; throws std::runtime_error.
+std::vector<FarField> readFarFields(const std::string& path);
 
 }  // namespace horn::fdtd
 

@@ -10,9 +10,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <thread>
 
+#include "child_process.hpp"
 #include "fdtd_engine.hpp"
 #include "stop_signals.hpp"
 
@@ -76,6 +78,29 @@ private:
     bool keep_;
 };
 
+// The engine or the far-field program in the work folder, its output and
+// errors one stream of lines (handed to `onLine`).  A signal of `stop`
+// received meanwhile ends it with its process group (SIGTERM, then
+// SIGKILL after five seconds) and ends the run with sim::Interrupted.
+process::ChildResult runInFolder(const std::vector<std::string>& argv, const fs::path& folder,
+                                 const std::function<void(const std::string&)>& onLine,
+                                 sim::StopSignals& stop) {
+    process::ChildSettings s;
+    s.folder = folder;
+    s.mergeErrors = true;
+    s.onLine = onLine;
+    s.stopDescriptor = stop.descriptor();
+    s.stopRequested = [&stop] { return stop.received() != 0; };
+    process::ChildResult r;
+    try {
+        r = process::runChild(argv, s);
+    } catch (const process::ChildError& e) {
+        throw EngineError(e.what());
+    }
+    if (r.stopped) throw sim::Interrupted{stop.received()};
+    return r;
+}
+
 std::string quoteTail(const std::vector<std::string>& tail) {
     std::string text;
     std::size_t from = tail.size() > 3 ? tail.size() - 3 : 0;
@@ -83,10 +108,10 @@ std::string quoteTail(const std::vector<std::string>& tail) {
     return text.empty() ? "no output" : "its last lines: " + text;
 }
 
-void require(const ChildResult& result, const std::string& program) {
+void require(const process::ChildResult& result, const std::string& program) {
     if (result.status != 0)
         throw EngineError(program + " failed (exit status " + std::to_string(result.status) + "); " +
-                          quoteTail(result.tail));
+                          quoteTail(process::lastLines(result.out, 3)));
 }
 
 std::vector<double> steps(double from, double to, double step) {
@@ -109,7 +134,7 @@ double engineMemory(long long cells) { return 120e6 + 140.0 * double(cells); }
 RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
     auto start = Clock::now();
     for (const char* program : {"openEMS", "nf2ff"})
-        if (!onPath(program))
+        if (process::findOnPath(program).empty())
             throw EngineError(
                 std::string("the full-wave method needs the openEMS engine (Debian package openems): ") +
                 program + " is not on PATH");
@@ -149,8 +174,8 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
     // The engine, its progress passed on as it comes.
     std::vector<Progress> history;
     EngineSummary summary;
-    ChildResult engine = runChild(
-        {"openEMS", "horn.xml", "--numThreads=" + std::to_string(threads)}, folder.path().string(),
+    const process::ChildResult engine = runInFolder(
+        {"openEMS", "horn.xml", "--numThreads=" + std::to_string(threads)}, folder.path(),
         [&](const std::string& line) {
             Progress p;
             if (parseSummary(line, summary) || !parseProgress(line, p)) return;
@@ -196,6 +221,24 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
     const std::vector<double> cutTheta = steps(0, 180, options.cutThetaStep);
     std::vector<double> cutPhi = options.cutPhi;
     for (double phi : options.cutPhi) cutPhi.push_back(phi + 180);
+    // The far field of every frequency from one call of the far-field
+    // program (it reads the near-field files once).
+    std::vector<FarField> far;
+    if (!setup.straightGuide) {
+        writeFile(folder.path() / "farfield.xml",
+                  farFieldXml(setup.frequencies, cutTheta, cutPhi, "farfield.h5", threads));
+        const process::ChildResult program = runInFolder({"nf2ff", "farfield.xml"}, folder.path(), {}, stop);
+        stop.check("far-field program ended");
+        require(program, "nf2ff");
+        try {
+            far = readFarFields((folder.path() / "farfield.h5").string());
+        } catch (const std::runtime_error& e) {
+            throw EngineError(std::string("nf2ff ended without results: ") + e.what());
+        }
+        if (far.size() != setup.frequencies.size())
+            throw EngineError(format("nf2ff gave %.0f far fields for %.0f frequencies", double(far.size()),
+                                     double(setup.frequencies.size())));
+    }
     for (std::size_t k = 0; k < setup.frequencies.size(); ++k) {
         FrequencyResult r;
         r.frequency = setup.frequencies[k];
@@ -205,27 +248,14 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
         PortWaves waves = portWaves(spectrum(u, r.frequency), spectrum(i, r.frequency), z);
         r.s11 = waves.s11;
         r.acceptedPower = waves.acceptedPower;
-        if (setup.straightGuide) {
-            result.frequencies.push_back(std::move(r));
-            continue;
+        if (!setup.straightGuide) {
+            r.cuts = std::move(far[k]);
+            // The radiated power as the far-field program integrates it over
+            // the near-field surface.
+            r.radiatedPower = r.cuts.radiatedPower;
+            if (!(r.radiatedPower > 0) || !(r.acceptedPower > 0))
+                throw EngineError(format("the run radiated no power at %.4g GHz", r.frequency / 1e9));
         }
-        const std::string name = "farfield_" + std::to_string(k);
-        writeFile(folder.path() / (name + ".xml"),
-                  farFieldXml(setup.frequencies, int(k), cutTheta, cutPhi, name + ".h5", threads));
-        ChildResult far = runChild(
-            {"nf2ff", name + ".xml"}, folder.path().string(), [](const std::string&) {}, stop);
-        stop.check(("far field " + std::to_string(k) + " computed").c_str());
-        require(far, "nf2ff");
-        try {
-            r.cuts = readFarField((folder.path() / (name + ".h5")).string());
-        } catch (const std::runtime_error& e) {
-            throw EngineError(std::string("nf2ff ended without results: ") + e.what());
-        }
-        // The radiated power as the far-field program integrates it over the
-        // near-field surface.
-        r.radiatedPower = r.cuts.radiatedPower;
-        if (!(r.radiatedPower > 0) || !(r.acceptedPower > 0))
-            throw EngineError(format("the run radiated no power at %.4g GHz", r.frequency / 1e9));
         result.frequencies.push_back(std::move(r));
     }
     result.farFieldSeconds = since(farStart);

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "aperture_method.hpp"
-#include "fdtd_engine.hpp"
+#include "child_process.hpp"
 #include "fdtd_method.hpp"
 #include "horn_setup.hpp"
 
@@ -19,7 +19,8 @@ namespace horn {
 namespace {
 
 bool engineInstalled() {
-    return fdtd::onPath("openEMS") && fdtd::onPath("nf2ff") && fdtd::farFieldReadable();
+    return !process::findOnPath("openEMS").empty() && !process::findOnPath("nf2ff").empty() &&
+           fdtd::farFieldReadable();
 }
 
 TEST(FullWaveRun, PortReflectionFloorOnAMatchedStraightGuide) {

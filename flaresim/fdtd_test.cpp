@@ -141,7 +141,7 @@ TEST(EngineModel, CircularHornXml) {
     EXPECT_EQ(count(m.engineXml, "<DumpBox "), 10);
     EXPECT_EQ(count(m.engineXml, " Type=\"10\""), 1);
     EXPECT_EQ(count(m.engineXml, " Type=\"11\""), 1);
-    EXPECT_EQ(count(m.engineXml, "\"PML_8\""), 6);
+    EXPECT_EQ(count(m.engineXml, "\"PML_6\""), 6);
     EXPECT_NE(m.engineXml.find("endCriteria=\"1e-05\""), std::string::npos);
     // The pulse: 10 to 12 GHz with a margin of 2.2 GHz, clear of the
     // TE11 cut-off of 6.92 GHz.
@@ -161,10 +161,10 @@ TEST(EngineModel, CircularHornXml) {
     EXPECT_LT(m.box.low[2], s.portZ);
 
     // The far-field program's input: the five faces, angles in radians.
-    std::string far = farFieldXml(s.frequencies, 1, {0, 90, 180}, {0, 90}, "far.h5", 2);
+    std::string far = farFieldXml(s.frequencies, {0, 90, 180}, {0, 90}, "far.h5", 2);
     expectWellFormed(far);
     EXPECT_EQ(count(far, "<Planes "), 5);
-    EXPECT_NE(far.find("freq=\"11000000000\""), std::string::npos);
+    EXPECT_NE(far.find("freq=\"10000000000,11000000000,12000000000\""), std::string::npos);
     EXPECT_NE(far.find("<theta>0,1.57079632679,3.14159265359</theta>"), std::string::npos);
     EXPECT_NE(far.find("<phi>0,1.57079632679</phi>"), std::string::npos);
 
@@ -175,6 +175,29 @@ TEST(EngineModel, CircularHornXml) {
     Model thick = buildModel(s);
     EXPECT_EQ(count(thick.engineXml, "<RotPoly "), 2);
     EXPECT_EQ(thick.notes.size(), 1u);
+}
+
+// The absorbing layer's depth: that many cells beyond the air on every
+// side, the near-field box as far inside it as before, and the engine told
+// the same depth; a depth outside 4 to 16 cells is refused.
+TEST(EngineModel, AbsorbingLayerDepth) {
+    HornSetup s = smallCone();
+    const Model six = buildModel(s);
+    s.absorbingCells = 8;
+    const Model eight = buildModel(s);
+    EXPECT_EQ(count(eight.engineXml, "\"PML_8\""), 6);
+    for (auto lines : {&Model::x, &Model::y, &Model::z}) {
+        EXPECT_EQ((eight.*lines).size(), (six.*lines).size() + 4);
+        // The air and the horn's lines are the same lines.
+        for (std::size_t i = 0; i < (six.*lines).size(); ++i)
+            EXPECT_EQ((eight.*lines)[i + 2], (six.*lines)[i]);
+    }
+    EXPECT_EQ(eight.box.low, six.box.low);
+    EXPECT_EQ(eight.box.high, six.box.high);
+    for (int depth : {3, 17}) {
+        s.absorbingCells = depth;
+        EXPECT_THROW(buildModel(s), std::invalid_argument) << depth;
+    }
 }
 
 // A corrugated horn: its slot bottoms and tooth tips are mesh lines in x

@@ -41,7 +41,8 @@ constexpr int kMostPhiCuts = 360;
 
 const char* const kUsage =
     "Usage: flaresim FILE.tor [--method NAME] [--step DEG] [--phi-cuts N] [--edge-angle DEG]\n"
-    "                [-o PREFIX] [--cells-per-wavelength N] [--threads N] [--keep DIR]\n"
+    "                [-o PREFIX] [--cells-per-wavelength N] [--absorbing-cells N]\n"
+    "                [--threads N] [--keep DIR]\n"
     "                [--modes N] [--section-length L] [--frequencies START:STOP:COUNT]\n"
     "                [--reflector F/D | --reflector F,D,CLEARANCE] [--focus-shift DZ]\n"
     "                [--copolar x|y|rhcp|lhcp|max] [--gaussian] [--band]\n"
@@ -86,6 +87,8 @@ const char* const kUsage =
     "                        lengths in wavelengths): a table and PREFIX.csv\n"
     "  --cells-per-wavelength N  fdtd: mesh cells a wavelength at the highest\n"
     "                        frequency (default 30, from 8 to 200)\n"
+    "  --absorbing-cells N   fdtd: cells of the absorbing layer on every side\n"
+    "                        (default 8, from 4 to 16)\n"
     "  --threads N           fdtd: the engine's threads; modes: frequencies computed at\n"
     "                        once (default 4, or fewer cores)\n"
     "  --keep DIR            fdtd: keep the engine's files in DIR\n"
@@ -218,12 +221,14 @@ void simulate(Io& io, const std::string& file, const std::optional<std::vector<d
         if (f.phiCuts.size() != sampling.phiDeg.size())
             throw RunError(file + ": the " + method.name +
                            " method gives the cuts phi = 0, 45 and 90 only, not those of --phi-cuts");
-        reflectorFigures.add(sim::feedPattern(f, setup.wavelength(f.frequencyGHz)), f.frequencyGHz, f.extra);
+        if (reflectorFigures.asked())
+            reflectorFigures.add(sim::feedPattern(f, setup.wavelength(f.frequencyGHz)), f.frequencyGHz,
+                                 f.extra);
         figures.push_back(sim::patternFigures(f, setup.wavelength(f.frequencyGHz), edgeAngle));
         fields.push_back(std::move(f));
         const std::size_t i = fields.size() - 1;
         if (!fileFailure) try {
-                for (const std::string& l : sim::cutFileLines(run, i)) cut.line(l);
+                cut.text(sim::cutFileText(run, i));
                 if (i == 0) csv.line(sim::csvHeading(run));
                 csv.line(sim::csvLine(run, i));
             } catch (const RunError& e) {
@@ -273,7 +278,7 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     double step = 1;
     std::optional<double> edgeAngle;
     std::optional<std::string> output;
-    std::optional<int> cellsPerWavelength, threads, phiCuts, modeCount;
+    std::optional<int> cellsPerWavelength, absorbingCells, threads, phiCuts, modeCount;
     std::optional<double> sectionLength;
     std::optional<std::vector<double>> frequencies;
     std::optional<std::string> keep;
@@ -305,6 +310,10 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
          "a whole number",
          "more than one --cells-per-wavelength",
          [&](const std::string& v) { cellsPerWavelength = countValue("--cells-per-wavelength", v, 8, 200); }},
+        {{"--absorbing-cells"},
+         "a whole number",
+         "more than one --absorbing-cells",
+         [&](const std::string& v) { absorbingCells = countValue("--absorbing-cells", v, 4, 16); }},
         {{"--threads"},
          "a whole number",
          "more than one --threads",
@@ -347,7 +356,8 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
         if (!o.file.empty())
             usageError(kFlaresim, "--cut " + *cutFile + " and " + o.file + ": give one of them");
         if ((methodName && *methodName != "aperture") || step != 1 || edgeAngle || cellsPerWavelength ||
-            threads || keep || bandPlot || phiCuts || modeCount || sectionLength || frequencies)
+            absorbingCells || threads || keep || bandPlot || phiCuts || modeCount || sectionLength ||
+            frequencies)
             usageError(kFlaresim,
                        "--cut takes only --reflector, --focus-shift, --copolar, --gaussian and -o");
         if (!reflectorOptions.dish && !reflectorOptions.gaussian)
@@ -380,8 +390,9 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     // The options of one method belong to it: checked before the file is
     // read when --method names it, else once the horn's kind gives it.
     const auto checkMethod = [&](const std::string& name) -> const sim::MethodEntry& {
-        if ((cellsPerWavelength || keep) && name != "fdtd")
-            usageError(kFlaresim, "--cells-per-wavelength and --keep belong to --method fdtd");
+        if ((cellsPerWavelength || absorbingCells || keep) && name != "fdtd")
+            usageError(kFlaresim,
+                       "--cells-per-wavelength, --absorbing-cells and --keep belong to --method fdtd");
         if (threads && name != "fdtd" && name != "modes")
             usageError(kFlaresim, "--threads belongs to --method fdtd and --method modes");
         if ((modeCount || sectionLength) && name != "modes")
@@ -421,6 +432,7 @@ void flaresimFlowAt(Io& io, const std::function<void(const char* point)>& atPoin
     stop.hook = atPoint;
     sim::MethodOptions methodOptions;
     if (cellsPerWavelength) methodOptions.cellsPerWavelength = *cellsPerWavelength;
+    if (absorbingCells) methodOptions.absorbingCells = *absorbingCells;
     if (threads) methodOptions.threads = *threads;
     if (keep) methodOptions.keep = (io.dir / *keep).string();
     if (modeCount) methodOptions.modes = *modeCount;

@@ -634,6 +634,16 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
              "flaresim: option --cells-per-wavelength needs a whole number from 8 to 200, not \"5\" "
              "(flaresim "
              "--help shows the usage)\n"},
+            {"too thin an absorbing layer",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--method", "fdtd", "--absorbing-cells", "3"},
+             "flaresim: option --absorbing-cells needs a whole number from 4 to 16, not \"3\" (flaresim "
+             "--help shows the usage)\n"},
+            {"an absorbing layer with another method",
+             {{"horn.tor", coneTor()}},
+             {"horn.tor", "--method", "modes", "--absorbing-cells", "6"},
+             "flaresim: --cells-per-wavelength, --absorbing-cells and --keep belong to --method fdtd "
+             "(flaresim --help shows the usage)\n"},
             {"an output that would replace the set-up",
              {{"horn.cut", coneTor()}},
              {"horn.cut", "-o", "horn"},

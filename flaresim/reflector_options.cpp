@@ -115,7 +115,7 @@ ReflectorFigures::ReflectorFigures(const ReflectorOptions& options, std::string 
 
 void ReflectorFigures::add(const reflector::FeedPattern& pattern, double frequencyGHz,
                            std::vector<ExtraFigure>& x) {
-    if (!options_.dish && !options_.gaussian) return;
+    if (!asked()) return;
     try {
         const reflector::FeedField feed(pattern);
         if (options_.dish) {

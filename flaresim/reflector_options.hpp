@@ -45,6 +45,9 @@ public:
     // unit's text.
     ReflectorFigures(const ReflectorOptions& options, std::string source, std::string unit);
 
+    // Does any option ask for figures (else the feed pattern need not be
+    // built)?
+    bool asked() const { return options_.dish || options_.gaussian; }
     // Adds the figures of one frequency to `extra` (the same names in the
     // same order at every frequency); a pattern the numerics cannot take
     // is a RunError naming the source and the frequency.

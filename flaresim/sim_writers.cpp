@@ -144,11 +144,10 @@ void dropSamples(FrequencyField& field) {
     std::vector<Cut>().swap(field.phiCuts);
 }
 
-std::vector<std::string> cutFileLines(const SimRun& r, std::size_t frequency) {
-    std::vector<std::string> lines;
+std::string cutFileText(const SimRun& r, std::size_t frequency) {
+    std::string text;
     const FrequencyField& f = r.fields[frequency];
     const bool planes = !r.sampling.phiDeg.empty();
-    lines.reserve((planes ? f.phiCuts.size() : 3) * (f.thetaDeg.size() + 2));
     for (const Cut& c : planes ? std::span<const Cut>(f.phiCuts) : std::span<const Cut>(f.cuts)) {
         formats::FieldCut cut;
         cut.text = "Field data in cuts, " + r.setup.geometryName + ", " + r.methodName +
@@ -162,9 +161,9 @@ std::vector<std::string> cutFileLines(const SimRun& r, std::size_t frequency) {
         cut.kind = formats::CutKind::Polar;
         cut.first = c.co;
         cut.second = c.cx;
-        formats::appendCutLines(lines, cut);
+        formats::appendCutText(text, cut);
     }
-    return lines;
+    return text;
 }
 
 }  // namespace horn::sim

@@ -43,8 +43,8 @@ struct SimRun {
 
 // The console table, lines ending in LF.
 std::string consoleTable(const SimRun& run);
-// The cuts of frequency i.
-std::vector<std::string> cutFileLines(const SimRun& run, std::size_t i);
+// The cuts of frequency i, the cut file's text (CR LF line ends).
+std::string cutFileText(const SimRun& run, std::size_t i);
 // The CSV file's heading (the columns of the first frequency's field) and
 // its line of frequency i.
 std::string csvHeading(const SimRun& run);

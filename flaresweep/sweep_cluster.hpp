@@ -15,14 +15,13 @@
 //   <run>/task.failed  why Slurm ended the task without a row record
 #pragma once
 
-#include <atomic>
 #include <filesystem>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "slurm_array.hpp"
 #include "sweep_grid.hpp"
 #include "sweep_sim.hpp"
 #include "sweep_table.hpp"
@@ -71,36 +70,19 @@ void writeRowRecord(const std::filesystem::path& runDir, const SweepRow& row, co
 std::optional<SweepRow> readRowRecord(const std::filesystem::path& runDir, std::size_t index,
                                       FigureNames& names);
 
-// Why `dir` is a place only this machine sees (under /tmp, /var/tmp,
-// /dev/shm, /run, or a memory file system); nothing when the nodes may
-// share it.
-std::optional<std::string> localOnlyPlace(const std::filesystem::path& dir);
-
 // Submits the runs `runs` (numbers from 1) of the sweep in `dir` as one
 // job array; its job id.
 std::string submitArray(const std::filesystem::path& dir, const SweepJob& job,
                         const std::vector<std::size_t>& runs);
 
-struct FollowEnvironment {
-    const std::atomic<bool>* interrupted = nullptr;
-    // Called about once a second while tasks are pending or running.
-    std::function<void()> onPoll;
-};
-
-// Waits until no task of `jobId` is pending or running.  After an
-// interrupt it cancels the array, waits for its tasks to end and returns
-// false.
-bool followArray(const std::string& jobId, const FollowEnvironment& env);
-
-// Whether a task of `jobId` is pending or running.
-bool arrayActive(const std::string& jobId);
-
-// Cancels the array (scancel).
-void cancelArray(const std::string& jobId);
-
-// Why task `run` of `jobId` ended without its row record, as Slurm tells
-// it: "Slurm task 12_3 ended CANCELLED".
-std::string taskFailure(const std::filesystem::path& dir, const std::string& jobId, std::size_t run);
+// The arrays are followed, cancelled and asked about through Slurm's
+// commands (common/process).
+using slurm::arrayActive;
+using slurm::arraySpec;
+using slurm::cancelArray;
+using slurm::followArray;
+using slurm::FollowEnvironment;
+using slurm::localOnlyPlace;
 
 // The rows of the sweep in the grid's order: each run's record, or for a
 // run that the last array holding it ended without one a failed row with
@@ -115,8 +97,5 @@ std::vector<std::size_t> unfinishedRuns(const std::filesystem::path& dir, const 
 // The Slurm reasons kept for `runs`, which are submitted again.
 void forgetTaskFailures(const std::filesystem::path& dir, const Grid& grid,
                         const std::vector<std::size_t>& runs);
-
-// The array indices "1-3,5" (with "%M" for M tasks at once).
-std::string arraySpec(const std::vector<std::size_t>& runs, unsigned tasksAtOnce);
 
 }  // namespace horn::sweep

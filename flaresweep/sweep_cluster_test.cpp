@@ -2,21 +2,21 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "child_process.hpp"
 #include "flaresweep.hpp"
+#include "slurm_cluster.hpp"
 #include "test_files.hpp"
 #include "whole_run.hpp"
-
-extern char** environ;
 
 namespace horn {
 namespace {
@@ -25,6 +25,7 @@ namespace fs = std::filesystem;
 using namespace sweep;
 using testing::readFile;
 using testing::ScratchDir;
+using testing::SlurmCluster;
 
 const fs::path kExamples = fs::path(HORN_SOURCE_DIR) / "examples";
 const fs::path kProgram = HORN_TOOL_PROGRAM;
@@ -92,21 +93,6 @@ TEST(ClusterRecords, ARowRecordGivesTheRowBackExactly) {
         EXPECT_NE(std::string(e.what()).find("line 3: the value 1.5zz is not a number"), std::string::npos)
             << e.what();
     }
-}
-
-TEST(ClusterRecords, ArraySpecsNameTheRunsInRanges) {
-    EXPECT_EQ(arraySpec({1, 2, 3, 4, 5, 6}, 0), "1-6");
-    EXPECT_EQ(arraySpec({1, 2, 3, 4, 5, 6}, 2), "1-6%2");
-    EXPECT_EQ(arraySpec({3}, 0), "3");
-    EXPECT_EQ(arraySpec({2, 4, 5, 6, 9}, 0), "2,4-6,9");
-}
-
-TEST(ClusterRecords, PlacesOnlyThisMachineSeesAreNamed) {
-    EXPECT_TRUE(localOnlyPlace("/tmp/sweep"));
-    EXPECT_TRUE(localOnlyPlace("/var/tmp"));
-    EXPECT_TRUE(localOnlyPlace("/dev/shm/a/b"));
-    EXPECT_TRUE(localOnlyPlace("/home/../tmp/x"));
-    EXPECT_FALSE(localOnlyPlace("/tmpfiles/sweep")) << "a name that only begins so";
 }
 
 // ------------------------------------------------------------ the flow
@@ -190,109 +176,11 @@ TEST(ClusterSweep, TheTasksRowsGiveTheLocalSweepsTable) {
 
 // ------------------------------------------------------------ a real Slurm
 
-// A one-machine Slurm cluster of its own: munge, the controller and the
-// node, their configuration, sockets, state and logs in a scratch folder,
-// on ports of their own; the daemons stopped again by their pids.
-class SlurmCluster {
-public:
-    explicit SlurmCluster(const fs::path& dir) : dir_(dir) {}
-    ~SlurmCluster() { stop(); }
-    SlurmCluster(const SlurmCluster&) = delete;
-    SlurmCluster& operator=(const SlurmCluster&) = delete;
-
-    // Why the cluster cannot be had here; empty when it can.
-    static std::string missing() {
-        if (::geteuid() != 0) return "the Slurm test cluster needs root (munged and slurmd run as root)";
-        for (const char* f :
-             {"/usr/sbin/munged", "/usr/sbin/slurmctld", "/usr/sbin/slurmd", "/usr/bin/sbatch",
-              "/usr/bin/squeue", "/usr/bin/scontrol", "/usr/bin/scancel", "/etc/munge/munge.key"})
-            if (!fs::exists(f)) return std::string(f) + " is missing (the packages slurm-wlm and munge)";
-        return {};
-    }
-
-    // Starts the daemons; the reason when the node does not come up.
-    std::string start() {
-        char host[256] = "";
-        ::gethostname(host, sizeof host - 1);
-        std::string node = host;
-        node = node.substr(0, node.find('.'));
-        const int port = 20000 + static_cast<int>(::getpid() % 10000) * 2;
-        for (const char* d : {"ctld", "d", "log", "munge"}) fs::create_directories(dir_ / d);
-        const std::string s = dir_.string();
-        std::ofstream(dir_ / "slurm.conf")
-            << "ClusterName=flaresweeptest\nSlurmctldHost=" << node << "\nSlurmctldPort=" << port
-            << "\nSlurmdPort=" << port + 1
-            << "\nProctrackType=proctrack/linuxproc\nTaskPlugin=task/none\nSelectType=select/cons_tres\n"
-               "SelectTypeParameters=CR_Core\nSlurmctldPidFile="
-            << s << "/ctld.pid\nSlurmdPidFile=" << s << "/d.pid\nSlurmdSpoolDir=" << s
-            << "/d\nStateSaveLocation=" << s
-            << "/ctld\nSlurmUser=root\nAuthType=auth/munge\nAuthInfo=socket=" << s
-            << "/munge/socket\nMpiDefault=none\nReturnToService=2\nSchedulerType=sched/backfill\n"
-               "JobCompType=jobcomp/none\nAccountingStorageType=accounting_storage/none\nSlurmctldLogFile="
-            << s << "/log/ctld.log\nSlurmdLogFile=" << s << "/log/d.log\nNodeName=" << node
-            << " CPUs=4 State=UNKNOWN\nPartitionName=debug Nodes=" << node
-            << " Default=YES MaxTime=INFINITE State=UP\n";
-        ::setenv("SLURM_CONF", (dir_ / "slurm.conf").c_str(), 1);
-        started_ = true;
-        if (!run({"/usr/sbin/munged", "--force", "--socket=" + s + "/munge/socket",
-                  "--pid-file=" + s + "/munge.pid", "--log-file=" + s + "/log/munge.log",
-                  "--seed-file=" + s + "/munge/seed", "--key-file=/etc/munge/munge.key"}))
-            return "munged did not start (see " + s + "/log/munge.log)";
-        const std::string conf = s + "/slurm.conf";
-        if (!run({"/usr/sbin/slurmctld", "-f", conf})) return "slurmctld did not start";
-        if (!run({"/usr/sbin/slurmd", "-f", conf})) return "slurmd did not start";
-        for (int tick = 0; tick < 120; ++tick) {
-            if (run({"/usr/bin/sh", "-c", "sinfo --noheader --format=%t | grep -q idle"})) return {};
-            std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        }
-        return "the node did not become idle within 30 s";
-    }
-
-    void stop() {
-        if (!started_) return;
-        started_ = false;
-        for (const char* pidFile : {"d.pid", "ctld.pid", "munge.pid"}) {
-            std::ifstream in(dir_ / pidFile);
-            pid_t pid = 0;
-            if (!(in >> pid) || pid <= 1) continue;
-            ::kill(pid, SIGTERM);
-            for (int tick = 0; tick < 100 && ::kill(pid, 0) == 0; ++tick)
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ::unsetenv("SLURM_CONF");
-    }
-
-    // A command to its end; true when it ended with status 0.
-    static bool run(const std::vector<std::string>& argv) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        pid_t pid = 0;
-        if (posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
-
-private:
-    fs::path dir_;
-    bool started_ = false;
-};
-
-// One test for the whole cluster, so that one set of daemons serves it: a
-// six-run sweep against the local one, a cancelled task's failed row and
-// its resumption, and an interrupt that cancels the array.  The tasks run
-// flaresweep through a script that first waits while the file "slow-N"
-// (or "slow-all") is in the sweep's folder, so that a task is running when
-// it is cancelled, and fails at once where "fail-N" is.
-TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) {
-    if (const std::string why = SlurmCluster::missing(); !why.empty()) GTEST_SKIP() << why;
-    const ScratchDir dir("cluster-slurm");
-    SlurmCluster cluster(dir / "slurm");
-    if (const std::string why = cluster.start(); !why.empty()) GTEST_SKIP() << why;
-    fs::copy_file(kExamples / "coneflare-gain.rpl", dir / "coneflare-gain.rpl");
-    ASSERT_EQ(sweep(dir, with(kSimSweep, {"--out", "local"})).status, 0);
+// The tasks run flaresweep through this script, which first waits while
+// the file "slow-N" (or "slow-all") is in the sweep's folder, so that a
+// task is running when it is cancelled, and fails at once where "fail-N"
+// is.
+fs::path slowProgram(const fs::path& dir) {
     const fs::path slow = dir / "slow-flaresweep";
     testing::writeFile(
         slow,
@@ -300,6 +188,20 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
         "if [ -e \"$2/fail-$3\" ]; then echo 'no room left' >&2; exit 3; fi\nexec '" +
             kProgram.string() + "' \"$@\"\n");
     fs::permissions(slow, fs::perms::owner_all);
+    return slow;
+}
+
+// One test for most of the cluster, so that one set of daemons serves it: a
+// six-run sweep against the local one, a cancelled task's failed row and
+// its resumption, and an interrupt that cancels the array.
+TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) {
+    if (const std::string why = SlurmCluster::missing(); !why.empty()) GTEST_SKIP() << why;
+    const ScratchDir dir("cluster-slurm");
+    SlurmCluster cluster(dir / "slurm");
+    if (const std::string why = cluster.start(); !why.empty()) GTEST_SKIP() << why;
+    fs::copy_file(kExamples / "coneflare-gain.rpl", dir / "coneflare-gain.rpl");
+    ASSERT_EQ(sweep(dir, with(kSimSweep, {"--out", "local"})).status, 0);
+    const fs::path slow = slowProgram(dir);
 
     // The whole sweep, followed to its end.
     const auto r = sweep(dir, with(kSimSweep, {"--out", "array", "--cluster", "slurm", "--allow-local",
@@ -370,6 +272,83 @@ TEST(ClusterSlurm, ASweepAsAJobArrayGivesTheLocalTableAndResumesACancelledTask) 
     fs::remove(dir / "stopped/slow-all");
     ASSERT_EQ(sweep(dir, {"--resume", "stopped"}).status, 0);
     EXPECT_EQ(readFile(dir / "stopped/sweep.csv"), readFile(dir / "local/sweep.csv"));
+}
+
+// The fields of a table's heading and its rows, in one list.
+std::vector<std::string> fieldsOf(const std::string& table) {
+    std::vector<std::string> f(1);
+    for (char c : table)
+        if (c == ',' || c == '\n')
+            f.emplace_back();
+        else if (c != '\r')
+            f.back() += c;
+    return f;
+}
+
+// A full-wave run on the cluster gives the row of the same run on this
+// machine (the smallest horn of the full-wave tests at a coarse mesh, on
+// four threads), and a task past its time limit (a minute, the least Slurm
+// takes) is a failed row with Slurm's reason.  The time-out's array is
+// submitted first and runs meanwhile.
+TEST(ClusterSlurm, AFullWaveRunGivesTheLocalRowAndATaskPastItsTimeLimitFails) {
+    if (const std::string why = SlurmCluster::missing(); !why.empty()) GTEST_SKIP() << why;
+    for (const char* engine : {"openEMS", "nf2ff"})
+        if (process::findOnPath(engine).empty())
+            GTEST_SKIP() << engine << " is not installed (Debian: openems)";
+    const ScratchDir dir("cluster-slurm-fdtd");
+    SlurmCluster cluster(dir / "slurm");
+    if (const std::string why = cluster.start(); !why.empty()) GTEST_SKIP() << why;
+    fs::copy_file(kExamples / "coneflare-gain.rpl", dir / "coneflare-gain.rpl");
+    fs::copy_file(fs::path(HORN_SOURCE_DIR) / "flaresim/fdtd-small/cone14.rpl", dir / "cone14.rpl");
+    const fs::path slow = slowProgram(dir);
+
+    fs::create_directories(dir / "timeout");
+    testing::writeFile(dir / "timeout/slow-all", "");
+    const auto late = sweep(dir,
+                            {"coneflare", "coneflare-gain.rpl", "--set", "frequency=10", "--out", "timeout",
+                             "--cluster", "slurm", "--allow-local", "--no-wait", "--sbatch-option=--time=1"},
+                            nullptr, slow);
+    ASSERT_EQ(late.status, 0) << late.err;
+    const std::string lateId = late.out.substr(0, late.out.find('\n'));
+
+    const std::vector<std::string> fullWave = {
+        "coneflare",    "cone14.rpl", "--set",        "gain=14",
+        "--sim",        "fdtd",       "--sim-option", "--cells-per-wavelength=12",
+        "--sim-option", "--threads=4"};
+    // One engine of four threads at a time: the cluster's run, then this
+    // machine's.
+    const auto array = sweep(dir, with(fullWave, {"--out", "array", "--cluster", "slurm", "--allow-local"}));
+    ASSERT_EQ(array.status, 0) << array.err;
+    const auto local = sweep(dir, with(fullWave, {"--out", "local"}));
+    ASSERT_EQ(local.status, 0) << local.err;
+    const std::string row = readFile(dir / "local/sweep.csv");
+    EXPECT_NE(row.find(",sim_directivity [dBi],"), std::string::npos) << row;
+    // The engine looks at its end criterion by the clock, so that two runs
+    // of one horn may end a few time steps apart: every field the same but
+    // the engine's figures, which agree to 1e-3.
+    const std::string other = readFile(dir / "array/sweep.csv");
+    const std::vector<std::string> a = fieldsOf(row), b = fieldsOf(other);
+    ASSERT_EQ(a.size(), b.size()) << other;
+    const std::size_t columns =
+        static_cast<std::size_t>(std::count(row.begin(), row.begin() + row.find('\n'), ',')) + 1;
+    for (std::size_t k = 0; k < a.size(); ++k) {
+        const std::string& heading = a[k % columns];
+        if (k < columns || heading.rfind("sim_", 0) != 0 || heading == "sim_frequency [GHz]") {
+            EXPECT_EQ(a[k], b[k]) << heading;
+        } else {
+            const double x = std::strtod(a[k].c_str(), nullptr);
+            EXPECT_NEAR(std::strtod(b[k].c_str(), nullptr), x, 1e-3 * std::max(1.0, std::abs(x))) << heading;
+        }
+    }
+
+    const auto timedOut = sweep(dir, {"--collect", "timeout"});
+    EXPECT_EQ(timedOut.status, 1);
+    EXPECT_EQ(timedOut.err,
+              "flaresweep: 1 of 1 runs did not end normally (see the status and report columns)\n");
+    const std::string table = readFile(dir / "timeout/sweep.csv");
+    EXPECT_NE(table.find("\r\n1,1-frequency=10,10,1,flaresweep: Slurm task " + lateId + "_1 ended TIMEOUT"),
+              std::string::npos)
+        << table;
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ std::pair<double, double> cosSinDeg(double deg) {
 std::vector<double> Sampling::thetas() const {
     const int half = static_cast<int>(std::lround(180 / thetaStepDeg));
     std::vector<double> t;
+    t.reserve(static_cast<std::size_t>(2 * half + 1));
     for (int i = -half; i <= half; ++i) t.push_back(180.0 * i / half);
     return t;
 }

@@ -1,6 +1,7 @@
 #include "pattern_figures.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -17,13 +18,30 @@ double dB(double ratio) {
 
 double axisPower(const FrequencyField& f, int cut) { return std::norm(f.cuts[cut].co[f.axis()]); }
 
+// The co-polar levels of a cut (levelDb), each computed once when first
+// asked for (the beam's points and the phase centre walk the same samples).
+class Levels {
+public:
+    Levels(const FrequencyField& f, int cut) : f_(f), cut_(cut), db_(f.thetaDeg.size(), kUnknown) {}
+    double operator[](std::size_t i) const {
+        if (db_[i] == kUnknown) db_[i] = levelDb(f_, cut_, i);
+        return db_[i];
+    }
+
+private:
+    static constexpr double kUnknown = 1e300;  // above any level (0 dB on the axis)
+    const FrequencyField& f_;
+    int cut_;
+    mutable std::vector<double> db_;
+};
+
 // |theta| where the level first falls to -level dB going from the axis in
 // direction `step` (+1 or -1).
-std::optional<double> fallPoint(const FrequencyField& f, int cut, double level, int step) {
+std::optional<double> fallPoint(const FrequencyField& f, const Levels& levels, double level, int step) {
     const std::size_t i0 = f.axis();
-    double prevTheta = f.thetaDeg[i0], prevLevel = levelDb(f, cut, i0);
+    double prevTheta = f.thetaDeg[i0], prevLevel = levels[i0];
     for (std::size_t i = i0 + step; i < f.thetaDeg.size(); i += step) {
-        const double l = levelDb(f, cut, i);
+        const double l = levels[i];
         if (l <= -level) {
             const double t = prevTheta + (f.thetaDeg[i] - prevTheta) * (prevLevel + level) / (prevLevel - l);
             return std::abs(t);
@@ -34,8 +52,8 @@ std::optional<double> fallPoint(const FrequencyField& f, int cut, double level, 
     return std::nullopt;
 }
 
-std::optional<double> beamwidth(const FrequencyField& f, int cut, double level) {
-    const std::optional<double> a = fallPoint(f, cut, level, 1), b = fallPoint(f, cut, level, -1);
+std::optional<double> beamwidth(const FrequencyField& f, const Levels& levels, double level) {
+    const std::optional<double> a = fallPoint(f, levels, level, 1), b = fallPoint(f, levels, level, -1);
     if (!a || !b) return std::nullopt;
     return *a + *b;
 }
@@ -76,17 +94,27 @@ std::vector<double> unwrappedPhase(const FrequencyField& f, int cut, std::size_t
 }
 
 // The cubic through the samples i - 1 ... i + 2 (moved inwards at the ends)
-// of `v` over `t`, at x.
-double cubicAt(const std::vector<double>& t, const std::vector<double>& v, std::size_t i, double x) {
-    const std::size_t first = std::min(i > 0 ? i - 1 : 0, t.size() - 4);
-    double sum = 0;
-    for (std::size_t a = first; a < first + 4; ++a) {
-        double w = 1;
-        for (std::size_t b = first; b < first + 4; ++b)
-            if (b != a) w *= (x - t[b]) / (t[a] - t[b]);
-        sum += w * v[a];
+// of a function over `t`, at x: its four Lagrange weights, the same for any
+// function sampled there.
+struct Cubic {
+    std::size_t first;
+    double w[4];
+    double of(const std::vector<double>& v) const {
+        double sum = 0;
+        for (std::size_t a = 0; a < 4; ++a) sum += w[a] * v[first + a];
+        return sum;
     }
-    return sum;
+};
+
+Cubic cubicAt(const std::vector<double>& t, std::size_t i, double x) {
+    Cubic c{std::min(i > 0 ? i - 1 : 0, t.size() - 4), {}};
+    for (std::size_t a = c.first; a < c.first + 4; ++a) {
+        double w = 1;
+        for (std::size_t b = c.first; b < c.first + 4; ++b)
+            if (b != a) w *= (x - t[b]) / (t[a] - t[b]);
+        c.w[a - c.first] = w;
+    }
+    return c;
 }
 
 // The phase centre over the beam: the least-squares fit of phase = c + k d
@@ -97,7 +125,7 @@ double cubicAt(const std::vector<double>& t, const std::vector<double>& v, std::
 // other side of the axis too), each interval integrated by four-point
 // Gauss-Legendre, so that the figure depends on the step only through that
 // interpolation.
-std::optional<double> phaseCentre(const FrequencyField& f, int cut, double wavelength) {
+std::optional<double> phaseCentre(const FrequencyField& f, int cut, const Levels& levels, double wavelength) {
     // Four-point Gauss-Legendre on [0, 1] in each interval.
     constexpr double kNodes[4] = {0.069431844202973713, 0.33000947820757187, 0.66999052179242813,
                                   0.93056815579702629};
@@ -105,7 +133,7 @@ std::optional<double> phaseCentre(const FrequencyField& f, int cut, double wavel
                                     0.17392742256872692};
     const std::size_t n = f.thetaDeg.size(), i0 = f.axis();
     if (n < 4) return std::nullopt;
-    const double end = fallPoint(f, cut, 10, 1).value_or(90);
+    const double end = fallPoint(f, levels, 10, 1).value_or(90);
     // The samples the cubics reach: one before the axis to two beyond the end.
     std::size_t last = i0;
     while (last + 1 < n && f.thetaDeg[last] < end) ++last;
@@ -113,14 +141,15 @@ std::optional<double> phaseCentre(const FrequencyField& f, int cut, double wavel
     const std::size_t first = i0 > 0 ? i0 - 1 : 0;
     const std::vector<double> phase = unwrappedPhase(f, cut, first, last);
     std::vector<double> level(n);
-    for (std::size_t i = first; i <= last; ++i) level[i] = levelDb(f, cut, i);
+    for (std::size_t i = first; i <= last; ++i) level[i] = levels[i];
     double s = 0, sx = 0, sxx = 0, sy = 0, sxy = 0;
     for (std::size_t i = i0; i + 1 < n && f.thetaDeg[i] < end; ++i) {
         const double t0 = f.thetaDeg[i], h = std::min(f.thetaDeg[i + 1], end) - t0;
         for (int m = 0; m < 4; ++m) {
             const double t = t0 + kNodes[m] * h, x = std::cos(t * kPi / 180);
-            const double p = cubicAt(f.thetaDeg, phase, i, t);
-            const double w = std::pow(10, cubicAt(f.thetaDeg, level, i, t) / 10) * h * kWeights[m];
+            const Cubic cubic = cubicAt(f.thetaDeg, i, t);
+            const double p = cubic.of(phase);
+            const double w = std::pow(10, cubic.of(level) / 10) * h * kWeights[m];
             s += w;
             sx += w * x;
             sxx += w * x * x;
@@ -167,9 +196,10 @@ PatternFigures patternFigures(const FrequencyField& f, double wavelength,
     PatternFigures p;
     p.frequencyGHz = f.frequencyGHz;
     p.directivityDbi = dB(f.directivity);
+    const std::array<Levels, 3> levels = {Levels(f, 0), Levels(f, 1), Levels(f, 2)};
     for (int cut = 0; cut < 3; ++cut) {
-        p.beamwidth3[cut] = beamwidth(f, cut, 3);
-        p.beamwidth10[cut] = beamwidth(f, cut, 10);
+        p.beamwidth3[cut] = beamwidth(f, levels[cut], 3);
+        p.beamwidth10[cut] = beamwidth(f, levels[cut], 10);
         if (edgeAngleDeg) p.edgeTaperDb[cut] = levelAt(f, cut, *edgeAngleDeg);
     }
     const double axis = axisPower(f, kCut45);
@@ -180,8 +210,8 @@ PatternFigures patternFigures(const FrequencyField& f, double wavelength,
         for (const std::complex<double>& c : f.cuts[kCut45].cx) peak = std::max(peak, std::norm(c));
         p.crossPolar45Db = dB(peak / axis);
     }
-    p.phaseCentreE = phaseCentre(f, kCutE, wavelength);
-    p.phaseCentreH = phaseCentre(f, kCutH, wavelength);
+    p.phaseCentreE = phaseCentre(f, kCutE, levels[kCutE], wavelength);
+    p.phaseCentreH = phaseCentre(f, kCutH, levels[kCutH], wavelength);
     p.axisPhaseCentreE = axisPhaseCentre(f, kCutE, wavelength);
     p.axisPhaseCentreH = axisPhaseCentre(f, kCutH, wavelength);
     return p;

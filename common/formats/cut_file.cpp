@@ -1,15 +1,14 @@
 #include "cut_file.hpp"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "file_error.hpp"
 #include "number_text.hpp"
 #include "numform.hpp"
 #include "run.hpp"
+#include "text_io.hpp"
 #include "tor_reader.hpp"
 
 namespace horn::formats {
@@ -245,28 +244,26 @@ CutFile readCutText(std::string_view text) {
 }
 
 CutFile readCutFile(const fs::path& path, const std::string& shownName) {
-    const auto fail = [&](const std::string& reason) { refuseFile(shownName, reason); };
     if (path.native().find('\0') != std::string::npos)
-        fail("cannot be read (a file name cannot hold a NUL character)");
-    std::error_code ec;
-    const fs::file_status st = fs::status(path, ec);
-    if (st.type() == fs::file_type::not_found)
-        fail(std::string("cannot be read (") + std::strerror(ENOENT) + ")");
-    if (ec) fail("cannot be read (" + ec.message() + ")");
-    if (fs::is_directory(st)) fail("is a folder, not a file");
-    if (!fs::is_regular_file(st)) fail("is not a regular file");
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) fail("cannot be read (" + ec.message() + ")");
-    if (size > kMaxCutFileBytes)
-        fail("is larger than the " + std::to_string(kMaxCutFileBytes >> 20) + " MiB a cut file may be");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) fail(std::string("cannot be read (") + std::strerror(errno) + ")");
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(size));
-    if (in.gcount() != static_cast<std::streamsize>(size) || in.peek() != std::ifstream::traits_type::eof())
-        fail("cannot be read (it changed while it was read)");
+        refuseFile(shownName, "cannot be read (a file name cannot hold a NUL character)");
+    InputFile file;
+    const std::optional<std::string> text = readInputFile(path.string(), kMaxCutFileBytes, file);
+    switch (file.fault) {
+        case InputFile::Fault::None:
+            break;
+        case InputFile::Fault::Folder:
+            refuseFile(shownName, "is a folder, not a file");
+        case InputFile::Fault::NotRegular:
+            refuseFile(shownName, "is not a regular file");
+        case InputFile::Fault::TooLarge:
+            refuseFile(shownName, "is larger than the " + std::to_string(kMaxCutFileBytes >> 20) +
+                                      " MiB a cut file may be");
+        case InputFile::Fault::Missing:
+        case InputFile::Fault::Other:
+            refuseFile(shownName, "cannot be read (" + file.why + ")");
+    }
     try {
-        return readCutText(text);
+        return readCutText(*text);
     } catch (const CutFileError& e) {
         refuseFile(shownName, e.what());
     }
@@ -290,37 +287,38 @@ bool looksLikeCutFile(std::string_view text) {
     }
 }
 
-void appendCutLines(std::vector<std::string>& lines, const FieldCut& cut) {
+void appendCutText(std::string& text, const FieldCut& cut) {
     const std::size_t n = cut.size();
-    lines.push_back(cut.text);
-    std::string head;
-    appendFileF(head, cut.start, 12, 6, "first angle");
-    appendFileF(head, cut.step, 12, 6, "angle step");
-    appendFileI(head, static_cast<int>(n), 7, "sample count");
-    appendFileF(head, cut.constant, 12, 6, "constant angle");
-    appendFileI(head, static_cast<int>(cut.components), 5, "ICOMP");
-    appendFileI(head, static_cast<int>(cut.kind), 5, "ICUT");
-    appendFileI(head, cut.componentCount, 5, "NCOMP");
-    lines.push_back(head);
+    // A component row: 16 characters a part, and the line end.
+    text.reserve(text.size() + cut.text.size() + 64 + n * (16 * 2 * cut.componentCount + 2));
+    text += cut.text;
+    text += "\r\n";
+    appendFileF(text, cut.start, 12, 6, "first angle");
+    appendFileF(text, cut.step, 12, 6, "angle step");
+    appendFileI(text, static_cast<int>(n), 7, "sample count");
+    appendFileF(text, cut.constant, 12, 6, "constant angle");
+    appendFileI(text, static_cast<int>(cut.components), 5, "ICOMP");
+    appendFileI(text, static_cast<int>(cut.kind), 5, "ICUT");
+    appendFileI(text, cut.componentCount, 5, "NCOMP");
+    text += "\r\n";
     for (std::size_t i = 0; i < n; ++i) {
-        std::string l;
-        appendComponent(l, cut.first[i].real());
-        appendComponent(l, cut.first[i].imag());
-        appendComponent(l, cut.second[i].real());
-        appendComponent(l, cut.second[i].imag());
+        appendComponent(text, cut.first[i].real());
+        appendComponent(text, cut.first[i].imag());
+        appendComponent(text, cut.second[i].real());
+        appendComponent(text, cut.second[i].imag());
         if (cut.componentCount == 3) {
-            appendComponent(l, cut.third[i].real());
-            appendComponent(l, cut.third[i].imag());
+            appendComponent(text, cut.third[i].real());
+            appendComponent(text, cut.third[i].imag());
         }
-        lines.push_back(std::move(l));
+        text += "\r\n";
     }
 }
 
-std::vector<std::string> cutFileLines(const CutFile& file) {
-    std::vector<std::string> lines;
+std::string cutFileText(const CutFile& file) {
+    std::string text;
     for (const CutFrequency& f : file.frequencies)
-        for (const FieldCut& c : f.cuts) appendCutLines(lines, c);
-    return lines;
+        for (const FieldCut& c : f.cuts) appendCutText(text, c);
+    return text;
 }
 
 }  // namespace horn::formats

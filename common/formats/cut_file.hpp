@@ -109,12 +109,13 @@ CutFile readCutFile(const std::filesystem::path& path, const std::string& shownN
 // ICOMP, ICUT and NCOMP are ones the format has)?
 bool looksLikeCutFile(std::string_view text);
 
-// The lines of one cut as the writer puts them (without line ends):
-// V_INI, V_INC and C as F12.6, V_NUM as I7, ICOMP, ICUT and NCOMP as I5,
-// each component as 1P,E16.8 (a part smaller than 1e-99 written as zero).
-void appendCutLines(std::vector<std::string>& lines, const FieldCut& cut);
+// The lines of one cut as the writer puts them, each ended by CR LF,
+// appended to `text` (one block: no string a line): V_INI, V_INC and C as
+// F12.6, V_NUM as I7, ICOMP, ICUT and NCOMP as I5, each component as
+// 1P,E16.8 (a part smaller than 1e-99 written as zero).
+void appendCutText(std::string& text, const FieldCut& cut);
 
-// Every cut of the file, frequency after frequency.
-std::vector<std::string> cutFileLines(const CutFile& file);
+// Every cut of the file, frequency after frequency, as the file's text.
+std::string cutFileText(const CutFile& file);
 
 }  // namespace horn::formats

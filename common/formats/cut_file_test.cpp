@@ -20,13 +20,6 @@ const fs::path kData = kSource / "common" / "formats" / "testdata";
 
 CutFile readData(const std::string& name) { return readCutFile(kData / name, name); }
 
-// A cut-file text with CR LF line ends, as the writer's lines are written.
-std::string crlf(const std::vector<std::string>& lines) {
-    std::string s;
-    for (const std::string& l : lines) s += l + "\r\n";
-    return s;
-}
-
 TEST(CutFileRead, LudwigThreeCutsGroupedByTheFrequencyInTheirText) {
     const CutFile f = readData("polar-ludwig3.cut");
     ASSERT_EQ(f.frequencies.size(), 2u);
@@ -118,7 +111,7 @@ TEST(CutFileWrite, EveryLayoutReadBackAsWritten) {
                              "ellipse-three.cut", "ratio-power.cut"}) {
         SCOPED_TRACE(name);
         const CutFile f = readData(name);
-        const CutFile again = readCutText(crlf(cutFileLines(f)));
+        const CutFile again = readCutText(cutFileText(f));
         ASSERT_EQ(again.frequencies.size(), f.frequencies.size());
         for (std::size_t g = 0; g < f.frequencies.size(); ++g) {
             ASSERT_EQ(again.frequencies[g].cuts.size(), f.frequencies[g].cuts.size());
@@ -163,7 +156,7 @@ TEST(CutFileRead, EveryCutFileFlaresimWroteReadsAndWritesBackTheSame) {
                 for (const FieldCut& k : g.cuts)
                     EXPECT_EQ(k.text.rfind("Field data in cuts, ", 0), 0u) << k.text;
             }
-            EXPECT_EQ(crlf(cutFileLines(f)), text);
+            EXPECT_EQ(cutFileText(f), text);
         }
     }
     EXPECT_GE(files, 2);

@@ -1,0 +1,5 @@
+# Read by ctest after the discovered tests: the test that runs a full-wave
+# run on a Slurm cluster of this machine (a minute or more) carries the
+# label fullwave, so that the sanitizer run (its test preset) leaves it out.
+set_tests_properties(ClusterSlurm.AFullWaveRunGivesTheLocalRowAndATaskPastItsTimeLimitFails
+                     PROPERTIES LABELS fullwave)
