@@ -366,7 +366,8 @@ fi
 # processor's AVX-512 or AVX2 product where it has them, else BLAS and
 # LAPACK; the last two rows of the example force the AVX2 product and BLAS
 # and LAPACK), and the cost from 250 to 500
-# corrugations (linear: at most 2.2x).  Then the band table: every
+# corrugations (processor time, the least of three runs each; linear: at
+# most 2.2x).  Then the band table: every
 # circular example's milliseconds a frequency by mode matching (default
 # modes) and by the aperture method, one core, 1 degree steps.  Targets
 # missed are marked but do not fail the bench (the bounds above do).
@@ -374,10 +375,10 @@ if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
     mb="$build/flaresim/modes_bench"
     printf '%-10s %-22s %5s %8s %7s %8s %8s %8s %9s %8s %s\n' modes case modes "ms/freq" "cpu ms" "GFLOP/s" \
         product outside "201 f (s)" "cpu/4 s" kernels
-    modesRow() {  # modesRow DIR TOR N BAND [--blas | --avx2]: one row; the ms a frequency in $perFrequency
+    modesRow() {  # modesRow DIR TOR N BAND [--blas | --avx2]: one row; the ms a frequency in $perFrequency and $cpuMs
         local out
         out=$(cd "$1" && "$mb" "$2" "$3" ${4:+$4 4} ${5:-}) || { printf '%-10s %-22s failed\n' modes "$2"; return; }
-        local rate peer outside band kernels cpuMs bandCpu
+        local rate peer outside band kernels bandCpu
         read -r perFrequency rate peer outside band kernels cpuMs bandCpu <<<"$out"
         local flag
         flag=$(awk -v t="$perFrequency" -v b="$band" -v r="$rate" -v p="$peer" -v n="$3" -v d="$4" -v k="$kernels" 'BEGIN {
@@ -399,11 +400,19 @@ if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
     fi
     if [ -e "$work/cases/ringflare-nc250/ringflare-nc250.tor" ] && [ -e "$work/cases/ringflare-nc500/ringflare-nc500.tor" ]; then
         modesRow "$work/cases/ringflare-nc250" ringflare-nc250.tor 40 ""
-        t250=$perFrequency
+        t250=$cpuMs
         modesRow "$work/cases/ringflare-nc500" ringflare-nc500.tor 40 ""
-        t500=$perFrequency
+        t500=$cpuMs
+        # The ratio from the least of three alternating runs of each: the
+        # load can halve the machine's rate for a second or two.
+        for _ in 1 2; do
+            c=$(cd "$work/cases/ringflare-nc250" && "$mb" ringflare-nc250.tor 40 | cut -d' ' -f7)
+            t250=$(awk -v a="$t250" -v b="$c" 'BEGIN { print (b < a ? b : a) }')
+            c=$(cd "$work/cases/ringflare-nc500" && "$mb" ringflare-nc500.tor 40 | cut -d' ' -f7)
+            t500=$(awk -v a="$t500" -v b="$c" 'BEGIN { print (b < a ? b : a) }')
+        done
         awk -v a="$t250" -v b="$t500" 'BEGIN { g = b / a
-            printf "modes      500 corrugations: %.2f x the time of 250 (linear: at most 2.2)%s\n", g, (g > 2.2 ? "  over" : "") }'
+            printf "modes      500 corrugations: %.2f x the processor time of 250 (linear: at most 2.2)%s\n", g, (g > 2.2 ? "  over" : "") }'
     fi
     printf '%-10s %-22s %14s %14s\n' band example "modes ms/freq" "aperture ms/f"
     for dir in "$work"/cases/coneflare-* "$work"/cases/stepflare-* "$work"/cases/ringflare-grasp \
