@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // The file numbers of the confirmation's files in a failure report.
-constexpr int kConfirmTorUnit = 26;
+constexpr int kConfirmTorUnit = 27;
 constexpr int kConfirmUnit = 36;
 
 const char* const kHorn = "horn.tor";
@@ -324,6 +324,17 @@ ConfirmOutcome confirmHorns(const ConfirmSettings& s, const ConfirmRequest& q) {
     }
     if (stopped) report += "\n(interrupted: the confirmations are incomplete)\n";
     return {report, failed.size(), stopped};
+}
+
+void confirmSearch(Io& io, const ConfirmSettings& s, ConfirmRequest request, const Evaluation& best,
+                   bool progress) {
+    request.chosen = bestEvaluations(*request.history, best, s.top);
+    if (progress) request.progress = [&io](const std::string& l) { io.err.write("flareopt: " + l + "\n"); };
+    const ConfirmOutcome confirmed = confirmHorns(s, request);
+    io.out.write("\n" + confirmed.report);
+    if (confirmed.failed > 0)
+        throw RunError(std::to_string(confirmed.failed) + " of " + std::to_string(request.chosen.size()) +
+                       " confirmations gave no figures (see the confirmation report)");
 }
 
 }  // namespace horn::opt

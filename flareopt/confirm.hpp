@@ -80,4 +80,11 @@ struct ConfirmOutcome {
 // Runs the confirmations.
 ConfirmOutcome confirmHorns(const ConfirmSettings& settings, const ConfirmRequest& request);
 
+// After the search: the `settings.top` best horns of `request.history`
+// (`best` first) confirmed, the report on the console (progress on the
+// error stream when asked), and a RunError counting the confirmations
+// that gave no figures.
+void confirmSearch(Io& io, const ConfirmSettings& settings, ConfirmRequest request, const Evaluation& best,
+                   bool progress);
+
 }  // namespace horn::opt

@@ -49,7 +49,8 @@ const char* const kUsage =
     "                [--bounds \"NAME LOW HIGH\"]... [--min-wall W] [--modes N] [--champ]\n"
     "                [--tolerance SPEC [--samples N] [--robust [--robust-samples N]]]\n"
     "                [--confirm METHOD [--confirm-top K] [--confirm-option ARG]...\n"
-    "                 [--cluster slurm [--partition P] [--sbatch-option OPT]... [--allow-local]]]\n"
+    "                 [--cluster slurm [--partition P] [--sbatch-option OPT]...\n"
+    "                  [--allow-local]]]\n"
     "Reshapes a circular horn (coneflare, stepflare, ringflare, ribflare) from its TOR\n"
     "file until it meets the goals of the file GOALS over their band, analysed by mode\n"
     "matching, and writes the result as a horn of the same kind: PREFIX.tor, every\n"
@@ -388,24 +389,11 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     outputs.add(picture);
     outputs.commit();
     io.out.write(report);
-    if (confirm.method && !result.stopped) {
-        opt::ConfirmRequest request{confirmFolder,
-                                    &design,
-                                    &variables,
-                                    &goals,
-                                    &limits,
-                                    &result.history,
-                                    opt::bestEvaluations(result.history, result.best, confirm.top),
-                                    env.interrupted,
-                                    nullptr};
-        if (env.progress)
-            request.progress = [&](const std::string& l) { io.err.write("flareopt: " + l + "\n"); };
-        const opt::ConfirmOutcome confirmed = opt::confirmHorns(confirm, request);
-        io.out.write("\n" + confirmed.report);
-        if (confirmed.failed > 0)
-            throw RunError(std::to_string(confirmed.failed) + " of " + std::to_string(request.chosen.size()) +
-                           " confirmations gave no figures (see the confirmation report)");
-    }
+    if (confirm.method && !result.stopped)
+        opt::confirmSearch(
+            io, confirm,
+            {confirmFolder, &design, &variables, &goals, &limits, &result.history, {}, env.interrupted, {}},
+            result.best, env.progress);
 }
 
 }  // namespace horn

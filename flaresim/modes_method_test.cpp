@@ -236,5 +236,33 @@ TEST(ModesMethod, AxialGroovesThinToSolidRidgesAndQuarterWaveOnesBalanceTheBeam)
     fs::remove_all(dir);
 }
 
+TEST(ModesMethod, SlantSlotsLeaningOverTheWallBalanceTheBeamAsVerticalOnes) {
+    // The corrugated example with its slots standing on the wall (slant)
+    // instead of across the axis: quarter-wave slots either way, so the
+    // same balanced hybrid beam.
+    const fs::path dir = testing::scratchDir("modes-slant");
+    ASSERT_EQ(testing::replayExample(HORN_SOURCE_DIR, "ringflare-grasp", dir).status, 0);
+    std::string answers = testing::readFile(dir / "ringflare-grasp.rpl");
+    const std::string vertical = "ring-grasp.tor\n1\n1\n";  // file, GRASP output, vertical slots
+    ASSERT_NE(answers.find(vertical), std::string::npos);
+    answers.replace(answers.find(vertical), vertical.size(), "ring-slant.tor\n1\n2\n");
+    testing::writeFile(dir / "slant.rpl", answers);
+    const DesignTool& tool = *findDesignTool("ringflare");
+    ASSERT_EQ(testing::runInProcess("ringflare", designFlow(tool), "y\nslant.rpl\n", {}, dir).status, 0);
+    HornSetup slant = readHornSetup(dir, "ring-slant.tor"), straight = readHornSetup(dir, "ring-grasp.tor");
+    slant.frequenciesGHz = straight.frequenciesGHz = {10};
+    // Its slots lean back along the axis by far more than a section length.
+    double lean = 0;
+    for (std::size_t i = 0; i + 1 < slant.circular.node; ++i)
+        lean = std::max(lean, slant.horn.outline[i].z - slant.horn.outline[i + 1].z);
+    EXPECT_GT(lean, 4 * slant.wavelength(10) / kDefaultSectionsPerWavelength);
+    const RibFigures s = ribFigures(slant, 0), v = ribFigures(straight, 0);
+    EXPECT_NEAR(s.beamRatio10, 1, 0.05);
+    EXPECT_LT(s.crossPolarDb, -30);
+    EXPECT_NEAR(s.directivityDb, v.directivityDb, 0.1);
+    EXPECT_LT(s.s11Db, -25);
+    fs::remove_all(dir);
+}
+
 }  // namespace
 }  // namespace horn::sim

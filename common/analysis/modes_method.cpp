@@ -94,7 +94,7 @@ Prepared prepare(const HornSetup& s, const ModesOptions& o) {
     Prepared p;
     try {
         if (modes::leansBack(wall, length))
-            p.slices = modes::crossSections(wall, length);
+            p.slices = modes::crossSections(wall, length, kMostSections);
         else
             p.sections = modes::staircase(wall, length, length);
     } catch (const std::invalid_argument& e) {

@@ -54,11 +54,14 @@ std::vector<double> coaxialCutoffs(int m, bool te, double a, double b, double pM
     if (!(a > 0 && b > a)) throw std::invalid_argument("an annulus without width");
     const double spacing = kPi / (b - a);
     std::vector<double> roots;
-    // Below the spacing (where the first TE root lies, near 2 m / (a + b))
-    // a step of a part of 1 / b; above it a part of the spacing.
+    // Up to one and a half times 2 m / (a + b) (the first TE root lies
+    // near 2 m / (a + b), between 0.9 and 1.03 times it for order 1; the
+    // next roots are above pi / (b - a) and above 3 / b) a step of a part of
+    // the smaller of the two; above it a part of the spacing.
+    const double first = 2.0 * std::max(m, 1) / (a + b);
     double p = 1e-3 / b, f = crossProduct(m, te, a, b, p);
     while (p < pMax) {
-        const double step = (p < spacing ? std::min(spacing, 1 / b) : spacing) / kStepsPerSpacing;
+        const double step = (p < 1.5 * first ? std::min(spacing, first) : spacing) / kStepsPerSpacing;
         const double q = std::min(p + step, pMax), g = crossProduct(m, te, a, b, q);
         if (f == 0) roots.push_back(p);
         if (f * g < 0) {
@@ -146,6 +149,39 @@ double regionCoupling(int m, const RegionMode& s, const Region& r, const RegionM
     };
     const double integral = term(r.outer) - (r.disc() ? 0.0 : term(r.inner));
     return kPi * integral / std::sqrt(s.norm * l.norm);
+}
+
+std::vector<double> regionCouplings(int m, const std::vector<RegionMode>& s, const Region& r,
+                                    const std::vector<RegionMode>& l) {
+    const std::size_t ns = s.size(), nl = l.size();
+    std::vector<double> x(ns * nl, 0.0);
+    for (const double rho : {r.outer, r.inner}) {
+        if (rho == 0) continue;
+        const double sign = rho == r.outer ? 1 : -1;
+        std::vector<Cylinder> zs(ns), zl(nl);
+        for (std::size_t i = 0; i < ns; ++i) zs[i] = cylinder(m, s[i], s[i].p * rho);
+        for (std::size_t k = 0; k < nl; ++k) zl[k] = cylinder(m, l[k], l[k].p * rho);
+        for (std::size_t k = 0; k < nl; ++k) {
+            const double q = l[k].p;
+            for (std::size_t i = 0; i < ns; ++i) {
+                const double p = s[i].p;
+                const Cylinder &z = zs[i], &v = zl[k];
+                const double term = s[i].te != l[k].te
+                                        ? m * z.z * v.z
+                                        : rho * p * q * (p * z.z * v.zd - q * z.zd * v.z) / (p * p - q * q);
+                x[i + k * ns] += sign * term;
+            }
+        }
+    }
+    for (std::size_t k = 0; k < nl; ++k)
+        for (std::size_t i = 0; i < ns; ++i) {
+            const RegionMode &a = s[i], &b = l[k];
+            if (a.te == b.te && std::abs(a.p - b.p) <= kNearWavenumbers * std::max(a.p, b.p))
+                x[i + k * ns] = regionCouplingQuadrature(m, a, r, b);
+            else
+                x[i + k * ns] *= kPi / std::sqrt(a.norm * b.norm);
+        }
+    return x;
 }
 
 }  // namespace horn::modes

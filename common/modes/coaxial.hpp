@@ -63,5 +63,10 @@ std::vector<RegionMode> regionModes(ModeTable& table, const Region& r, int regio
 // wavenumbers nearly agree).
 double regionCoupling(int m, const RegionMode& s, const Region& small, const RegionMode& l);
 double regionCouplingQuadrature(int m, const RegionMode& s, const Region& small, const RegionMode& l);
+// Every coupling of the modes s (all of the region small) with the modes
+// l (all of one region containing it), column-major (s.size() rows): the
+// closed form with each mode's cylinder function evaluated once a wall.
+std::vector<double> regionCouplings(int m, const std::vector<RegionMode>& s, const Region& small,
+                                    const std::vector<RegionMode>& l);
 
 }  // namespace horn::modes

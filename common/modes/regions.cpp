@@ -1,8 +1,10 @@
 #include "regions.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 namespace horn::modes {
 
@@ -50,7 +52,7 @@ bool leansBack(const std::vector<WallPoint>& wall, double by) {
     return false;
 }
 
-std::vector<CrossSection> crossSections(const std::vector<WallPoint>& wall, double maxLength) {
+std::vector<CrossSection> crossSections(const std::vector<WallPoint>& wall, double maxLength, int most) {
     if (wall.size() < 2) throw std::invalid_argument("the inner wall has fewer than two points");
     if (!(maxLength > 0)) throw std::invalid_argument("the section length is not above 0");
     double size = 0;
@@ -68,6 +70,7 @@ std::vector<CrossSection> crossSections(const std::vector<WallPoint>& wall, doub
     std::sort(breaks.begin(), breaks.end());
     std::vector<CrossSection> out;
     std::vector<double> crossings;
+    double total = 0;
     for (std::size_t b = 0; b + 1 < breaks.size(); ++b) {
         const double za = breaks[b], zb = breaks[b + 1], dz = zb - za;
         if (dz <= near) continue;
@@ -82,7 +85,10 @@ std::vector<CrossSection> crossSections(const std::vector<WallPoint>& wall, doub
             move = std::max(move, std::abs(q.rho - p.rho) * dz / (hi - lo));
         }
         const double pieces = std::ceil(std::max(dz, move) / maxLength);
-        if (pieces > 1e7) throw std::invalid_argument("a sloped wall would need more than 10^7 sections");
+        total += pieces;
+        if (total > most)
+            throw std::invalid_argument("the inner wall would need more than " + std::to_string(most) +
+                                        " slices at the section length");
         const int n = static_cast<int>(pieces);
         for (int j = 0; j < n; ++j) {
             const double z = za + dz * (j + 0.5) / n;
@@ -156,17 +162,34 @@ void RegionCascade::add(ModeTable& table, const CrossSection& s, double pMax) {
             }
             if (within[i] < 0) throw std::logic_error("a region outside the larger side of its step");
         }
-        for (std::size_t k = 0; k < nl; ++k) {
-            const RegionMode& l = large.modes[k];
-            for (std::size_t i = 0; i < ns; ++i) {
-                const RegionMode& sm = small.modes[i];
-                if (within[sm.region] != l.region) continue;
-                const Region& r = small.section.regions[sm.region];
-                const Region& lr = large.section.regions[l.region];
-                const bool same = std::abs(r.inner - lr.inner) <= tol && std::abs(r.outer - lr.outer) <= tol;
-                x[i + k * ns] =
-                    same ? (sm.te == l.te && sm.n == l.n ? 1.0 : 0.0) : regionCoupling(m_, sm, r, l);
+        // Region by region: the modes of a small region against those of
+        // the large one holding it (the same modes where it is the same
+        // region).
+        for (std::size_t g = 0; g < within.size(); ++g) {
+            const Region& r = small.section.regions[g];
+            const Region& lr = large.section.regions[static_cast<std::size_t>(within[g])];
+            std::vector<std::size_t> is, ks;
+            std::vector<RegionMode> sm, lm;
+            for (std::size_t i = 0; i < ns; ++i)
+                if (small.modes[i].region == static_cast<int>(g)) {
+                    is.push_back(i);
+                    sm.push_back(small.modes[i]);
+                }
+            for (std::size_t k = 0; k < nl; ++k)
+                if (large.modes[k].region == within[g]) {
+                    ks.push_back(k);
+                    lm.push_back(large.modes[k]);
+                }
+            const bool same = std::abs(r.inner - lr.inner) <= tol && std::abs(r.outer - lr.outer) <= tol;
+            if (same) {
+                for (std::size_t a = 0; a < is.size(); ++a)
+                    for (std::size_t b = 0; b < ks.size(); ++b)
+                        if (sm[a].te == lm[b].te && sm[a].n == lm[b].n) x[is[a] + ks[b] * ns] = 1;
+                continue;
             }
+            const std::vector<double> block = regionCouplings(m_, sm, r, lm);
+            for (std::size_t b = 0; b < ks.size(); ++b)
+                for (std::size_t a = 0; a < is.size(); ++a) x[is[a] + ks[b] * ns] = block[a + b * is.size()];
         }
         return x;
     };
@@ -218,6 +241,7 @@ Gsm RegionCascade::gsm(double k) const {
 }
 
 Response RegionCascade::solve(double k, Excitation excitation) const {
+    const auto start = std::chrono::steady_clock::now();
     Response r;
     const Piece &first = pieces_.front(), &last = pieces_.back();
     r.port = guideModes(first.section.regions[0].outer, first.disc, k);
@@ -230,6 +254,7 @@ Response RegionCascade::solve(double k, Excitation excitation) const {
     for (int i = 0; i < s.left(); ++i) r.reflected.push_back(s.s11(i, r.portIndex));
     for (int i = 0; i < s.right(); ++i) r.forward.push_back(s.s21(i, r.portIndex));
     r.junctions = size() - 1;
+    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
 }
 

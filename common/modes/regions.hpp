@@ -35,9 +35,9 @@ struct CrossSection {
 // than maxLength, nor do the boundaries' radii change by more than it
 // within one; neighbouring slices of the same regions are merged.  A wall
 // behind the port plane or beyond the aperture plane, one crossing itself,
-// a port plane across more than the disc or a radius of 0 throw
-// std::invalid_argument with the reason.
-std::vector<CrossSection> crossSections(const std::vector<WallPoint>& wall, double maxLength);
+// a port plane across more than the disc, a radius of 0 or more than `most`
+// slices throw std::invalid_argument with the reason.
+std::vector<CrossSection> crossSections(const std::vector<WallPoint>& wall, double maxLength, int most);
 
 // Whether the wall runs back along the axis anywhere by more than `by`.
 bool leansBack(const std::vector<WallPoint>& wall, double by);

@@ -120,6 +120,11 @@ TEST(CoaxialModes, ClosedFormCouplingsAgreeWithQuadrature) {
             }
         EXPECT_LT(worst, 1e-10);
         EXPECT_GT(largest, 0.1);
+        // All at once, the cylinder functions made once a wall: the same.
+        const std::vector<double> all = regionCouplings(1, s, c.small, l);
+        for (std::size_t k = 0; k < l.size(); ++k)
+            for (std::size_t i = 0; i < s.size(); ++i)
+                EXPECT_NEAR(all[i + k * s.size()], regionCoupling(1, s[i], c.small, l[k]), 1e-13);
     }
     // The disc's against the circular guide's own closed form.
     const std::vector<Mode> s = table.below(3 * 10.0), l = table.below(3 * 15.0);
@@ -129,6 +134,29 @@ TEST(CoaxialModes, ClosedFormCouplingsAgreeWithQuadrature) {
             const RegionMode y{l[k].te, l[k].n, l[k].x / 15, 1, 0, l[k].norm, 0};
             EXPECT_NEAR(regionCoupling(1, x, {0, 10}, y), coupling(1, s[i], 10, l[k], 15), 1e-12);
         }
+}
+
+TEST(CoaxialModes, EachModeIsTheSumOfTheLargerRegionsModes) {
+    // Parseval: a unit mode of the small region, expanded in the complete
+    // set of the larger region's modes, has the sum of the squares of its
+    // couplings 1 (the field is cut at the small region's walls, so the
+    // sum converges slowly: within 1 % at several hundred modes).
+    ModeTable table(1);
+    struct Case {
+        Region small, large;
+    };
+    for (const Case& c : {Case{{12, 17.8}, {0, 24.6}}, Case{{3, 5}, {2.5, 7}}}) {
+        const std::vector<RegionMode> s =
+            regionModes(table, c.small, 0, 1.5 / (c.small.outer - c.small.inner));
+        const std::vector<RegionMode> l = regionModes(table, c.large, 0, 600 / c.large.outer);
+        const std::vector<double> x = regionCouplings(1, s, c.small, l);
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            double sum = 0;
+            for (std::size_t k = 0; k < l.size(); ++k) sum += x[i + k * s.size()] * x[i + k * s.size()];
+            EXPECT_NEAR(sum, 1, 0.01) << (s[i].te ? "TE" : "TM") << s[i].n;
+            EXPECT_LT(sum, 1 + 1e-9);
+        }
+    }
 }
 
 // The whole S of a GSM, ports 1 then 2, and its worst departures from
@@ -198,15 +226,18 @@ std::vector<bool> endPropagation(const RegionCascade& c, double k) {
 
 TEST(RegionCascade, ShortedGroovesAndLeaningSlotsAreLosslessAndReciprocal) {
     const double k = 2 * kPi / 29.979;
-    // Two axial grooves (the first quarter-wave deep, the second shallow)
-    // and a slot leaning back 30 degrees over a flared wall.
+    // Two axial grooves (the first quarter-wave deep, the second shallow),
+    // a slot leaning back 30 degrees over a flared wall.
     const std::vector<WallPoint> grooves = {{-60, 11},   {-20, 11},   {-20, 12},   {-27.5, 12}, {-27.5, 17.8},
                                             {-10, 17.8}, {-10, 18.8}, {-12, 18.8}, {-12, 24.6}, {0, 24.6}};
     const std::vector<WallPoint> leaning = {{-60, 11},     {-40, 11},     {-30, 16.8}, {-34, 23.7},
                                             {-29.7, 26.2}, {-25.7, 19.3}, {-20, 22.6}, {0, 22.6}};
-    for (const auto* wall : {&grooves, &leaning}) {
+    // A groove opening in the aperture plane beside the guide (a choke):
+    // the last slice meets the disc of its outer radius there.
+    const std::vector<WallPoint> choke = {{-60, 11}, {0, 11}, {0, 12}, {-7.5, 12}, {-7.5, 24.6}, {0, 24.6}};
+    for (const auto* wall : {&grooves, &leaning, &choke}) {
         ModeTable table(1);
-        const RegionCascade c(table, crossSections(*wall, 29.979 / 40), 30);
+        const RegionCascade c(table, crossSections(*wall, 29.979 / 40, 20000), 30);
         expectLosslessReciprocal(c.gsm(k), endPropagation(c, k), 1e-10);
     }
 }
@@ -218,7 +249,7 @@ TEST(RegionCascade, AStepProfileGivesTheCircularCascade) {
     const std::vector<WallPoint> wall = {{-60, 11},   {-20, 11},   {-20, 17.8},
                                          {-10, 17.8}, {-10, 24.6}, {0, 24.6}};
     const double k = 2 * kPi / 29.979;
-    const std::vector<CrossSection> slices = crossSections(wall, 1);
+    const std::vector<CrossSection> slices = crossSections(wall, 1, 20000);
     ASSERT_EQ(slices.size(), 3u);
     const Gsm a = RegionCascade(table, slices, 30).gsm(k);
     const Gsm b = cascadeGsm(table, staircase(wall, 1, 1), k, 30);
@@ -235,7 +266,7 @@ TEST(RegionCascade, SlicesOfGroovesAndOfALeaningSlot) {
     // wider disc it opens into.
     const std::vector<WallPoint> groove = {{-60, 11},   {-20, 11},     {-20, 12},
                                            {-27.5, 12}, {-27.5, 17.8}, {0, 17.8}};
-    const std::vector<CrossSection> g = crossSections(groove, 1);
+    const std::vector<CrossSection> g = crossSections(groove, 1, 20000);
     ASSERT_EQ(g.size(), 3u);
     EXPECT_NEAR(g[0].length, 32.5, 1e-9);
     ASSERT_EQ(g[1].regions.size(), 2u);
@@ -248,12 +279,13 @@ TEST(RegionCascade, SlicesOfGroovesAndOfALeaningSlot) {
     // given, nor a radius moving by more within one.
     const std::vector<WallPoint> leaning = {{-60, 11},     {-40, 11},     {-30, 16.8}, {-34, 23.7},
                                             {-29.7, 26.2}, {-25.7, 19.3}, {-20, 22.6}, {0, 22.6}};
-    const std::vector<CrossSection> l = crossSections(leaning, 0.5);
+    const std::vector<CrossSection> l = crossSections(leaning, 0.5, 20000);
     int annular = 0;
     for (const CrossSection& s : l) annular += s.regions.size() > 1;
     EXPECT_GT(annular, 10);
     // Refused: a wall behind the port plane, a port plane across a groove.
-    EXPECT_THROW(crossSections({{-20, 11}, {-25, 12}, {0, 12}}, 1), std::invalid_argument);
+    EXPECT_THROW(crossSections({{-20, 11}, {-25, 12}, {0, 12}}, 1, 20000), std::invalid_argument);
+    EXPECT_THROW(crossSections(leaning, 0.5, 100), std::invalid_argument);
 }
 
 }  // namespace

@@ -64,6 +64,15 @@ std::string SlurmCluster::start() {
 void SlurmCluster::stop() {
     if (!started_) return;
     started_ = false;
+    // Every job ended and every step's end reported first: a step that is
+    // still reporting when the controller goes keeps its node daemon (and
+    // itself) waiting.
+    for (int tick = 0; tick < 120; ++tick) {
+        if (run({"/usr/bin/sh", "-c",
+                 "test -z \"$(squeue --noheader)\" && sinfo --noheader --format=%t | grep -qx idle"}))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
     for (const char* pidFile : {"d.pid", "ctld.pid", "munge.pid"}) {
         std::ifstream in(dir_ / pidFile);
         pid_t pid = 0;
@@ -71,6 +80,8 @@ void SlurmCluster::stop() {
         ::kill(pid, SIGTERM);
         for (int tick = 0; tick < 100 && ::kill(pid, 0) == 0; ++tick)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // One that holds out is ended.
+        if (::kill(pid, 0) == 0) ::kill(pid, SIGKILL);
     }
     ::unsetenv("SLURM_CONF");
 }
