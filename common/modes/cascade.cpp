@@ -222,7 +222,7 @@ std::vector<Section> staircase(const std::vector<WallPoint>& wallIn, double maxL
         if (dz < -near) {
             if (-dz > overhang)
                 throw std::invalid_argument(
-                    "a wall leans back by more than a section length (slant slots are not built)");
+                    "a wall leans back by more than a section length (cut such a wall into cross-sections)");
             wall[i].z = wall[i + 1].z = (wall[i].z + wall[i + 1].z) / 2;
         }
     }
