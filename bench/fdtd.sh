@@ -119,20 +119,24 @@ if [ "$what" = threads ] || [ "$what" = all ]; then
     # the caches.
     tor="$root/build/examples/coneflare-gain/cone-gain.tor"
     cc -O2 -pthread -o "$out/triad" "$root/bench/triad.c"
-    echo "| threads | million cells/s | engine s | far field s | whole run s | flaresim's share | triad GB/s | engine GB/s |"
-    echo "|---|---|---|---|---|---|---|---|"
+    # The processor time of the whole run (engine and far-field program)
+    # over its wall time: the threads that actually ran, on a machine that
+    # runs other work.
+    echo "| threads | million cells/s | engine s | far field s | whole run s | flaresim's share | processor s | running | triad GB/s | engine GB/s |"
+    echo "|---|---|---|---|---|---|---|---|---|---|"
     for t in 1 2 4 8; do
         triad=$("$out/triad" "$t")
-        "$sim" "$tor" --method fdtd --cells-per-wavelength 20 --threads "$t" -o "$out/threads$t" >/dev/null 2>"$out/threads$t.err"
-        awk -v t="$t" -v triad="$triad" '/time steps in/ {
+        /usr/bin/time -f "%U %S" -o "$out/threads$t.cpu" "$sim" "$tor" --method fdtd --cells-per-wavelength 20 \
+            --threads "$t" -o "$out/threads$t" >/dev/null 2>"$out/threads$t.err"
+        awk -v t="$t" -v triad="$triad" -v cpu="$(awk '{ print $1 + $2 }' "$out/threads$t.cpu")" '/time steps in/ {
                 for (i = 1; i <= NF; ++i) {
                     if ($i == "in") engine = $(i + 1)
                     if ($i ~ /^\(/) rate = substr($i, 2)
                     if ($i == "field") far = $(i + 1)
                     if ($i == "run") whole = $(i + 1)
                 }
-                printf "| %s | %s | %s | %s | %s | %.1f %% | %s | %.0f |\n", t, rate, engine, far, whole,
-                    100 * (whole - engine) / whole, triad, rate * 80 / 1000
+                printf "| %s | %s | %s | %s | %s | %.1f %% | %.0f | %.1f | %s | %.0f |\n", t, rate, engine, far, whole,
+                    100 * (whole - engine) / whole, cpu, cpu / whole, triad, rate * 80 / 1000
             }' "$out/threads$t.err"
     done
 fi

@@ -5,12 +5,15 @@
 // in the same run, the share of time outside the linear algebra, and a
 // band of frequencies on threads (the fastest of three runs).
 //
-//   modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas]
+//   modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas | --avx2]
 //   modes_bench FILE.tor --aperture
 //
 // prints "ms_per_frequency gflops product_gflops outside_share
-// band_seconds kernels"; --blas uses BLAS and LAPACK whatever the
-// processor has.  --aperture prints the milliseconds a frequency of the
+// band_seconds kernels cpu_ms_per_frequency band_cpu_seconds_per_thread"
+// (the last two the processor time, which a loaded machine's waits for a
+// core leave out: what the wall times would be on a quiet machine); --blas
+// uses BLAS and LAPACK whatever the processor has, --avx2 the AVX2 kernel
+// where the processor has AVX-512 too.  --aperture prints the milliseconds a frequency of the
 // aperture method on the same file (the fastest of five runs), for the
 // band table beside it.
 #include <algorithm>
@@ -18,6 +21,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,14 @@ namespace {
 
 double now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The processor time of the whole process (every thread), seconds: on a
+// loaded machine the work itself, without the waits for a core.
+double processorTime() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // The rate of an n by n complex product, in GFLOP/s.
@@ -68,19 +80,21 @@ const char* kernelName(modes::Kernels k) {
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    if (const auto blas = std::find(args.begin(), args.end(), "--blas"); blas != args.end()) {
-        modes::useKernels(modes::Kernels::Blas);
-        args.erase(blas);
-    }
+    for (const auto& [option, kernels] :
+         {std::pair{"--blas", modes::Kernels::Blas}, {"--avx2", modes::Kernels::Avx2}})
+        if (const auto at = std::find(args.begin(), args.end(), option); at != args.end()) {
+            modes::useKernels(kernels);
+            args.erase(at);
+        }
     bool aperture = false;
     if (const auto a = std::find(args.begin(), args.end(), "--aperture"); a != args.end()) {
         aperture = true;
         args.erase(a);
     }
     if (args.empty()) {
-        std::fprintf(
-            stderr,
-            "usage: modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas] | FILE.tor --aperture\n");
+        std::fprintf(stderr,
+                     "usage: modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas | --avx2] | "
+                     "FILE.tor --aperture\n");
         return 1;
     }
     try {
@@ -102,35 +116,38 @@ int main(int argc, char** argv) {
         // One core: the file's frequencies, the fastest of five runs.
         const std::vector<double> fileFrequencies = setup.frequenciesGHz;
         modes::resetFlops();
-        double seconds = 0, fastest = 1e30;
+        double seconds = 0, fastest = 1e30, fastestWork = 1e30;
         const int repeats = 5;
         for (int r = 0; r < repeats; ++r) {
-            const double t0 = now();
+            const double t0 = now(), c0 = processorTime();
             sim::modesMethod(setup, sampling, o);
             const double t = now() - t0;
             seconds += t;
             fastest = std::min(fastest, t);
+            fastestWork = std::min(fastestWork, processorTime() - c0);
         }
         const double perFrequency = fastest / fileFrequencies.size();
+        const double workPerFrequency = fastestWork / fileFrequencies.size();
         const double rate = modes::countedFlops() / modes::linearAlgebraSeconds() * 1e-9;
         const double outside = 1 - modes::linearAlgebraSeconds() / seconds;
         const double peer = productRate(o.modes);
-        double band = 0;
+        double band = 0, bandWork = 0;
         if (args.size() > 3) {
             const int count = std::atoi(args[2].c_str());
             const double lo = fileFrequencies.front(), hi = fileFrequencies.back();
             setup.frequenciesGHz.clear();
             for (int i = 0; i < count; ++i) setup.frequenciesGHz.push_back(lo + (hi - lo) * i / (count - 1));
             o.threads = std::atoi(args[3].c_str());
-            band = 1e30;
+            band = bandWork = 1e30;
             for (int r = 0; r < 3; ++r) {
-                const double b0 = now();
+                const double b0 = now(), c0 = processorTime();
                 sim::modesMethod(setup, sampling, o);
                 band = std::min(band, now() - b0);
+                bandWork = std::min(bandWork, (processorTime() - c0) / o.threads);
             }
         }
-        std::printf("%.2f %.2f %.2f %.3f %.3f %s\n", perFrequency * 1e3, rate, peer, outside, band,
-                    kernelName(modes::kernels()));
+        std::printf("%.2f %.2f %.2f %.3f %.3f %s %.2f %.3f\n", perFrequency * 1e3, rate, peer, outside, band,
+                    kernelName(modes::kernels()), workPerFrequency * 1e3, bandWork);
     } catch (const RunError& e) {
         std::fprintf(stderr, "modes_bench: %s\n", e.what());
         return 1;

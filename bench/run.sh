@@ -360,44 +360,59 @@ fi
 # rate of its linear algebra against a complex matrix product of the widest
 # section's size by the same kernels in the same run (aim: a third or
 # more), the share of time outside the linear algebra, 201 frequencies on 4
-# threads (the fastest of three; target 2 s), the kernels used (the
+# threads (the fastest of three; target 2 s), each time beside the
+# processor time it took (per thread for the band: what the wall time
+# would be on a quiet machine), the kernels used (the
 # processor's AVX-512 or AVX2 product where it has them, else BLAS and
-# LAPACK; the "blas" row forces those), and the cost from 250 to 500
-# corrugations (linear: at most 2.2x).  Then the band table: every
+# LAPACK; the last two rows of the example force the AVX2 product and BLAS
+# and LAPACK), and the cost from 250 to 500
+# corrugations (processor time, the least of three runs each; linear: at
+# most 2.2x).  Then the band table: every
 # circular example's milliseconds a frequency by mode matching (default
 # modes) and by the aperture method, one core, 1 degree steps.  Targets
 # missed are marked but do not fail the bench (the bounds above do).
 if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
     mb="$build/flaresim/modes_bench"
-    printf '%-10s %-22s %5s %8s %8s %8s %8s %9s %s\n' modes case modes "ms/freq" "GFLOP/s" product outside \
-        "201 f (s)" kernels
-    modesRow() {  # modesRow DIR TOR N BAND [--blas]: one row; the ms a frequency in $perFrequency
+    printf '%-10s %-22s %5s %8s %7s %8s %8s %8s %9s %8s %s\n' modes case modes "ms/freq" "cpu ms" "GFLOP/s" \
+        product outside "201 f (s)" "cpu/4 s" kernels
+    modesRow() {  # modesRow DIR TOR N BAND [--blas | --avx2]: one row; the ms a frequency in $perFrequency and $cpuMs
         local out
         out=$(cd "$1" && "$mb" "$2" "$3" ${4:+$4 4} ${5:-}) || { printf '%-10s %-22s failed\n' modes "$2"; return; }
-        read -r perFrequency rate peer outside band kernels <<<"$out"
+        local rate peer outside band kernels bandCpu
+        read -r perFrequency rate peer outside band kernels cpuMs bandCpu <<<"$out"
         local flag
         flag=$(awk -v t="$perFrequency" -v b="$band" -v r="$rate" -v p="$peer" -v n="$3" -v d="$4" -v k="$kernels" 'BEGIN {
             m = ""
             if (n == 90 && k != "blas" && t > 50) m = m "  ms/freq over 50"
-            if (d != "" && b > 2) m = m "  band over 2 s"
+            if (d != "" && k != "blas" && b > 2) m = m "  band over 2 s"
             if (r < p / 3) m = m "  rate under a third of the product"
             print m }')
-        printf '%-10s %-22s %5s %8s %8s %8s %8s %9s %s%s\n' modes "$2" "$3" "$perFrequency" "$rate" "$peer" \
-            "$outside" "$( [ -n "$4" ] && echo "$band" || echo -)" "$kernels" "$flag"
+        printf '%-10s %-22s %5s %8s %7s %8s %8s %8s %9s %8s %s%s\n' modes "$2" "$3" "$perFrequency" "$cpuMs" "$rate" \
+            "$peer" "$outside" "$( [ -n "$4" ] && echo "$band" || echo -)" "$( [ -n "$4" ] && echo "$bandCpu" || echo -)" \
+            "$kernels" "$flag"
     }
     ring="$work/cases/ringflare-grasp"
     if [ -e "$ring/ring-grasp.tor" ]; then
         modesRow "$ring" ring-grasp.tor 90 201
         modesRow "$ring" ring-grasp.tor 40 201
-        modesRow "$ring" ring-grasp.tor 90 "" --blas
+        modesRow "$ring" ring-grasp.tor 90 201 --avx2
+        modesRow "$ring" ring-grasp.tor 90 201 --blas
     fi
     if [ -e "$work/cases/ringflare-nc250/ringflare-nc250.tor" ] && [ -e "$work/cases/ringflare-nc500/ringflare-nc500.tor" ]; then
         modesRow "$work/cases/ringflare-nc250" ringflare-nc250.tor 40 ""
-        t250=$perFrequency
+        t250=$cpuMs
         modesRow "$work/cases/ringflare-nc500" ringflare-nc500.tor 40 ""
-        t500=$perFrequency
+        t500=$cpuMs
+        # The ratio from the least of three alternating runs of each: the
+        # load can halve the machine's rate for a second or two.
+        for _ in 1 2; do
+            c=$(cd "$work/cases/ringflare-nc250" && "$mb" ringflare-nc250.tor 40 | cut -d' ' -f7)
+            t250=$(awk -v a="$t250" -v b="$c" 'BEGIN { print (b < a ? b : a) }')
+            c=$(cd "$work/cases/ringflare-nc500" && "$mb" ringflare-nc500.tor 40 | cut -d' ' -f7)
+            t500=$(awk -v a="$t500" -v b="$c" 'BEGIN { print (b < a ? b : a) }')
+        done
         awk -v a="$t250" -v b="$t500" 'BEGIN { g = b / a
-            printf "modes      500 corrugations: %.2f x the time of 250 (linear: at most 2.2)%s\n", g, (g > 2.2 ? "  over" : "") }'
+            printf "modes      500 corrugations: %.2f x the processor time of 250 (linear: at most 2.2)%s\n", g, (g > 2.2 ? "  over" : "") }'
     fi
     printf '%-10s %-22s %14s %14s\n' band example "modes ms/freq" "aperture ms/f"
     for dir in "$work"/cases/coneflare-* "$work"/cases/stepflare-* "$work"/cases/ringflare-grasp \
@@ -410,6 +425,23 @@ if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
             printf '%-10s %-22s %14s %14s\n' band "$f" "${m:-not built}" "$a"
         done
     done
+fi
+# flareopt: an 8-variable optimisation of the corrugated example (four
+# control points of the depth curve, the first four slots) for return loss
+# over 8.5-12.75 GHz at 11 frequencies, 300 evaluations on 4 threads
+# (target: under a minute), evaluations a second, the share of the time
+# inside the analysis, and the worst return loss over the band of the
+# design and of the best horn by the search's mode count and by the
+# default.  A missed target is marked but does not fail the bench.
+if cmake --build "$build" --target opt_bench -j 4 >/dev/null 2>&1 && [ -e "$work/cases/ringflare-grasp/ring-grasp.tor" ]; then
+    if out=$(cd "$work/cases/ringflare-grasp" && "$build/flareopt/opt_bench" ring-grasp.tor 300 4); then
+        read -r n secs rate share d40 d90 b40 b90 <<<"$out"
+        printf '%-10s %-14s %s evaluations in %s s (%s a second), %s of it in the analysis; worst RL design %s/%s dB, best %s/%s dB (search/default modes)%s\n' \
+            flareopt ringflare "$n" "$secs" "$rate" "$share" "$d40" "$d90" "$b40" "$b90" \
+            "$(awk -v s="$secs" 'BEGIN { if (s > 60) print "  over a minute" }')"
+    else
+        printf '%-10s %-14s failed\n' flareopt ringflare
+    fi
 fi
 if [ "$over" -ne 0 ]; then
     echo "bench: some rows are over their bounds (2x instructions, 1.2x wall time, 1.2x memory, linear growth)" >&2

@@ -67,11 +67,12 @@ const char* const kUsage =
     "  --threads N           frequencies analysed at once (default 4, or fewer cores)\n"
     "  --modes N             modes in the widest section of each analysis (default 40)\n"
     "  --evaluations N       analyses of candidate horns at most (default 300)\n"
-    "  --restarts N          searches from seeded points near the design after the first\n"
-    "                        (default 2)\n"
+    "  --restarts N          searches after the first, from the best points of a seeded\n"
+    "                        sample of the bounds and of the searches so far (default 2)\n"
     "  --seed N              the seed of the restarts and the tolerance samples (default 1)\n"
     "  --depth-points K      corrugated: control points of the slot-depth curve (default 4)\n"
-    "  --converter-slots M   corrugated: first slots varied one by one (default 3)\n"
+    "  --converter-slots M   corrugated: first slots varied one by one (default: the\n"
+    "                        mode converter, the first slots deeper than the last)\n"
     "  --profile-points K    smooth: control points of the flare's curve (default 4)\n"
     "  --monotone            smooth: the radius never falls towards the aperture\n"
     "  --min-wall W          the narrowest slot, ridge or wall allowed, in the file's unit\n"
@@ -201,7 +202,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     std::optional<std::string> goalsFile, output, toleranceText;
     std::vector<std::string> vary;
     std::vector<std::string> bounds;
-    int threads = defaultThreads(), samples = 100, depthPoints = 4, converterSlots = 3, profilePoints = 4,
+    int threads = defaultThreads(), samples = 100, depthPoints = 4, converterSlots = -1, profilePoints = 4,
         modes = opt::kSearchModes, robustSamples = kRobustSamples;
     opt::SearchSettings search;
     std::optional<double> minimumWall;

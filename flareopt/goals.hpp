@@ -3,7 +3,7 @@
 //
 //   band 10.7 12.75 11              the frequencies (GHz): start, stop, count
 //   return_loss >= 25               dB, of the exciting mode, every frequency
-//   cross_polar <= -30              dB, the peak of the 45 degree plane
+//   cross_polar <= -30              dB, the peak of the 45 degree plane in the main beam
 //   edge_taper -12 at 64 +- 1       dB at theta = 64 degrees, within 1 dB
 //   beam_equality 0.05              E/H -10 dB widths: |E - H| / mean
 //   directivity >= 20               dBi

@@ -43,18 +43,24 @@ std::vector<Variable> potterVariables(const HornModel& horn, const std::string& 
     std::vector<Variable> v;
 
     Variable step = variable("step_z", ToleranceClass::Width, zStep);
-    step.low = std::max(zGuide + t + 0.05 * (zStep - zGuide), zStep - 0.5 * (zStep - zGuide));
+    step.low = zGuide + t + 0.05 * (zStep - zGuide);
     step.high = zStep + 0.5 * (zAperture - zStep);
     for (int n : {2, 3, 6, 7}) move(step, n, false, 1);
     v.push_back(step);
 
-    const double middle = (Ri + Rs) / 2;
-    Variable inner = variable("step_inner_radius", ToleranceClass::Radius, Ri, a, middle);
+    // Either radius of the step from the input guide's to near the
+    // aperture's: the step's place, size and the flare after it set the
+    // share and the phase of the TM11 mode at the aperture, and the horn
+    // whose beams are equal over the widest band may have its step at
+    // another radius than the design's (a step the other way is still a
+    // simple outline).
+    const double widest = Ra - 0.1 * (Ra - Rs);
+    Variable inner = variable("step_inner_radius", ToleranceClass::Radius, Ri, a, widest);
     move(inner, 2, true, 1);
     move(inner, 7, true, 1);
     v.push_back(inner);
 
-    Variable outer = variable("step_outer_radius", ToleranceClass::Radius, Rs, middle, Ra - 0.1 * (Ra - Rs));
+    Variable outer = variable("step_outer_radius", ToleranceClass::Radius, Rs, a, widest);
     move(outer, 3, true, 1);
     move(outer, 6, true, 1);
     v.push_back(outer);
@@ -62,7 +68,7 @@ std::vector<Variable> potterVariables(const HornModel& horn, const std::string& 
     // The flare's length with the aperture kept in its plane: everything
     // behind the flare, and the port, moves back.
     const double Lf = zAperture - zStep;
-    Variable flare = variable("flare_length", ToleranceClass::Width, Lf, 0.7 * Lf, 1.3 * Lf);
+    Variable flare = variable("flare_length", ToleranceClass::Width, Lf, 0.5 * Lf, 2 * Lf);
     for (int n : {0, 1, 2, 3, 6, 7, 8, 9, 10}) move(flare, n, false, -1);
     flare.portZ = -1;
     v.push_back(flare);
@@ -91,6 +97,25 @@ std::vector<Slot> findSlots(const Outline& o) {
         i += 2;
     }
     return slots;
+}
+
+// The distance from a slot's bottom to the wall outside it, along the
+// radius: the least over both bottom nodes of the height of the nearest
+// outline segment above it at its z (the slot's own sides left out).
+double roomBeside(const Outline& o, const Slot& sl) {
+    double least = INFINITY;
+    for (int b : {sl.bottom, sl.bottom + 1}) {
+        const ProfilePoint& p = o[b];
+        for (std::size_t i = 0; i + 1 < o.size(); ++i) {
+            const int n = static_cast<int>(i);
+            if (n >= sl.bottom - 1 && n <= sl.bottom + 1) continue;
+            const ProfilePoint &a = o[i], &c = o[i + 1];
+            if (!(std::min(a.z, c.z) <= p.z && p.z <= std::max(a.z, c.z)) || a.z == c.z) continue;
+            const double rho = a.rho + (c.rho - a.rho) * (p.z - a.z) / (c.z - a.z);
+            if (rho > p.rho) least = std::min(least, rho - p.rho);
+        }
+    }
+    return std::isfinite(least) ? least : 0;
 }
 
 // A curve through K points at equal spacing (x = 0 .. K - 1): its value
@@ -195,12 +220,21 @@ std::vector<Variable> corrugatedVariables(const HornModel& horn, const VariableS
         }
         v.push_back(var);
     }
-    for (int m = 0; m < std::min(s.converterSlots, N); ++m) {
-        // A change of the slot's depth on top of the curve.
+    // The mode converter: the first slots deeper than the last one, unless
+    // a count is given.
+    int converter = s.converterSlots;
+    if (converter < 0) {
+        converter = 0;
+        while (converter < N - 1 && slots[converter].depth > slots[N - 1].depth * 1.001) ++converter;
+    }
+    for (int m = 0; m < std::min(converter, N); ++m) {
+        // A change of the slot's depth on top of the curve, as deep as the
+        // outer wall beside it leaves room for.
         Variable var =
             variable("first_depth_" + std::to_string(m + 1), ToleranceClass::Depth, slots[m].depth);
         var.low = std::max(shallowest, 0.3 * slots[m].depth);
-        var.high = slots[m].depth + room;
+        const double beside = roomBeside(o, slots[m]);
+        var.high = slots[m].depth + (beside > 0 ? 0.9 * beside : room);
         moveSlot(var, m, 1);
         v.push_back(var);
     }

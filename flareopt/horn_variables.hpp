@@ -11,7 +11,8 @@
 //   Corrugated horn: depth_1 ... depth_K (the slot depths along the horn as
 //     a smooth curve through K control points, K = --depth-points), and
 //     first_depth_1 ... first_depth_M (the first M slots on their own, on
-//     top of the curve: the mode converter, M = --converter-slots).
+//     top of the curve: the mode converter, M = --converter-slots, by
+//     default the first slots deeper than the last one).
 //   Smooth horn: radius_1 ... radius_K (the inner radius at K control
 //     points spread evenly along the flare, radius_K the aperture's; the
 //     throat keeps the guide's radius) and flare_length.  A changed horn's
@@ -23,9 +24,11 @@
 //     input guide) and ridge_z_1 ... ridge_z_N (the axial position of each
 //     ridge's face, its slot moving with it).
 //
-// Bounds come from the design: a radius stays between its neighbours, a
+// Bounds come from the design: the Potter horn's step radii between the
+// input guide's and near the aperture's, its position between the guide
+// and halfway to the aperture, the flare from half to twice its length; a
 // depth between a tenth of a wavelength at the highest frequency and the
-// room the outer wall leaves, a position between its neighbours.
+// room the outer wall leaves.
 #pragma once
 
 #include <memory>
@@ -62,7 +65,7 @@ struct Variable {
 
 struct VariableSettings {
     int depthPoints = 4;            // control points of the slot-depth curve
-    int converterSlots = 3;         // slots of the mode converter varied one by one
+    int converterSlots = -1;        // slots of the mode converter varied one by one (-1: the design's)
     double highestGHz = 0;          // the band's top, for the shallowest slot
     int profilePoints = 4;          // smooth horn: control points of the flare
     bool monotone = false;          // smooth horn: the radius never falls towards the aperture

@@ -143,6 +143,31 @@ TEST(HornVariables, SlotDepthsFollowTheirCurveAndTheConverterSlotsMoveAlone) {
     EXPECT_NEAR(shallow[7].rho, 18, 1e-12);
 }
 
+// The mode converter: by default every first slot deeper than the last
+// one, each as deep as the outer wall beside it leaves room for (a cone
+// here, nearer the bore at the throat than at the aperture).
+TEST(HornVariables, TheConverterSlotsAreTheDeeperFirstOnesAndReachTheirOuterWall) {
+    HornModel h = corrugatedHorn();
+    h.outline[3].rho = h.outline[4].rho = 20;  // the first slot 10 mm deep
+    h.outline[7].rho = h.outline[8].rho = 19;  // the second 9 mm
+    h.outline[h.outline.size() - 2].rho = 22;  // the outer wall from 22 mm at the back to 25 at the aperture
+    ASSERT_FALSE(outlineFault(h.outline));
+    VariableSettings s;
+    s.depthPoints = 1;
+    const std::vector<Variable> v = hornVariables(h, s, "ring.tor");
+    ASSERT_EQ(v.size(), 3u);
+    EXPECT_EQ(v[1].name, "first_depth_1");
+    EXPECT_EQ(v[2].name, "first_depth_2");
+    // The outer wall at z = -20 and -17 (the first slot's bottom nodes):
+    // 22 + 3 * 12 / 32 and 22 + 3 * 15 / 32 mm.
+    EXPECT_NEAR(v[1].high, 10 + 0.9 * (22 + 3 * 12.0 / 32 - 20), 1e-9);
+    EXPECT_NEAR(v[2].high, 9 + 0.9 * (22 + 3 * 17.0 / 32 - 19), 1e-9);
+    std::vector<double> x = designValues(v);
+    x[1] = v[1].high;
+    x[2] = v[2].high;
+    EXPECT_FALSE(outlineFault(movedOutline(h.outline, v, x)));
+}
+
 TEST(HornVariables, OnlyTheNamedVariablesAndKindsThatCanBeVaried) {
     VariableSettings s;
     s.only = {"step_z", "flare_length"};

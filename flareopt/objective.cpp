@@ -107,7 +107,7 @@ std::vector<GoalResult> goalResults(const Goals& goals, const HornModel& horn,
                         break;
                     }
                     case GoalKind::CrossPolar:
-                        value = p.crossPolar45Db.value_or(sim::kLevelFloorDb);
+                        value = sim::mainBeamCrossPolar45Db(f).value_or(sim::kLevelFloorDb);
                         miss = shortfall(g, value);
                         break;
                     case GoalKind::Directivity:

@@ -93,7 +93,7 @@ std::vector<std::string> optPicture(const Goals& goals, const std::vector<sim::F
         std::vector<std::pair<double, double>> s11, xp;
         for (const sim::FrequencyField& f : *fields) {
             s11.push_back({f.frequencyGHz, extraValue(f, "s11_db")});
-            xp.push_back({f.frequencyGHz, sim::patternFigures(f, 1, {}).crossPolar45Db.value_or(NAN)});
+            xp.push_back({f.frequencyGHz, sim::mainBeamCrossPolar45Db(f).value_or(NAN)});
         }
         const bool dashed = fields == &design;
         curve(p, band, s11, svg::kApertureColour, dashed, "s11");

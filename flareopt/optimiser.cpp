@@ -29,6 +29,26 @@ std::vector<double> fromUnit(const std::vector<Variable>& v, const std::vector<d
     return x;
 }
 
+std::vector<double> toUnit(const std::vector<Variable>& v, const std::vector<double>& x) {
+    std::vector<double> u(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const double span = v[i].high - v[i].low;
+        u[i] = span > 0 ? std::clamp((x[i] - v[i].low) / span, 0.0, 1.0) : 0;
+    }
+    return u;
+}
+
+// BOBYQA's first trust region, in the unit scale of every variable (a
+// tenth of its range): steps of that size find the slope of a goal
+// through the jitter a staircased wall gives the analysis.
+constexpr double kInitialStep = 0.1;
+// A restart begins at least this far (in the unit scale, in some
+// variable) from every earlier start.
+constexpr double kDistinctStart = 0.1;
+// The best point has moved since it was a start when it lies this far
+// from it.
+constexpr double kMovedStart = 1e-3;
+
 double unitObjective(unsigned n, const double* u, double*, void* data) {
     Context& c = *static_cast<Context*>(data);
     if (c.settings->stop && c.settings->stop->load()) throw nlopt::forced_stop();
@@ -53,11 +73,9 @@ SearchResult search(const std::vector<Variable>& variables,
                     const SearchSettings& settings, const std::function<void(const Evaluation&)>& each) {
     SearchResult result;
     const unsigned n = static_cast<unsigned>(variables.size());
-    std::vector<double> start(n);
-    for (unsigned i = 0; i < n; ++i) {
-        const double span = variables[i].high - variables[i].low;
-        start[i] = span > 0 ? std::clamp((variables[i].value - variables[i].low) / span, 0.0, 1.0) : 0;
-    }
+    std::vector<double> designX(n);
+    for (unsigned i = 0; i < n; ++i) designX[i] = variables[i].value;
+    const std::vector<double> start = toUnit(variables, designX);
     // The design itself first: the result is never worse than it.
     result.best = f(fromUnit(variables, start));
     result.history.push_back(result.best);
@@ -66,20 +84,24 @@ SearchResult search(const std::vector<Variable>& variables,
 
     Context c{&variables, &f, &settings, &each, &result, nullptr};
     Twister64 random(settings.seed);
-    for (int s = 0; s <= settings.restarts; ++s) {
-        if (static_cast<int>(result.history.size()) >= settings.evaluations) break;
-        std::vector<double> u = start;
-        if (s > 0)
-            for (double& ui : u)
-                ui = std::clamp(ui + 0.2 * (2 * ((random() >> 11) / 9007199254740992.0) - 1), 0.0, 1.0);
+    const auto uniform = [&] { return (random() >> 11) / 9007199254740992.0; };
+    const auto left = [&] { return settings.evaluations - static_cast<int>(result.history.size()); };
+    // Whether the search is over: stopped, out of evaluations, or met.
+    const auto over = [&] {
+        if (c.failure) std::rethrow_exception(c.failure);
+        if (settings.stop && settings.stop->load()) result.stopped = true;
+        return result.stopped || left() <= 0 || result.best.meets();
+    };
+    // BOBYQA from u with at most `budget` evaluations.
+    const auto local = [&](std::vector<double> u, int budget) {
         nlopt::opt o(n > 1 ? nlopt::LN_BOBYQA : nlopt::LN_COBYLA, n);
         o.set_lower_bounds(std::vector<double>(n, 0.0));
         o.set_upper_bounds(std::vector<double>(n, 1.0));
         o.set_min_objective(unitObjective, &c);
-        o.set_initial_step(0.05);
+        o.set_initial_step(kInitialStep);
         o.set_xtol_rel(1e-4);
         o.set_stopval(0);
-        o.set_maxeval(settings.evaluations - static_cast<int>(result.history.size()));
+        o.set_maxeval(std::max(budget, 2 * static_cast<int>(n) + 2));
         double value = 0;
         try {
             o.optimize(u, value);
@@ -88,12 +110,62 @@ SearchResult search(const std::vector<Variable>& variables,
         } catch (const std::invalid_argument& e) {
             throw RunError(std::string("the search could not start: ") + e.what());
         }
-        if (c.failure) std::rethrow_exception(c.failure);
-        if (settings.stop && settings.stop->load()) {
-            result.stopped = true;
-            break;
+    };
+    const int starts = settings.restarts + 1;
+    std::vector<std::vector<double>> begun = {start};
+    local(start, left() / starts);
+    if (over() || settings.restarts == 0) return result;
+
+    // A seeded Latin hypercube over the whole box (each variable's range
+    // cut into as many strata as there are points, each stratum taken
+    // once): the restarts begin at the best points found, the far basins
+    // included.
+    const int m = left() / 4;
+    std::vector<std::vector<int>> strata(n, std::vector<int>(m));
+    for (auto& p : strata) {
+        for (int j = 0; j < m; ++j) p[j] = j;
+        for (int j = m - 1; j > 0; --j) std::swap(p[j], p[static_cast<int>(uniform() * (j + 1))]);
+    }
+    for (int j = 0; j < m; ++j) {
+        std::vector<double> u(n);
+        for (unsigned i = 0; i < n; ++i) u[i] = (strata[i][j] + uniform()) / m;
+        try {
+            unitObjective(n, u.data(), nullptr, &c);
+        } catch (const nlopt::forced_stop&) {
         }
-        if (result.best.meets()) break;
+        if (over()) return result;
+    }
+    const auto distance = [&](const std::vector<double>& u, const std::vector<double>& b) {
+        double d = 0;
+        for (unsigned i = 0; i < n; ++i) d = std::max(d, std::abs(u[i] - b[i]));
+        return d;
+    };
+    for (int r = 1; r < starts; ++r) {
+        // The best point so far when a search has moved it since it was a
+        // start (a fresh trust region there goes on where the last one
+        // shrank); else the best buildable point not beside an earlier
+        // start.
+        const std::vector<double> best = toUnit(variables, result.best.x);
+        bool moved = true;
+        for (const std::vector<double>& b : begun) moved = moved && distance(best, b) > kMovedStart;
+        if (moved) {
+            begun.push_back(best);
+            local(best, left() / (starts - r));
+            if (over()) break;
+            continue;
+        }
+        const Evaluation* from = nullptr;
+        for (const Evaluation& e : result.history) {
+            if (!e.buildable || (from && e.objective >= from->objective)) continue;
+            const std::vector<double> u = toUnit(variables, e.x);
+            bool beside = false;
+            for (const std::vector<double>& b : begun) beside = beside || distance(u, b) < kDistinctStart;
+            if (!beside) from = &e;
+        }
+        if (!from) break;
+        begun.push_back(toUnit(variables, from->x));
+        local(begun.back(), left() / (starts - r));
+        if (over()) break;
     }
     return result;
 }

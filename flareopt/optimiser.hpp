@@ -1,6 +1,11 @@
 // The search: a local derivative-free method (NLopt's BOBYQA) over the
-// variables scaled to [0, 1] within their bounds, from the design and from
-// a few seeded restarts around it; the best buildable horn wins.
+// variables scaled to [0, 1] within their bounds, first from the design;
+// then, when restarts are asked for, a seeded Latin hypercube sample of
+// the whole box (a quarter of the evaluations left) and the restarts, each
+// from the best point so far when a search has moved it since it was a
+// start (a fresh trust region), else from the best point that lies apart
+// from every earlier start; the evaluations left are shared among the
+// searches still to come.  The best buildable horn wins.
 #pragma once
 
 #include <atomic>

@@ -49,6 +49,29 @@ TEST(Search, StaysInsideTheBoundsAndRepeatsWithItsSeed) {
     EXPECT_NEAR(r1.best.x[2], 0.5, 1e-3);
 }
 
+// Two basins: a shallow one beside the design, where a local search
+// ends, and a deeper one across the box, which the restarts' sample finds.
+TEST(Search, TheRestartsFindABasinFarFromTheDesign) {
+    const std::vector<Variable> v = {box("a", 0.1, 0, 1), box("b", 0.1, 0, 1)};
+    const auto twoBasins = [](const std::vector<double>& x) {
+        Evaluation e;
+        e.x = x;
+        const double near = std::pow(x[0] - 0.2, 2) + std::pow(x[1] - 0.2, 2) + 1;
+        const double far = 10 * (std::pow(x[0] - 0.85, 2) + std::pow(x[1] - 0.8, 2));
+        e.objective = std::min(near, far) + 1e-3;
+        return e;
+    };
+    SearchSettings s;
+    s.evaluations = 200;
+    s.restarts = 0;
+    EXPECT_NEAR(search(v, twoBasins, s).best.objective, 1.001, 1e-4);
+    s.restarts = 2;
+    const SearchResult r = search(v, twoBasins, s);
+    EXPECT_NEAR(r.best.objective, 1e-3, 1e-4);
+    EXPECT_NEAR(r.best.x[0], 0.85, 0.01);
+    EXPECT_NEAR(r.best.x[1], 0.8, 0.01);
+}
+
 TEST(Search, ADesignThatMeetsItsGoalsIsNotMoved) {
     const std::vector<Variable> v = {box("a", 0.3, 0, 1)};
     int calls = 0;

@@ -138,8 +138,9 @@ RunResult runFullWave(const HornSetup& setup, const RunOptions& options) {
             throw EngineError(
                 std::string("the full-wave method needs the openEMS engine (Debian package openems): ") +
                 program + " is not on PATH");
-    // The engine is bound by memory bandwidth: past four threads it gains
-    // little on an idle machine and loses on a loaded one.
+    // The engine's threads wait for each other at every half step: past
+    // four threads it gains little (a fifth at eight, with the memory
+    // bandwidth far from used) and loses on a loaded machine.
     int threads = options.threads > 0
                       ? options.threads
                       : int(std::clamp(std::thread::hardware_concurrency(), 1u, defaultThreads));

@@ -74,5 +74,26 @@ TEST(PatternFigures, AbsentFigures) {
     EXPECT_NEAR(*p.phaseCentreE, 0, 1e-12);
 }
 
+// The cross-polar peak within the main beam: out to the co-polar's first
+// null, not the sidelobe's higher cross-polar beyond it; a beam without a
+// null is judged out to 90 degrees; none without a cross-polar field.
+TEST(PatternFigures, MainBeamCrossPolarEndsAtTheFirstNull) {
+    for (double step : {0.5, 1.0}) {
+        SCOPED_TRACE(::testing::Message() << "step " << step);
+        FrequencyField f = cosineField(2, 0, 1, 0, step);
+        for (std::size_t i = 0; i < f.thetaDeg.size(); ++i) {
+            const double t = f.thetaDeg[i], th = t * kPi / 180;
+            // cos(3 theta): the first null at 30 degrees, a sidelobe beyond.
+            f.cuts[kCut45].co[i] = std::abs(t) <= 90 ? std::cos(3 * th) : 0;
+            f.cuts[kCut45].cx[i] = std::abs(t) <= 30 ? 0.05 * std::sin(2 * th) : 0.3;
+        }
+        EXPECT_NEAR(*mainBeamCrossPolar45Db(f), 20 * std::log10(0.05 * std::sin(kPi / 3)), 1e-9);
+        EXPECT_NEAR(*patternFigures(f, 1, std::nullopt).crossPolar45Db, 20 * std::log10(0.3), 1e-9);
+    }
+    const FrequencyField smooth = cosineField(9, 0, 1, 0.05, 1);
+    EXPECT_NEAR(*mainBeamCrossPolar45Db(smooth), 20 * std::log10(0.05), 1e-6);
+    EXPECT_FALSE(mainBeamCrossPolar45Db(cosineField(9, 0, 1, 0, 1)));
+}
+
 }  // namespace
 }  // namespace horn::sim

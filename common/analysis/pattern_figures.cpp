@@ -191,6 +191,23 @@ double crossLevelDb(const FrequencyField& f, int cut, std::size_t i) {
     return axis > 0 ? dB(std::norm(f.cuts[cut].cx[i]) / axis) : kLevelFloorDb;
 }
 
+std::optional<double> mainBeamCrossPolar45Db(const FrequencyField& f) {
+    const Cut& c = f.cuts[kCut45];
+    const double axis = axisPower(f, kCut45);
+    if (!(axis > 0) ||
+        std::all_of(c.cx.begin(), c.cx.end(), [](const std::complex<double>& x) { return x == 0.0; }))
+        return std::nullopt;
+    const std::size_t i0 = f.axis(), n = f.thetaDeg.size();
+    double peak = std::norm(c.cx[i0]);
+    for (const int step : {1, -1})
+        for (std::size_t i = i0 + step; i < n && std::abs(f.thetaDeg[i]) <= 90; i += step) {
+            peak = std::max(peak, std::norm(c.cx[i]));
+            const std::size_t next = i + step;
+            if (next < n && levelDb(f, kCut45, i) < -3 && std::norm(c.co[next]) > std::norm(c.co[i])) break;
+        }
+    return dB(peak / axis);
+}
+
 PatternFigures patternFigures(const FrequencyField& f, double wavelength,
                               std::optional<double> edgeAngleDeg) {
     PatternFigures p;

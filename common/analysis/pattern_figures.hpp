@@ -50,4 +50,10 @@ double levelDb(const FrequencyField& field, int cut, std::size_t i);
 // The cross-polar level in dB relative to the co-polar axis, likewise.
 double crossLevelDb(const FrequencyField& field, int cut, std::size_t i);
 
+// The peak cross-polar level of the 45 degree cut within the main beam:
+// from the axis out to the co-polar's first null on each side (the first
+// sample below -3 dB beyond which the level rises again), and no further
+// than 90 degrees; absent when the field has no cross-polar part.
+std::optional<double> mainBeamCrossPolar45Db(const FrequencyField& field);
+
 }  // namespace horn::sim

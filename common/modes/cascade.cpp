@@ -71,8 +71,8 @@ std::vector<cplx> phases(const GuideModes& g, double length) {
 // Step down (large left, small right): t = 2 [(I - r) + M M^T (I + r)]^-1 M,
 // reflection M^T (I + r) t - I.  One LU factorisation of the right guide's
 // size either way, and M (I - r) or M^T (I + r) formed once for both uses.
-// `half` is t / 2 (the forward sweep doubles the wave); the work matrices
-// keep their storage from step to step.
+// `half` is t / 2 (the forward sweep doubles the wave); the matrices keep
+// their storage from step to step.
 struct StepWork {
     Matrix mm, mt, pw, a;
 };
@@ -98,10 +98,24 @@ void stepWithReflection(const std::vector<double>& x, const GuideModes& left, co
     for (std::size_t i = 0; i < r.v.size(); ++i) w.a.v[i] = -sign * r.v[i];
     for (int i = 0; i < n; ++i) w.a(i, i) += 1.0;
     multiply(q, w.pw, w.a, 1.0, 1.0);
-    half = std::move(q);
+    half = q;
     if (!solveInPlace(w.a, half)) throw std::runtime_error("a step's matching equations are singular");
-    multiply(w.pw, half, out, 2 * sign, 0.0);
+    multiplySymmetric(w.pw, half, out, 2 * sign);  // reciprocal: the reflection is symmetric
     for (int i = 0; i < out.rows; ++i) out(i, i) -= sign;
+}
+
+// The sweep's matrices, kept on each thread from one frequency to the next
+// (a band's frequencies reuse their storage; at most the 128 MB of the
+// stored steps above, freed when the thread ends).
+struct SweepWork {
+    std::vector<Matrix> t;
+    StepWork step;
+    Matrix reflection, left;
+};
+
+SweepWork& sweepWork() {
+    thread_local SweepWork work;
+    return work;
 }
 
 }  // namespace
@@ -150,23 +164,26 @@ Response Cascade::solve(double k, Excitation excitation) const {
         // From the aperture (matched) back to the port: the reflection at
         // the left end of each section, keeping each step's t; then the
         // exciting mode forward through the t's and the sections' phases.
-        std::vector<Matrix> t(count);  // each step's t / 2
+        SweepWork& w = sweepWork();
+        if (w.t.size() < count) w.t.resize(count);
+        std::vector<Matrix>& t = w.t;  // each step's t / 2
         std::vector<std::vector<cplx>> e(count);
-        Matrix reflection(r.aperture.size(), r.aperture.size()), left;
-        StepWork work;
+        Matrix& reflection = w.reflection;
+        reflection.reshape(r.aperture.size(), r.aperture.size());
+        std::fill(reflection.v.begin(), reflection.v.end(), cplx(0));
         for (std::size_t i = count; i-- > 0;) {
             e[i] = phases(g[i], sections_[i].length);
             propagateReflection(reflection, e[i]);
             if (!coupling_[i].empty()) {
-                stepWithReflection(coupling_[i], g[i - 1], g[i], reflection, t[i], left, work);
-                std::swap(reflection, left);
+                stepWithReflection(coupling_[i], g[i - 1], g[i], reflection, t[i], w.left, w.step);
+                std::swap(reflection, w.left);
             }
         }
         for (int i = 0; i < reflection.rows; ++i) r.reflected.push_back(reflection(i, r.portIndex));
         std::vector<cplx> wave(r.port.size());
         wave[r.portIndex] = 1;
         for (std::size_t i = 0; i < count; ++i) {
-            if (t[i].rows > 0) {
+            if (!coupling_[i].empty()) {
                 std::vector<cplx> next(t[i].rows);
                 for (int j = 0; j < t[i].cols; ++j) {
                     const cplx twice = 2.0 * wave[j];
@@ -205,7 +222,7 @@ std::vector<Section> staircase(const std::vector<WallPoint>& wallIn, double maxL
         if (dz < -near) {
             if (-dz > overhang)
                 throw std::invalid_argument(
-                    "a wall leans back by more than a section length (slant slots are not built)");
+                    "a wall leans back by more than a section length (cut such a wall into cross-sections)");
             wall[i].z = wall[i + 1].z = (wall[i].z + wall[i + 1].z) / 2;
         }
     }

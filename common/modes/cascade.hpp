@@ -80,7 +80,8 @@ struct WallPoint {
 // steps, sloped segments a staircase of sections no longer than maxLength
 // with the radius of the segment at their middle.  A segment running back
 // along the axis (the wall of a slot leaning over) by no more than
-// `overhang` is taken as a step at its middle.  Neighbouring sections of
+// `overhang` is taken as a step at its middle (further, the wall is cut into
+// cross-sections instead: crossSections).  Neighbouring sections of
 // the same radius are merged.  A wall running back further, a radius of 0
 // or no length along the axis throw std::invalid_argument with the reason.
 std::vector<Section> staircase(const std::vector<WallPoint>& wall, double maxLength, double overhang);

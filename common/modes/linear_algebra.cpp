@@ -1,8 +1,10 @@
 #include "linear_algebra.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -100,7 +102,7 @@ void lowerSolve(int n, int cols, const cplx* l, int ldl, cplx* b, int ldb) {
             for (int i = j + 1; i < n; ++i) {
                 cplx sum = 0;
                 for (int k = j; k < i; ++k)
-                    sum += l[i + static_cast<std::ptrdiff_t>(k) * ldl] * inverse[k + j * n];
+                    sum += times(l[i + static_cast<std::ptrdiff_t>(k) * ldl], inverse[k + j * n]);
                 inverse[i + j * n] = -sum;
             }
         }
@@ -122,8 +124,8 @@ void upperSolve(int n, int cols, const cplx* u, int ldu, cplx* b, int ldb) {
             for (int i = j - 1; i >= 0; --i) {
                 cplx sum = 0;
                 for (int k = i + 1; k <= j; ++k)
-                    sum += u[i + static_cast<std::ptrdiff_t>(k) * ldu] * inverse[k + j * n];
-                inverse[i + j * n] = -sum / u[i + static_cast<std::ptrdiff_t>(i) * ldu];
+                    sum += times(u[i + static_cast<std::ptrdiff_t>(k) * ldu], inverse[k + j * n]);
+                inverse[i + j * n] = -times(sum, inverse[i + i * n]);  // 1 / u_ii, made before
             }
         }
         timesSmall(n, cols, inverse, b, ldb);
@@ -209,6 +211,29 @@ void multiply(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha, cplx beta
     const Timed timed;
     gemm(a.rows, b.cols, a.cols, alpha, a.data(), a.rows, b.data(), b.rows, beta, c.data(), c.rows);
     flops += 8.0 * a.rows * b.cols * a.cols;
+}
+
+void multiplySymmetric(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha) {
+    const int n = a.rows, k = a.cols;
+    if (b.rows != k || b.cols != n) throw std::invalid_argument("a symmetric product of unmatched sizes");
+    c.reshape(n, n);
+    if (n == 0) return;
+    if (k == 0) {
+        std::fill(c.v.begin(), c.v.end(), cplx(0));
+        return;
+    }
+    // Columns in blocks of 24 (whole blocks of the product kernels), each
+    // from its diagonal down.
+    constexpr int kWidth = 24;
+    const Timed timed;
+    for (int j = 0; j < n; j += kWidth) {
+        const int w = std::min(kWidth, n - j);
+        gemm(n - j, w, k, alpha, a.data() + j, a.rows, b.data() + static_cast<std::ptrdiff_t>(j) * b.rows,
+             b.rows, 0.0, c.data() + j + static_cast<std::ptrdiff_t>(j) * n, n);
+        flops += 8.0 * (n - j) * w * k;
+    }
+    for (int j = 1; j < n; ++j)
+        for (int i = 0; i < j; ++i) c(i, j) = c(j, i);
 }
 
 Matrix product(const Matrix& a, const Matrix& b) {

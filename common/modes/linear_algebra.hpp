@@ -44,6 +44,11 @@ struct Matrix {
 // c = alpha a b + beta c (c sized a.rows x b.cols beforehand when beta != 0).
 void multiply(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha = 1.0, cplx beta = 0.0);
 Matrix product(const Matrix& a, const Matrix& b);
+// c = alpha a b where that product is known to be symmetric (a reciprocal
+// network's reflection): the part on and below the diagonal computed (by
+// blocks of columns, about two thirds of the work at 90 modes), the rest
+// its mirror image.
+void multiplySymmetric(const Matrix& a, const Matrix& b, Matrix& c, cplx alpha);
 
 // Solves a x = b for x, written over b; a is overwritten by its LU factors.
 // False when a is singular.
@@ -51,9 +56,9 @@ bool solveInPlace(Matrix& a, Matrix& b);
 
 // The kernels of the products and solutions: BLAS and LAPACK (every
 // machine), or this library's own product for processors with AVX2 and FMA
-// or with AVX-512 (three and six times as fast as reference BLAS at 90
-// modes), with an LU factorisation that does nearly all its work in
-// products.  The fastest the processor has is chosen at start; useKernels()
+// or with AVX-512 (about six times as fast as reference BLAS at 90 modes),
+// with an LU factorisation that does nearly all its work in products.  The
+// widest the processor has is chosen on the first product; useKernels()
 // changes it for the whole program (for tests and benchmarks; a kernel the
 // processor lacks is ignored).  Each kernel here needs the ones before it.
 enum class Kernels { Blas, Avx2, Avx512 };

@@ -238,6 +238,45 @@ TEST(LinearAlgebra, OwnKernelsAgreeWithBlasAndLapack) {
         for (int i = 0; i < 5; ++i) singular(i, 3) = 0;
         EXPECT_FALSE(solveInPlace(singular, rhs));
     }
+    // A product known to be symmetric (a a^T) by its lower part, on every
+    // kernel.
+    for (const Kernels kind : {Kernels::Blas, Kernels::Avx2, Kernels::Avx512}) {
+        if (!kernelsAvailable(kind)) continue;
+        useKernels(kind);
+        for (const int n : {1, 5, 24, 25, 49, 90}) {
+            const Matrix a = filled(n, 37, 8), at = a.transposed();
+            Matrix full, half;
+            multiply(a, at, full, cplx(0.5, -1));
+            multiplySymmetric(a, at, half, cplx(0.5, -1));
+            EXPECT_LT(maxDifference(full, half), 1e-13 * 37) << static_cast<int>(kind) << " " << n;
+        }
+    }
+    useKernels(before);
+}
+
+TEST(Cascade, EveryKernelGivesTheSameHorn) {
+    // A corrugated horn of 20 slots: its reflection and aperture amplitudes
+    // by BLAS and LAPACK and by each kernel of the processor's.
+    std::vector<Section> horn = {{6, 10}};
+    for (int i = 0; i < 20; ++i) {
+        horn.push_back({6 + 0.5 * i, 0.6});
+        horn.push_back({6 + 0.5 * i + 2.5, 1.4});
+    }
+    ModeTable table(1);
+    const Kernels before = kernels();
+    useKernels(Kernels::Blas);
+    const Response blas = solveCascade(table, horn, 2 * kPi / 10, 60, {true, 1});
+    for (const Kernels kind : {Kernels::Avx2, Kernels::Avx512}) {
+        if (!kernelsAvailable(kind)) continue;
+        useKernels(kind);
+        const Response own = solveCascade(table, horn, 2 * kPi / 10, 60, {true, 1});
+        double d = 0;
+        for (std::size_t i = 0; i < own.reflected.size(); ++i)
+            d = std::max(d, std::abs(own.reflected[i] - blas.reflected[i]));
+        for (std::size_t i = 0; i < own.forward.size(); ++i)
+            d = std::max(d, std::abs(own.forward[i] - blas.forward[i]));
+        EXPECT_LT(d, 1e-12) << static_cast<int>(kind);
+    }
     useKernels(before);
 }
 
