@@ -45,10 +45,10 @@ constexpr double kUnitMm = 0.01;
 using horn::sim::kDefaultSectionsPerWavelength;
 using horn::sim::kMostSections;
 // The most sections or slices an input is solved with: a slice of annuli
-// costs a search for its modes and couplings by quadrature, and thousands
+// costs a search for its modes and couplings by quadrature, and a thousand
 // of them take seconds (see the corpus's slow-leaning-groove, 17732
 // slices), too long for an input.
-constexpr int kMostPieces = 2000;
+constexpr int kMostPieces = 400;
 constexpr double kPowerSlack = 1e-9;
 
 [[noreturn]] void fault(const std::string& what) {
