@@ -82,9 +82,12 @@ void check(const horn::modes::Response& r, double k) {
     if (!finite(r.reflected) || !finite(r.forward)) fault("an amplitude that is not finite");
     if (r.portIndex < 0 || r.portIndex >= r.port.size()) fault("the exciting mode outside the port's modes");
     const double reflected = power(r.port, r.reflected), carried = power(r.aperture, r.forward);
-    if (!(reflected + carried <= 1 + kPowerSlack))
-        fault("power not conserved: reflected " + std::to_string(reflected) + " + carried " +
-              std::to_string(carried) + " = 1 + " + std::to_string(reflected + carried - 1));
+    if (!(reflected + carried <= 1 + kPowerSlack)) {
+        char line[160];
+        std::snprintf(line, sizeof line, "power not conserved: reflected %.12g + carried %.12g = 1 + %.3g",
+                      reflected, carried, reflected + carried - 1);
+        fault(line);
+    }
     const horn::modes::ApertureRadiation rad(r.aperture, r.forward, k);
     if (!std::isfinite(rad.directivity()) || !std::isfinite(rad.radiatedPower()))
         fault("a directivity or radiated power that is not finite");
