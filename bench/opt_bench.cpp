@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
         settings.depthPoints = 4;
         settings.converterSlots = 4;
         settings.highestGHz = goals.band.stopGHz;
+        settings.only = {"depth", "first_depth"};
         const std::vector<opt::Variable> variables = opt::hornVariables(design, settings, file);
         opt::Manufacturing limits;
         limits.minimumWall = 0.9 * opt::narrowestWall(design.outline);

@@ -58,8 +58,8 @@ const char* const kUsage =
     "\n"
     "  --goals GOALS         the goals file: a band line and one goal a line (man flareopt)\n"
     "  --vary NAME           vary only this variable, or every variable of a family\n"
-    "                        (depth, first_depth, radius, ridge_depth, ridge_z); may be\n"
-    "                        given again (default: all)\n"
+    "                        (depth, first_depth, first_width, radius, ridge_depth,\n"
+    "                        ridge_z); may be given again (default: all)\n"
     "  --bounds \"NAME LOW HIGH\"\n"
     "                        the bounds of a variable in place of the design's; may be\n"
     "                        given again\n"
@@ -315,6 +315,9 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     settings.profilePoints = profilePoints;
     settings.monotone = monotone;
     settings.only = vary;
+    opt::Manufacturing limits;
+    limits.minimumWall = minimumWall ? *minimumWall : 0.9 * opt::narrowestWall(design.outline);
+    settings.minimumWall = limits.minimumWall;
     std::vector<opt::Variable> variables = opt::hornVariables(design, settings, c.file);
     opt::giveBounds(variables, bounds);
     if (champ) opt::champOutline(design, c.file);  // a horn without one refused before any output
@@ -323,8 +326,6 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
                 opt::modesRefusal(design, c.file, (io.dir / c.file).parent_path(), goals.band.frequencies()))
             throw RunError(c.file + ": flareopt analyses by mode matching: " + *why +
                            "; this horn needs flaresim's aperture or fdtd method");
-    opt::Manufacturing limits;
-    limits.minimumWall = minimumWall ? *minimumWall : 0.9 * opt::narrowestWall(design.outline);
 
     // Every output opened (and checked) before the first analysis.
     OutputFile history(io.dir, names[1], kHistoryUnit), picture(io.dir, names[2], kPictureUnit);

@@ -346,5 +346,53 @@ TEST(FlareoptRun, RidgeCandidatesWithinTheirBoundsAreWrittenAndReadBackAsTheirKi
     EXPECT_GE(simple, 64) << simple << " of " << corners;
 }
 
+// The corrugated example's candidates half way from the design to their
+// bounds (every variable towards its lowest, its highest, and alternately):
+// simple outlines of walls no narrower than allowed, written and read back
+// as corrugated horns the mode matching takes.
+TEST(FlareoptRun, CorrugatedCandidatesHalfWayToTheirBoundsAreWrittenAndReadBackAsTheirKind) {
+    testing::ScratchDir dir("flareopt-widths");
+    ASSERT_EQ(testing::replayExample(HORN_SOURCE_DIR, "ringflare-grasp", dir).status, 0);
+    const HornModel design = readHornFiles(dir, "ring-grasp.tor", HornUse::Analysis);
+    opt::VariableSettings s;
+    s.highestGHz = 12.75;
+    s.converterSlots = 8;
+    s.minimumWall = 0.9 * opt::narrowestWall(design.outline);
+    const std::vector<opt::Variable> v = opt::hornVariables(design, s, "ring-grasp.tor");
+    ASSERT_EQ(v.size(), 4u + 8 + 8);  // the depth curve, the converter's eight depths and widths
+    EXPECT_EQ(v[12].name, "first_width_1");
+    EXPECT_EQ(v[19].name, "first_width_8");
+    for (int pattern = 0; pattern < 4; ++pattern) {
+        std::vector<double> x;
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            const bool high = pattern == 1 || (pattern == 2 && i % 2 == 0) || (pattern == 3 && i % 2 == 1);
+            x.push_back(v[i].value + 0.5 * ((high ? v[i].high : v[i].low) - v[i].value));
+        }
+        const HornModel h = opt::candidateHorn(design, v, x);
+        ASSERT_FALSE(outlineFault(h.outline)) << pattern << " " << outlineFault(h.outline)->text;
+        EXPECT_GE(opt::narrowestWall(h.outline), s.minimumWall) << pattern;
+        {
+            OutputFile f(dir, "candidate.tor", 25);
+            writeTorFile(h, f);
+            f.commit();
+        }
+        const sim::HornSetup back = readBack(dir, "candidate.tor");
+        EXPECT_EQ(back.kind, HornKind::Corrugated);
+        EXPECT_FALSE(sim::modesNotBuilt(back, 0)) << pattern;
+        ASSERT_EQ(back.horn.outline.size(), h.outline.size());
+        for (std::size_t n = 0; n < h.outline.size(); ++n) {
+            EXPECT_NEAR(back.horn.outline[n].z, h.outline[n].z,
+                        1e-5 * std::max(1.0, std::abs(h.outline[n].z)));
+            EXPECT_NEAR(back.horn.outline[n].rho, h.outline[n].rho, 1e-5 * std::max(1.0, h.outline[n].rho));
+        }
+        ASSERT_TRUE(back.portZ);
+        EXPECT_NEAR(*back.portZ, h.port.z, 1e-5 * std::abs(h.port.z));
+        // The same variables, read from it, hold its slots' widths.
+        const std::vector<opt::Variable> again = opt::hornVariables(back.horn, s, "candidate.tor");
+        ASSERT_EQ(again.size(), v.size());
+        for (std::size_t i = 12; i < v.size(); ++i) EXPECT_NEAR(again[i].value, x[i], 2e-3) << i;
+    }
+}
+
 }  // namespace
 }  // namespace horn

@@ -238,6 +238,32 @@ std::vector<Variable> corrugatedVariables(const HornModel& horn, const VariableS
         moveSlot(var, m, 1);
         v.push_back(var);
     }
+    // The converter's slot widths: a slot widens by its first side moving
+    // back, and with it everything behind it (the earlier slots, the
+    // guide, the outer wall's corners behind the first slot and the port),
+    // so that every tooth keeps its width, the aperture stays in its plane
+    // and the horn grows longer by the change.  From half the slot (never
+    // below the narrowest wall allowed) to twice it, with the pitch within
+    // a third of the wavelength at the band's top.
+    const double firstTop = o[slots[0].bottom - 1].z;
+    const int lastNode = slots[N - 1].bottom + 2;
+    const double wavelength =
+        s.highestGHz > 0 ? kSpeedOfLightPerNanosecond / s.highestGHz / lengthUnit(horn.unit).factor : 0;
+    for (int m = 0; m < std::min(converter, N); ++m) {
+        const Slot& sl = slots[m];
+        const double width = o[sl.bottom + 2].z - o[sl.bottom - 1].z;
+        const double tooth = m + 1 < N ? o[slots[m + 1].bottom - 1].z - o[sl.bottom + 2].z
+                                       : o[sl.bottom - 1].z - o[slots[m - 1].bottom + 2].z;
+        Variable var = variable("first_width_" + std::to_string(m + 1), ToleranceClass::Width, width);
+        var.low = std::min(width, std::max(0.5 * width, s.minimumWall));
+        var.high = 2 * width;
+        if (wavelength > 0) var.high = std::max(width, std::min(var.high, wavelength / 3 - tooth));
+        for (int n = 0; n <= sl.bottom; ++n) move(var, n, false, -1);
+        for (int n = lastNode + 1; n < static_cast<int>(o.size()); ++n)
+            if (o[n].z < firstTop) move(var, n, false, -1);
+        var.portZ = -1;
+        v.push_back(var);
+    }
     return v;
 }
 

@@ -12,7 +12,11 @@
 //     a smooth curve through K control points, K = --depth-points), and
 //     first_depth_1 ... first_depth_M (the first M slots on their own, on
 //     top of the curve: the mode converter, M = --converter-slots, by
-//     default the first slots deeper than the last one).
+//     default the first slots deeper than the last one), and
+//     first_width_1 ... first_width_M (the widths of those slots: a slot
+//     widens by its first side and everything behind it, the port too,
+//     moving back, so that the teeth keep their widths, the aperture stays
+//     in its plane and the horn grows longer by the change).
 //   Smooth horn: radius_1 ... radius_K (the inner radius at K control
 //     points spread evenly along the flare, radius_K the aperture's; the
 //     throat keeps the guide's radius) and flare_length.  A changed horn's
@@ -28,7 +32,9 @@
 // input guide's and near the aperture's, its position between the guide
 // and halfway to the aperture, the flare from half to twice its length; a
 // depth between a tenth of a wavelength at the highest frequency and the
-// room the outer wall leaves.
+// room the outer wall leaves; a converter slot's width from half its own
+// (never below --min-wall) to twice it, its pitch within a third of the
+// wavelength at the highest frequency.
 #pragma once
 
 #include <memory>
@@ -66,7 +72,8 @@ struct Variable {
 struct VariableSettings {
     int depthPoints = 4;            // control points of the slot-depth curve
     int converterSlots = -1;        // slots of the mode converter varied one by one (-1: the design's)
-    double highestGHz = 0;          // the band's top, for the shallowest slot
+    double highestGHz = 0;          // the band's top, for the shallowest slot and the widest pitch
+    double minimumWall = 0;         // the narrowest slot allowed (--min-wall)
     int profilePoints = 4;          // smooth horn: control points of the flare
     bool monotone = false;          // smooth horn: the radius never falls towards the aperture
     std::vector<std::string> only;  // --vary: the names (or name prefixes) to vary; empty: all

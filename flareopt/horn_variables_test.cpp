@@ -119,9 +119,10 @@ TEST(HornVariables, SlotDepthsFollowTheirCurveAndTheConverterSlotsMoveAlone) {
     s.depthPoints = 2;
     s.converterSlots = 1;
     const std::vector<Variable> v = hornVariables(h, s, "ring.tor");
-    ASSERT_EQ(v.size(), 3u);
+    ASSERT_EQ(v.size(), 4u);
     EXPECT_EQ(v[0].name, "depth_1");
     EXPECT_EQ(v[2].name, "first_depth_1");
+    EXPECT_EQ(v[3].name, "first_width_1");
     EXPECT_DOUBLE_EQ(v[0].value, 8);
     // The outer wall at 25 mm leaves 7 mm, less a tenth.
     EXPECT_NEAR(v[0].high, 8 + 0.9 * 7, 1e-9);
@@ -155,9 +156,11 @@ TEST(HornVariables, TheConverterSlotsAreTheDeeperFirstOnesAndReachTheirOuterWall
     VariableSettings s;
     s.depthPoints = 1;
     const std::vector<Variable> v = hornVariables(h, s, "ring.tor");
-    ASSERT_EQ(v.size(), 3u);
+    ASSERT_EQ(v.size(), 5u);
     EXPECT_EQ(v[1].name, "first_depth_1");
     EXPECT_EQ(v[2].name, "first_depth_2");
+    EXPECT_EQ(v[3].name, "first_width_1");
+    EXPECT_EQ(v[4].name, "first_width_2");
     // The outer wall at z = -20 and -17 (the first slot's bottom nodes):
     // 22 + 3 * 12 / 32 and 22 + 3 * 15 / 32 mm.
     EXPECT_NEAR(v[1].high, 10 + 0.9 * (22 + 3 * 12.0 / 32 - 20), 1e-9);
@@ -166,6 +169,40 @@ TEST(HornVariables, TheConverterSlotsAreTheDeeperFirstOnesAndReachTheirOuterWall
     x[1] = v[1].high;
     x[2] = v[2].high;
     EXPECT_FALSE(outlineFault(movedOutline(h.outline, v, x)));
+}
+
+// A converter slot widens by everything behind its first side moving
+// back: the teeth keep their widths, the aperture stays, the horn and its
+// guide grow longer by the change.
+TEST(HornVariables, AConverterSlotWidensByEverythingBehindItMovingBack) {
+    const HornModel h = corrugatedHorn();
+    VariableSettings s;
+    s.depthPoints = 1;
+    s.converterSlots = 2;
+    s.minimumWall = 1.8;
+    s.highestGHz = 12.5;  // a third of the wavelength 8 mm: the pitch at most that
+    const std::vector<Variable> v = hornVariables(h, s, "ring.tor");
+    ASSERT_EQ(v.size(), 5u);
+    EXPECT_EQ(v[3].name, "first_width_1");
+    EXPECT_DOUBLE_EQ(v[3].value, 3);
+    EXPECT_DOUBLE_EQ(v[3].low, 1.8);                          // half of 3 mm, raised to --min-wall
+    EXPECT_NEAR(v[3].high, 299.792458 / 12.5 / 3 - 2, 1e-6);  // the pitch within 8 mm
+    std::vector<double> x = designValues(v);
+    x[4] += 1.5;  // the second slot 4.5 mm wide
+    const std::vector<ProfilePoint> o = movedOutline(h.outline, v, x);
+    EXPECT_FALSE(outlineFault(o));
+    for (std::size_t n = 0; n < o.size(); ++n) {
+        // Its first side (nodes 6, 7) and everything behind it, the back
+        // plate's corners too (the last two nodes), 1.5 mm back.
+        const bool behind = n <= 7 || n + 2 >= o.size();
+        EXPECT_DOUBLE_EQ(o[n].z, h.outline[n].z - (behind ? 1.5 : 0)) << n;
+        EXPECT_DOUBLE_EQ(o[n].rho, h.outline[n].rho) << n;
+    }
+    EXPECT_DOUBLE_EQ(o[9].z - o[6].z, 4.5);  // the slot
+    EXPECT_DOUBLE_EQ(o[6].z - o[5].z, 2);    // the tooth before it
+    EXPECT_DOUBLE_EQ(o[10].z - o[9].z, 2);   // and after it
+    EXPECT_DOUBLE_EQ(movedPortZ(h.port.z, v, x), h.port.z - 1.5);
+    EXPECT_DOUBLE_EQ(hornLength(candidateHorn(h, v, x), o), hornLength(h, h.outline) + 1.5);
 }
 
 TEST(HornVariables, OnlyTheNamedVariablesAndKindsThatCanBeVaried) {
