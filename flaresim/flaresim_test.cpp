@@ -586,6 +586,18 @@ TEST(FlaresimRefuses, EachFaultWithItsReasonAndNoFile) {
              {{"horn.tor", coneTor("smooth_cir_horn", "TE10")}},
              {"horn.tor", "--method", "modes"},
              "flaresim: horn.tor: the port mode TE10 is no mode of a circular waveguide\n"},
+            {"an aperture larger than the method radiates",
+             {{"horn.tor",
+               [] {
+                   std::string t = coneTor();
+                   t.replace(t.find("4.00000E+01"), 11, "4.00000E+04");
+                   t.replace(t.find("4.10000E+01"), 11, "4.10000E+04");
+                   return t;
+               }()}},
+             {"horn.tor", "--method", "modes", "--modes", "8"},
+             "flaresim: horn.tor: the aperture (radius 39905.24 mm) is more than 1000 wavelengths in radius "
+             "at "
+             "10.5 GHz, more than the modes method radiates\n"},
             {"more sections than the method takes",
              {{"horn.tor", coneTor()}},
              {"horn.tor", "--method", "modes", "--section-length", "0.001"},

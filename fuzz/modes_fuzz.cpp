@@ -49,7 +49,9 @@ using horn::sim::kMostSections;
 // of them take seconds (see the corpus's slow-leaning-groove, 17732
 // slices), too long for an input.
 constexpr int kMostPieces = 400;
-constexpr double kPowerSlack = 1e-9;
+// Rounding over a few hundred junctions: walls of up to 400 pieces came out
+// 1.7e-9 and 2.4e-9 above the incident power (both kept as seeds).
+constexpr double kPowerSlack = 1e-8;
 
 [[noreturn]] void fault(const std::string& what) {
     std::fprintf(stderr, "fuzz_modes: %s\n", what.c_str());

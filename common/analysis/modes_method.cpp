@@ -120,6 +120,14 @@ Prepared prepare(const HornSetup& s, const ModesOptions& o) {
                                    " does not propagate in the port (radius " + plainReal(port) + " " +
                                    s.unit + ")");
     }
+    const double aperture =
+        p.slices.empty() ? p.sections.back().radius : p.slices.back().regions.back().outer;
+    const double fMax = *std::max_element(s.frequenciesGHz.begin(), s.frequenciesGHz.end());
+    if (!(2 * kPi / s.wavelength(fMax) * aperture <= modes::kMostApertureKa))
+        refuseFile(s.file, "the aperture (radius " + plainReal(aperture) + " " + s.unit + ") is more than " +
+                               std::to_string(static_cast<int>(modes::kMostApertureKa / (2 * kPi) + 0.5)) +
+                               " wavelengths in radius at " + plainReal(fMax) +
+                               " GHz, more than the modes method radiates");
     return p;
 }
 

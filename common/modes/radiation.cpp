@@ -76,6 +76,9 @@ ApertureRadiation::ApertureRadiation(const GuideModes& ap, const std::vector<cpl
         terms_.push_back(t);
     }
     // The radiated power: pi int_0^pi (|a|^2 + |b|^2) sin theta d theta.
+    if (!(k * a_ <= kMostApertureKa))
+        throw std::invalid_argument("an aperture too large to radiate (ka above " +
+                                    std::to_string(static_cast<int>(kMostApertureKa)) + ")");
     const int points = 64 + 4 * static_cast<int>(std::ceil(k * a_));
     std::vector<double> t, w;
     gaussLegendre(points, t, w);

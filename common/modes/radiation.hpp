@@ -33,11 +33,15 @@ struct PatternSample {
     cplx a, b;
 };
 
+// The largest aperture radiated, as k a (a radius of 1000 wavelengths):
+// the radiated power's quadrature takes 4 k a points.
+inline constexpr double kMostApertureKa = 6283;
+
 class ApertureRadiation {
 public:
     // aperture: the aperture guide's modes (order 1); forward: their
     // amplitudes; k the wavenumber in the same unit.  Throws
-    // std::invalid_argument for another order.
+    // std::invalid_argument for another order or k a above kMostApertureKa.
     ApertureRadiation(const GuideModes& aperture, const std::vector<cplx>& forward, double k);
 
     // At theta (radians, any sign: the cut's other half), scaled so that
