@@ -49,9 +49,10 @@ using horn::sim::kMostSections;
 // of them take seconds (see the corpus's slow-leaning-groove, 17732
 // slices), too long for an input.
 constexpr int kMostPieces = 400;
-// Rounding over a few hundred junctions: walls of up to 400 pieces came out
-// 1.7e-9 and 2.4e-9 above the incident power (both kept as seeds).
-constexpr double kPowerSlack = 1e-8;
+// What the cascade's conditioning leaves: walls that reflect all their
+// power through long cut-off sections came out up to 7.4e-8 above it
+// (fuzz/corpus/modes-open); a wrong coupling or norm is off by far more.
+constexpr double kPowerSlack = 1e-6;
 
 [[noreturn]] void fault(const std::string& what) {
     std::fprintf(stderr, "fuzz_modes: %s\n", what.c_str());
