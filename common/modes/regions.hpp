@@ -17,6 +17,8 @@
 // its outer radius in the aperture plane.  Cascade by star products.
 #pragma once
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "cascade.hpp"
@@ -63,7 +65,9 @@ private:
         std::vector<double> x;   // the step on its left: couplings (small x large)
         bool up = true;          // the smaller side on the step's left
     };
-    void add(ModeTable& table, const CrossSection& section, double pMax);
+    // The modes of the annuli made so far, by their radii.
+    using Known = std::map<std::pair<double, double>, std::vector<RegionMode>>;
+    void add(ModeTable& table, const CrossSection& section, double pMax, Known& known);
     GuideModes guide(const Piece& p, double k) const;
     int m_;
     std::vector<Piece> pieces_;

@@ -60,6 +60,29 @@ std::vector<double> shotCutoffs(int m, bool te, double a, double b, double pMax)
     return out;
 }
 
+TEST(CoaxialModes, BesselValuesAreTheLibrarysToTheBit) {
+    // The cylinder functions of the couplings and cut-offs, made from fewer
+    // library calls at order 1: the values of jn, yn and (Z_{m-1} -
+    // Z_{m+1}) / 2 exactly, from small arguments to far beyond any mode's
+    // (J'_1 below 2, where jn sums a series, within 1e-15).
+    int compared = 0;
+    for (const int m : {0, 1, 2})
+        for (double x = 1e-6; x < 1e4; x *= 1.0001) {
+            const BesselValue j = cylinderJ(m, x), y = cylinderY(m, x);
+            const double jd = m == 0 ? -::jn(1, x) : (::jn(m - 1, x) - ::jn(m + 1, x)) / 2;
+            const double yd = m == 0 ? -::yn(1, x) : (::yn(m - 1, x) - ::yn(m + 1, x)) / 2;
+            ASSERT_EQ(j.v, ::jn(m, x)) << "m " << m << " x " << x;
+            if (m == 1 && x < 2)
+                ASSERT_NEAR(j.d, jd, 1e-15) << "x " << x;
+            else
+                ASSERT_EQ(j.d, jd) << "m " << m << " x " << x;
+            ASSERT_EQ(y.v, ::yn(m, x)) << "m " << m << " x " << x;
+            ASSERT_EQ(y.d, yd) << "m " << m << " x " << x;
+            ++compared;
+        }
+    EXPECT_GT(compared, 500000);
+}
+
 TEST(CoaxialModes, CutoffsAgreeWithTheRadialEquationIntegrated) {
     // Radius ratios 1.2, 2, 4 and 10 (b = 1), order 1, the roots below 40.
     for (const double ratio : {1.2, 2.0, 4.0, 10.0}) {
