@@ -32,16 +32,14 @@ double ymd(int m, double x) { return m == 0 ? -ym(1, x) : (ym(m - 1, x) - ym(m +
 
 }  // namespace
 
-// At order 1, the only one a horn excited in TE11 or TM11 has, from two
-// library calls where jm and jmd take four: the order-2 function by the
-// recurrence (2 / x) Z_1 - Z_0, which yn takes everywhere and jn from 2 on,
-// with the same operations, so that the values are theirs to the bit there.
-// Below 2 jn sums a series (several times as long): the recurrence leaves
-// J_2 within a few units of 1e-16 (absolute) of it, and so J'_1.
+// At order 1, the only one a horn excited in TE11 or TM11 has, from two or
+// three library calls where jm and jmd take four: the order-2 function by
+// the recurrence (2 / x) Z_1 - Z_0, which yn takes everywhere and jn from 2
+// on, with the same operations, so that the values are theirs to the bit.
 BesselValue cylinderJ(int m, double x) {
-    if (m != 1 || !(x > 0)) return {jm(m, x), jmd(m, x)};
+    if (m != 1) return {jm(m, x), jmd(m, x)};
     const double j0 = ::j0(x), j1 = ::j1(x);
-    const double j2 = j1 * (2.0 / x) - j0;
+    const double j2 = x >= 2 ? j1 * (2.0 / x) - j0 : ::jn(2, x);
     return {j1, (j0 - j2) / 2};
 }
 
@@ -83,7 +81,7 @@ namespace {
 // interpolation, secant and bisection steps), some 8 evaluations where
 // bisection takes 50.
 template <class F>
-double bracketedRoot(F f, double lo, double hi, double flo, double fhi) {
+double brentRoot(F f, double lo, double hi, double flo, double fhi) {
     const double tol = kRootWidth * std::abs(hi);
     double a = lo, b = hi, c = hi, fa = flo, fb = fhi, fc = fhi, d = b - a, e = d;
     for (int iter = 0; iter < 200; ++iter) {
@@ -150,47 +148,79 @@ struct Cutoffs {
     std::vector<double> te, tm;
 };
 
-// The TE and TM cut-offs below pMax by one scan (its steps do not depend on
-// the kind, and the four cylinder functions of a step give both cross
-// products).  With firstTe, should no TE one lie below pMax, the scan goes
-// on to the first TE one.
+// The root bisection to the relative width kRootWidth finds in [lo, hi]
+// (where f(lo) and f(hi) differ in sign), to the bit, in under half the
+// evaluations: Brent's method finds it first; bisection then evaluates f
+// only at the midpoints within kSure of that (f has the sign of its
+// bracket's end on that side at the others).  Only where f's rounding
+// reaches further (annuli thinner than a thousandth of their radius) the
+// two may part, within the rounding: by up to 1.5e-11 of the root over
+// 240000 annuli of b / a from 1 + 1e-5 to 1e2.
+constexpr double kSure = 1e-12;
+
+template <class F>
+double bracketedRoot(F f, double lo, double hi, double flo, double fhi) {
+    const double near = brentRoot(f, lo, hi, flo, fhi), sure = kSure * std::abs(near);
+    while (hi - lo > kRootWidth * hi) {
+        const double mid = (lo + hi) / 2;
+        const double fm = mid < near - sure ? flo : mid > near + sure ? -flo : f(mid);
+        if (fm == 0) lo = hi = mid;
+        if ((fm < 0) == (flo < 0)) {
+            lo = mid;
+            flo = fm;
+        } else {
+            hi = mid;
+        }
+    }
+    return (lo + hi) / 2;
+}
+
+// The TE and TM cut-offs below pMax by one scan (both kinds step alike, and
+// the four cylinder functions of a step give both cross products): a step
+// of a part of the spacing from 1e-3 / b on.  Up to one and a half times
+// 2 m / (a + b) (the first TE root lies near 2 m / (a + b), between 0.9
+// and 1.03 times it for order 1; the next roots are above pi / (b - a) and
+// above 3 / b) a part of the smaller of the two; above it a part of the
+// spacing.  No root lies below the least of the Rayleigh quotient
+//   int rho (Z'^2 + m^2 Z^2 / rho^2) / int rho Z^2  >  m^2 / b^2:
+// the steps below m / b are taken without evaluating anything.  With
+// firstTe, should no TE root lie below pMax, the steps go on (from the last
+// before pMax) to the first TE root, up to (m + 2) / b + pi / (b - a).
 Cutoffs cutoffs(int m, double a, double b, double pMax, bool firstTe) {
     if (!(a > 0 && b > a)) throw std::invalid_argument("an annulus without width");
     const double spacing = kPi / (b - a);
-    Cutoffs out;
-    // No root lies below the least of the Rayleigh quotient
-    //   int rho (Z'^2 + m^2 Z^2 / rho^2) / int rho Z^2,
-    // which is above m^2 / b^2 (and for TM, Z = 0 at both walls so that
-    // int Z'^2 >= (pi / (b - a))^2 int Z^2, higher still): the scan starts
-    // just below it.
-    // Up to one and a half times 2 m / (a + b) (the first TE root lies
-    // near 2 m / (a + b), between 0.9 and 1.03 times it for order 1; the
-    // next roots are above pi / (b - a) and above 3 / b) a step of a part of
-    // the smaller of the two; above it a part of the spacing.
     const double first = 2.0 * std::max(m, 1) / (a + b);
-    // How far the scan goes for the first TE root.
-    const double furthest = std::max(pMax, (m + 2.0) / b + spacing);
-    double p = std::max(1e-3 / b, 0.999 * m / b);
-    Crosses f = crosses(m, a, b, p);
+    auto stepAt = [&](double p) {
+        return (p < 1.5 * first ? std::min(spacing, first) : spacing) / kStepsPerSpacing;
+    };
     auto te = [&](double x) { return crosses(m, a, b, x).te; };
-    auto tm = [&](double x) { return crosses(m, a, b, x).tm; };
-    for (;;) {
-        // Steps end on pMax, so that none holds roots on both sides of it.
-        const bool below = p < pMax;
-        const double end = below ? pMax : firstTe && out.te.empty() ? furthest : p;
-        if (p >= end) break;
-        const double step = (p < 1.5 * first ? std::min(spacing, first) : spacing) / kStepsPerSpacing;
-        const double q = std::min(p + step, end);
-        const Crosses g = crosses(m, a, b, q);
-        if (f.te == 0) out.te.push_back(p);
-        if (f.te * g.te < 0) out.te.push_back(bracketedRoot(te, p, q, f.te, g.te));
-        if (below) {
-            if (f.tm == 0) out.tm.push_back(p);
-            if (f.tm * g.tm < 0) out.tm.push_back(bracketedRoot(tm, p, q, f.tm, g.tm));
+    auto tm = [&](double x) { return jm(m, x * a) * ym(m, x * b) - jm(m, x * b) * ym(m, x * a); };
+    Cutoffs out;
+    // One scan from p up to end: the roots of the kinds asked for; the
+    // last step point before the end and its values.
+    auto scan = [&](double p, Crosses f, double end, bool both) {
+        while (p < end) {
+            const double q = std::min(p + stepAt(p), end);
+            const Crosses g = crosses(m, a, b, q);
+            if (f.te == 0) out.te.push_back(p);
+            if (f.te * g.te < 0) out.te.push_back(bracketedRoot(te, p, q, f.te, g.te));
+            if (both) {
+                if (f.tm == 0) out.tm.push_back(p);
+                if (f.tm * g.tm < 0) out.tm.push_back(bracketedRoot(tm, p, q, f.tm, g.tm));
+            } else if (!out.te.empty()) {
+                break;
+            }
+            if (q >= end) break;
+            p = q;
+            f = g;
         }
-        p = q;
-        f = g;
-    }
+        return std::pair{p, f};
+    };
+    const double furthest = firstTe ? std::max(pMax, (m + 2.0) / b + spacing) : pMax;
+    double start = 1e-3 / b;
+    for (double next; (next = start + stepAt(start)) < std::min(0.999 * m / b, furthest);) start = next;
+    const auto [last, fLast] = scan(start, crosses(m, a, b, start), pMax, true);
+    if (firstTe && out.te.empty() && furthest > pMax) scan(last, fLast, furthest, false);
     return out;
 }
 

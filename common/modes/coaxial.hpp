@@ -14,9 +14,8 @@
 // the TM modes Z = 0 at both walls, Z = Y_m(pa) J_m - J_m(pa) Y_m, p a root of
 //   J_m(pa) Y_m(pb) - J_m(pb) Y_m(pa) = 0.
 // The roots are bracketed by a scan whose step is a small part of the
-// spacing of the roots (pi / (b - a) far up, less below), from just under
-// the least the Rayleigh quotient allows (m / b), both kinds at once, and
-// refined by Brent's method.
+// spacing of the roots (pi / (b - a) far up, less below), both kinds at
+// once, and refined by bisection (sped up by Brent's method).
 //
 // Coupling of a mode (p, Z) of the region [r1, r2] with a mode (q, W) of a
 // region containing it, over [r1, r2] (Green's theorem and Lommel's

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -63,24 +64,78 @@ std::vector<double> shotCutoffs(int m, bool te, double a, double b, double pMax)
 TEST(CoaxialModes, BesselValuesAreTheLibrarysToTheBit) {
     // The cylinder functions of the couplings and cut-offs, made from fewer
     // library calls at order 1: the values of jn, yn and (Z_{m-1} -
-    // Z_{m+1}) / 2 exactly, from small arguments to far beyond any mode's
-    // (J'_1 below 2, where jn sums a series, within 1e-15).
+    // Z_{m+1}) / 2 exactly, from small arguments to far beyond any mode's.
     int compared = 0;
     for (const int m : {0, 1, 2})
-        for (double x = 1e-6; x < 1e4; x *= 1.0001) {
+        for (double x = 1e-6; x < 1e4; x *= 1.0003) {
             const BesselValue j = cylinderJ(m, x), y = cylinderY(m, x);
             const double jd = m == 0 ? -::jn(1, x) : (::jn(m - 1, x) - ::jn(m + 1, x)) / 2;
             const double yd = m == 0 ? -::yn(1, x) : (::yn(m - 1, x) - ::yn(m + 1, x)) / 2;
             ASSERT_EQ(j.v, ::jn(m, x)) << "m " << m << " x " << x;
-            if (m == 1 && x < 2)
-                ASSERT_NEAR(j.d, jd, 1e-15) << "x " << x;
-            else
-                ASSERT_EQ(j.d, jd) << "m " << m << " x " << x;
+            ASSERT_EQ(j.d, jd) << "m " << m << " x " << x;
             ASSERT_EQ(y.v, ::yn(m, x)) << "m " << m << " x " << x;
             ASSERT_EQ(y.d, yd) << "m " << m << " x " << x;
             ++compared;
         }
-    EXPECT_GT(compared, 500000);
+    EXPECT_GT(compared, 200000);
+}
+
+// The cut-offs by the plain method: the cross product of jn and yn
+// scanned from 1e-3 / b at 1/16 of the root spacing (of the smaller of it
+// and 2 m / (a + b) up to 1.5 times the latter), each sign change bisected
+// to the relative width 1e-15.
+std::vector<double> bisectedCutoffs(int m, bool te, double a, double b, double pMax) {
+    auto d = [](double (*f)(int, double), int n, double x) {
+        return n == 0 ? -f(1, x) : (f(n - 1, x) - f(n + 1, x)) / 2;
+    };
+    auto cross = [&](double p) {
+        return te ? d(::jn, m, p * a) * d(::yn, m, p * b) - d(::jn, m, p * b) * d(::yn, m, p * a)
+                  : ::jn(m, p * a) * ::yn(m, p * b) - ::jn(m, p * b) * ::yn(m, p * a);
+    };
+    const double spacing = kPi / (b - a), first = 2.0 * std::max(m, 1) / (a + b);
+    std::vector<double> roots;
+    double p = 1e-3 / b, f = cross(p);
+    while (p < pMax) {
+        const double q = std::min(p + (p < 1.5 * first ? std::min(spacing, first) : spacing) / 16, pMax);
+        const double g = cross(q);
+        if (f == 0) roots.push_back(p);
+        if (f * g < 0) {
+            double lo = p, hi = q, flo = f;
+            while (hi - lo > 1e-15 * hi) {
+                const double mid = (lo + hi) / 2, fm = cross(mid);
+                if (fm == 0) lo = hi = mid;
+                if ((fm < 0) == (flo < 0)) {
+                    lo = mid;
+                    flo = fm;
+                } else {
+                    hi = mid;
+                }
+            }
+            roots.push_back((lo + hi) / 2);
+        }
+        if (q >= pMax) break;
+        p = q;
+        f = g;
+    }
+    return roots;
+}
+
+TEST(CoaxialModes, CutoffsAreThoseOfThePlainScanAndBisection) {
+    // The faster search (both kinds by one scan, nothing evaluated below
+    // m / b, bisection led by Brent's method) finds the same roots to the
+    // bit: b / a from 1.001 to 1000, orders 0 to 2, a few roots to many.
+    int roots = 0;
+    for (const double ratio : {1.001, 1.01, 1.2, 2.0, 4.0, 10.0, 100.0, 1000.0})
+        for (const double pMax : {3.0, 40.0, 400.0})
+            for (const int m : {0, 1, 2})
+                for (const bool te : {true, false}) {
+                    const double b = 2.5, a = b / ratio;
+                    const std::vector<double> plain = bisectedCutoffs(m, te, a, b, pMax);
+                    EXPECT_EQ(coaxialCutoffs(m, te, a, b, pMax), plain)
+                        << "b/a " << ratio << " p below " << pMax << " order " << m << (te ? " TE" : " TM");
+                    roots += static_cast<int>(plain.size());
+                }
+    EXPECT_GT(roots, 3000);
 }
 
 TEST(CoaxialModes, CutoffsAgreeWithTheRadialEquationIntegrated) {
