@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace horn::modes {
 namespace {
@@ -212,6 +213,34 @@ TEST(CoaxialModes, ClosedFormCouplingsAgreeWithQuadrature) {
             const RegionMode y{l[k].te, l[k].n, l[k].x / 15, 1, 0, l[k].norm, 0};
             EXPECT_NEAR(regionCoupling(1, x, {0, 10}, y), coupling(1, s[i], 10, l[k], 15), 1e-12);
         }
+}
+
+TEST(CoaxialModes, QuadratureOnThreadsAtOnce) {
+    // The Gauss-Legendre rules are made once a point count and shared:
+    // four threads asking at once (each in its own order) for the couplings
+    // of an annulus in a wider one, some sixty point counts, get the closed
+    // form's and one another's to the bit.
+    ModeTable table(1);
+    const Region small{3, 5}, large{2.5, 7};
+    const std::vector<RegionMode> s = regionModes(table, small, 0, 12), l = regionModes(table, large, 0, 12);
+    std::vector<double> closed;
+    for (const RegionMode& x : s)
+        for (const RegionMode& y : l) closed.push_back(regionCoupling(1, x, small, y));
+    std::vector<std::vector<double>> got(4, std::vector<double>(closed.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t k = 0; k < closed.size(); ++k) {
+                const std::size_t i = t % 2 ? k : closed.size() - 1 - k;
+                got[t][i] = regionCouplingQuadrature(1, s[i / l.size()], small, l[i % l.size()]);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    ASSERT_GT(closed.size(), 400u);
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+        EXPECT_NEAR(got[0][i], closed[i], 1e-10) << i;
+        for (std::size_t t = 1; t < got.size(); ++t) EXPECT_EQ(got[t][i], got[0][i]) << i;
+    }
 }
 
 TEST(CoaxialModes, EachModeIsTheSumOfTheLargerRegionsModes) {
