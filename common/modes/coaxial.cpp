@@ -72,10 +72,6 @@ double normOf(int m, const RegionMode& md, const Region& r) {
     return kPi / 2 * (term(r.outer) - (r.disc() ? 0.0 : term(r.inner)));
 }
 
-}  // namespace
-
-namespace {
-
 // A root of f in [lo, hi], where f(lo) and f(hi) differ in sign, to the
 // relative width kRootWidth: Brent's method (inverse quadratic
 // interpolation, secant and bisection steps), some 8 evaluations where
