@@ -145,14 +145,15 @@ struct Cutoffs {
 };
 
 // The root bisection to the relative width kRootWidth finds in [lo, hi]
-// (where f(lo) and f(hi) differ in sign), to the bit, in under half the
+// (where f(lo) and f(hi) differ in sign), to the bit, in half the
 // evaluations: Brent's method finds it first; bisection then evaluates f
 // only at the midpoints within kSure of that (f has the sign of its
-// bracket's end on that side at the others).  Only where f's rounding
-// reaches further (annuli thinner than a thousandth of their radius) the
-// two may part, within the rounding: by up to 1.5e-11 of the root over
-// 240000 annuli of b / a from 1 + 1e-5 to 1e2.
-constexpr double kSure = 1e-12;
+// bracket's end on that side at the others).  kSure is wide enough for the
+// rounding of f in annuli of b / a down to 1 + 1e-5, where it decides the
+// sign over some 1e-11 of the root (at 1e-12 roots there moved by that,
+// and a fuzzed wall through such annuli, ill-conditioned, came out 4.9e-6
+// over its power).
+constexpr double kSure = 1e-9;
 
 template <class F>
 double bracketedRoot(F f, double lo, double hi, double flo, double fhi) {
