@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <mutex>
 #include <numbers>
@@ -72,63 +71,6 @@ double normOf(int m, const RegionMode& md, const Region& r) {
     return kPi / 2 * (term(r.outer) - (r.disc() ? 0.0 : term(r.inner)));
 }
 
-// A root of f in [lo, hi], where f(lo) and f(hi) differ in sign, to the
-// relative width kRootWidth: Brent's method (inverse quadratic
-// interpolation, secant and bisection steps), some 8 evaluations where
-// bisection takes 50.
-template <class F>
-double brentRoot(F f, double lo, double hi, double flo, double fhi) {
-    const double tol = kRootWidth * std::abs(hi);
-    double a = lo, b = hi, c = hi, fa = flo, fb = fhi, fc = fhi, d = b - a, e = d;
-    for (int iter = 0; iter < 200; ++iter) {
-        if ((fb > 0) == (fc > 0)) {
-            c = a;
-            fc = fa;
-            d = e = b - a;
-        }
-        if (std::abs(fc) < std::abs(fb)) {
-            a = b;
-            b = c;
-            c = a;
-            fa = fb;
-            fb = fc;
-            fc = fa;
-        }
-        const double tol1 = 2 * std::numeric_limits<double>::epsilon() * std::abs(b) + tol / 2;
-        const double xm = (c - b) / 2;
-        if (std::abs(xm) <= tol1 || fb == 0) return b;
-        if (std::abs(e) >= tol1 && std::abs(fa) > std::abs(fb)) {
-            const double s = fb / fa;
-            double p, q;
-            if (a == c) {
-                p = 2 * xm * s;
-                q = 1 - s;
-            } else {
-                const double qq = fa / fc, r = fb / fc;
-                p = s * (2 * xm * qq * (qq - r) - (b - a) * (r - 1));
-                q = (qq - 1) * (r - 1) * (s - 1);
-            }
-            if (p > 0) q = -q;
-            p = std::abs(p);
-            if (2 * p < std::min(3 * xm * q - std::abs(tol1 * q), std::abs(e * q))) {
-                e = d;
-                d = p / q;
-            } else {
-                d = xm;
-                e = d;
-            }
-        } else {
-            d = xm;
-            e = d;
-        }
-        a = b;
-        fa = fb;
-        b += std::abs(d) > tol1 ? d : std::copysign(tol1, xm);
-        fb = f(b);
-    }
-    return b;
-}
-
 // The values of both cross products at one wavenumber.
 struct Crosses {
     double te, tm;
@@ -144,23 +86,18 @@ struct Cutoffs {
     std::vector<double> te, tm;
 };
 
-// The root bisection to the relative width kRootWidth finds in [lo, hi]
-// (where f(lo) and f(hi) differ in sign), to the bit, in half the
-// evaluations: Brent's method finds it first; bisection then evaluates f
-// only at the midpoints within kSure of that (f has the sign of its
-// bracket's end on that side at the others).  kSure is wide enough for the
-// rounding of f in annuli of b / a down to 1 + 1e-5, where it decides the
-// sign over some 1e-11 of the root (at 1e-12 roots there moved by that,
-// and a fuzzed wall through such annuli, ill-conditioned, came out 4.9e-6
-// over its power).
-constexpr double kSure = 1e-9;
-
+// The root in [lo, hi] (where f(lo) and f(hi) differ in sign) by
+// bisection to the relative width kRootWidth.  (Led by Brent's method,
+// evaluating f only at the midpoints near its root, it took half the
+// evaluations, but where f's rounding decides its sign over more than the
+// width trusted, in annuli only 1e-5 of their radius wide or less, the
+// root moved in its last digits, and ill-conditioned fuzzed walls through
+// such annuli came out up to 4.9e-6 over their power: the root is
+// bisection's, to the bit.)
 template <class F>
-double bracketedRoot(F f, double lo, double hi, double flo, double fhi) {
-    const double near = brentRoot(f, lo, hi, flo, fhi), sure = kSure * std::abs(near);
+double bracketedRoot(F f, double lo, double hi, double flo) {
     while (hi - lo > kRootWidth * hi) {
-        const double mid = (lo + hi) / 2;
-        const double fm = mid < near - sure ? flo : mid > near + sure ? -flo : f(mid);
+        const double mid = (lo + hi) / 2, fm = f(mid);
         if (fm == 0) lo = hi = mid;
         if ((fm < 0) == (flo < 0)) {
             lo = mid;
@@ -200,10 +137,10 @@ Cutoffs cutoffs(int m, double a, double b, double pMax, bool firstTe) {
             const double q = std::min(p + stepAt(p), end);
             const Crosses g = crosses(m, a, b, q);
             if (f.te == 0) out.te.push_back(p);
-            if (f.te * g.te < 0) out.te.push_back(bracketedRoot(te, p, q, f.te, g.te));
+            if (f.te * g.te < 0) out.te.push_back(bracketedRoot(te, p, q, f.te));
             if (both) {
                 if (f.tm == 0) out.tm.push_back(p);
-                if (f.tm * g.tm < 0) out.tm.push_back(bracketedRoot(tm, p, q, f.tm, g.tm));
+                if (f.tm * g.tm < 0) out.tm.push_back(bracketedRoot(tm, p, q, f.tm));
             } else if (!out.te.empty()) {
                 break;
             }

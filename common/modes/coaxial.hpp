@@ -15,7 +15,7 @@
 //   J_m(pa) Y_m(pb) - J_m(pb) Y_m(pa) = 0.
 // The roots are bracketed by a scan whose step is a small part of the
 // spacing of the roots (pi / (b - a) far up, less below), both kinds at
-// once, and refined by bisection (sped up by Brent's method).
+// once, and refined by bisection.
 //
 // Coupling of a mode (p, Z) of the region [r1, r2] with a mode (q, W) of a
 // region containing it, over [r1, r2] (Green's theorem and Lommel's
