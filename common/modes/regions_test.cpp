@@ -123,10 +123,10 @@ std::vector<double> bisectedCutoffs(int m, bool te, double a, double b, double p
 
 TEST(CoaxialModes, CutoffsAreThoseOfThePlainScanAndBisection) {
     // The faster search (both kinds by one scan, nothing evaluated below
-    // m / b, bisection led by Brent's method) finds the same roots to the
-    // bit: b / a from 1 + 1e-5 (where rounding decides the last digits of
-    // the cross product over a width of 1e-11 round each root) to 1000,
-    // orders 0 to 2, a few roots to many.
+    // m / b, cylinder functions from fewer library calls) finds the same
+    // roots to the bit: b / a from 1 + 1e-5 (where rounding decides the sign
+    // of the cross product over some 1e-11 round each root) to 1000, orders
+    // 0 to 2, a few roots to many.
     int roots = 0;
     for (const double ratio : {1.00001, 1.0001, 1.001, 1.01, 1.2, 2.0, 4.0, 10.0, 100.0, 1000.0})
         for (const double pMax : {3.0, 40.0, 400.0})
