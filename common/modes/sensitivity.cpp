@@ -1,0 +1,283 @@
+#include "sensitivity.hpp"
+
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace horn::modes {
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+// Below this relative distance of t from the small mode's own zero the
+// slope is its limit there (the closed form divides by (x_s^2 - t^2)^2).
+constexpr double kSameWavenumber = 1e-6;
+
+double angular(int m) { return m == 0 ? 2 * kPi : kPi; }
+
+std::vector<cplx> phases(const GuideModes& g, double length) {
+    std::vector<cplx> e(g.size());
+    for (int i = 0; i < g.size(); ++i) e[i] = std::exp(cplx(0, 1) * g.beta[i] * length);
+    return e;
+}
+
+// A GSM with nothing in it: the plane at one end of a guide of n modes
+// (left: seen from the port, right: the matched aperture).
+Gsm plane(int n) {
+    Gsm s{Matrix(n, n), Matrix::identity(n), Matrix::identity(n), Matrix(n, n)};
+    return s;
+}
+
+// A uniform length of guide (phases e) before the GSM s.
+void prependUniform(Gsm& s, const std::vector<cplx>& e) {
+    const int n = s.left(), q = s.right();
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) s.s11(i, j) *= e[i] * e[j];
+    for (int j = 0; j < q; ++j)
+        for (int i = 0; i < n; ++i) s.s12(i, j) *= e[i];
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < q; ++i) s.s21(i, j) *= e[j];
+}
+
+// The step on the left of section i, from guide i - 1 to guide i.
+struct Step {
+    bool up = true;  // the small guide on the left
+    int small = 0;   // the sections on either side
+    int large = 0;
+    Matrix m;  // small x large
+};
+
+Step stepAt(const Cascade& c, const std::vector<GuideModes>& g, int i) {
+    Step s;
+    s.up = c.sections()[i - 1].radius <= c.sections()[i].radius;
+    s.small = s.up ? i - 1 : i;
+    s.large = s.up ? i : i - 1;
+    s.m = scaledCoupling(c.couplings()[i], g[s.small], g[s.large]);
+    return s;
+}
+
+Gsm stepGsm(const Step& s) {
+    Gsm up = stepFromCoupling(s.m);
+    if (s.up) return up;
+    Gsm g;
+    g.s11 = std::move(up.s22);
+    g.s12 = std::move(up.s21);
+    g.s21 = std::move(up.s12);
+    g.s22 = std::move(up.s11);
+    return g;
+}
+
+// The waves in one plane of a guide (a right-going, b left-going): column 0
+// for the exciting mode from the port, column 1 + q for aperture mode q
+// coming back from the aperture.
+struct Waves {
+    Matrix a, b;
+};
+
+// Where the partial cascade from the port (l) meets the one to the aperture
+// (r): (I - L22 R11) a = [L21 e_p | L22 R12], b = R11 a + [0 | R12].
+Waves meet(const Gsm& l, const Matrix& r11, const Matrix& r12, int port) {
+    const int n = r11.rows, q = r12.cols;
+    Matrix qm = Matrix::identity(n);
+    multiply(l.s22, r11, qm, -1.0, 1.0);
+    Waves w;
+    w.a = Matrix(n, 1 + q);
+    for (int i = 0; i < n; ++i) w.a(i, 0) = l.s21(i, port);
+    const Matrix lr = product(l.s22, r12);
+    std::copy(lr.v.begin(), lr.v.end(), w.a.v.begin() + n);
+    if (!solveInPlace(qm, w.a)) throw std::runtime_error("the cascade's interaction matrix is singular");
+    w.b = product(r11, w.a);
+    for (int j = 0; j < q; ++j)
+        for (int i = 0; i < n; ++i) w.b(i, 1 + j) += r12(i, j);
+    return w;
+}
+
+// d ln sqrt(Z) / d radius of each mode of guide g (Z = k / beta for TE,
+// beta / k for TM; beta^2 = k^2 - (x / a)^2).
+std::vector<double> rootImpedanceSlope(const GuideModes& g) {
+    std::vector<double> out(g.size());
+    for (int i = 0; i < g.size(); ++i) {
+        const double x = g.modes[i].x, a = g.radius;
+        const double b2 = (g.beta[i] * g.beta[i]).real();
+        const double lnBeta = x * x / (a * a * a) / b2;  // d ln beta / d a
+        out[i] = (g.modes[i].te ? -0.5 : 0.5) * lnBeta;
+    }
+    return out;
+}
+
+struct BesselPair {
+    double j, jPrime;
+};
+
+BesselPair bessel(int m, double x) {
+    if (m == 0) return {::j0(x), -::j1(x)};
+    if (m == 1) {
+        const double j1 = ::j1(x);
+        return {j1, ::j0(x) - j1 / x};
+    }
+    return {::jn(m, x), (::jn(m - 1, x) - ::jn(m + 1, x)) / 2};
+}
+
+// dM / d(small radius) and dM / d(large radius) of a step.
+void couplingDerivatives(int order, const Step& s, const std::vector<GuideModes>& g, Matrix& bySmall,
+                         Matrix& byLarge) {
+    const GuideModes &gs = g[s.small], &gl = g[s.large];
+    const int n1 = gs.size(), n2 = gl.size();
+    const double a = gs.radius, b = gl.radius;
+    const std::vector<double> zs = rootImpedanceSlope(gs), zl = rootImpedanceSlope(gl);
+    bySmall = Matrix(n1, n2);
+    byLarge = Matrix(n1, n2);
+    for (int k = 0; k < n2; ++k) {
+        const Mode& l = gl.modes[k];
+        const double t = l.x * a / b;
+        const BesselPair j = bessel(order, t);
+        const cplx over = 1.0 / gl.rootZ[k];
+        for (int i = 0; i < n1; ++i) {
+            const double slope = couplingSlope(order, gs.modes[i], l, t, j.j, j.jPrime);
+            const cplx scaled = times(gs.rootZ[i], slope * over);
+            const cplx mm = s.m(i, k);
+            bySmall(i, k) = zs[i] * mm + scaled * (l.x / b);
+            byLarge(i, k) = -scaled * (l.x * a / (b * b)) - mm * zl[k];
+        }
+    }
+}
+
+// Adds -(V_u^T dM I_v + V_v^T dM I_u) / 2 to the reflection's and each
+// aperture mode's derivative: vs, il the small side's voltages and the
+// large side's currents, column 0 the exciting wave v, the others u.
+void addStep(const Matrix& dm, const Matrix& vs, const Matrix& il, cplx& reflection,
+             std::vector<cplx>& forward) {
+    const int n1 = dm.rows, n2 = dm.cols, q = static_cast<int>(forward.size());
+    // dM I_v (n1) and dM^T V_v (n2).
+    std::vector<cplx> dmi(n1), dmtv(n2);
+    for (int k = 0; k < n2; ++k) {
+        cplx sum = 0;
+        for (int i = 0; i < n1; ++i) {
+            dmi[i] += dm(i, k) * il(k, 0);
+            sum += dm(i, k) * vs(i, 0);
+        }
+        dmtv[k] = sum;
+    }
+    cplx r = 0;
+    for (int i = 0; i < n1; ++i) r += vs(i, 0) * dmi[i];
+    reflection -= r;
+    for (int j = 0; j < q; ++j) {
+        cplx sum = 0;
+        for (int i = 0; i < n1; ++i) sum += vs(i, 1 + j) * dmi[i];
+        for (int k = 0; k < n2; ++k) sum += dmtv[k] * il(k, 1 + j);
+        forward[j] -= 0.5 * sum;
+    }
+}
+
+// A uniform section's part: d E_i (u_left,i v_right,i + u_right,i v_left,i)
+// with the waves arriving at its left end (a of `left`) and right end (b
+// of `right`).
+void addUniform(const std::vector<cplx>& de, const Waves& left, const Waves& right, cplx& reflection,
+                std::vector<cplx>& forward) {
+    const int n = static_cast<int>(de.size()), q = static_cast<int>(forward.size());
+    for (int i = 0; i < n; ++i) reflection += 2.0 * de[i] * left.a(i, 0) * right.b(i, 0);
+    for (int j = 0; j < q; ++j) {
+        cplx sum = 0;
+        for (int i = 0; i < n; ++i)
+            sum += de[i] * (left.a(i, 1 + j) * right.b(i, 0) + right.b(i, 1 + j) * left.a(i, 0));
+        forward[j] += sum;
+    }
+}
+
+}  // namespace
+
+double couplingSlope(int m, const Mode& s, const Mode& l, double t, double jt, double jtPrime) {
+    const double xs = s.x, e = s.edge;
+    const bool same = std::abs(t - xs) <= kSameWavenumber * xs;
+    double slope = 0;
+    if (s.te && l.te) {
+        // xs^2 e t J'(t) / (xs^2 - t^2); d/dt [t J'] = (m^2 / t - t) J.
+        const double d = xs * xs - t * t;
+        slope = same ? e * e * m * m / (2 * xs)
+                     : xs * xs * e * ((m * m / t - t) * jt * d + 2 * t * t * jtPrime) / (d * d);
+    } else if (!s.te && !l.te) {
+        // xs e t^2 J(t) / (t^2 - xs^2)
+        const double d = t * t - xs * xs;
+        slope = same ? xs * e * e / 2 : xs * e * (-2 * t * xs * xs * jt + t * t * jtPrime * d) / (d * d);
+    } else if (s.te && !l.te) {
+        slope = m * e * jtPrime;  // m e J(t)
+    }
+    return angular(m) * slope / std::sqrt(s.norm * l.norm);
+}
+
+Sensitivities sensitivities(const Cascade& c, double k, Excitation excitation) {
+    Sensitivities out;
+    out.response = c.solve(k, excitation);
+    const std::vector<Section>& sections = c.sections();
+    const int count = static_cast<int>(sections.size());
+    for (int i = 1; i < count; ++i)
+        if (c.couplings()[i].empty())
+            throw std::invalid_argument("two neighbouring sections have the same radius");
+    std::vector<GuideModes> g;
+    std::vector<std::vector<cplx>> e;
+    for (int i = 0; i < count; ++i) {
+        g.push_back(guideModes(sections[i].radius, c.modes()[i], k));
+        e.push_back(phases(g[i], sections[i].length));
+    }
+    const int port = out.response.portIndex, q = g.back().size();
+    std::vector<Step> steps(count);
+    for (int i = 1; i < count; ++i) steps[i] = stepAt(c, g, i);
+
+    // From the aperture back: the reflection and transmission of everything
+    // to the right of each section's right end and of its left end.
+    std::vector<Matrix> r11Right(count), r12Right(count), r11Left(count), r12Left(count);
+    Gsm r = plane(q);
+    for (int i = count; i-- > 0;) {
+        r11Right[i] = r.s11;
+        r12Right[i] = r.s12;
+        prependUniform(r, e[i]);
+        r11Left[i] = r.s11;
+        r12Left[i] = r.s12;
+        if (i > 0) r = star(stepGsm(steps[i]), r);
+    }
+
+    out.reflectedByRadius.assign(count, 0);
+    out.reflectedByLength.assign(count, 0);
+    out.forwardByRadius.assign(count, std::vector<cplx>(q));
+    out.forwardByLength.assign(count, std::vector<cplx>(q));
+    // From the port on: the waves at each end of each section, and each
+    // element's part.
+    Gsm l = plane(g.front().size());
+    Waves before;  // at the right end of the section before
+    for (int i = 0; i < count; ++i) {
+        if (i > 0) l = star(l, stepGsm(steps[i]));
+        const Waves left = meet(l, r11Left[i], r12Left[i], port);
+        propagate(l, g[i], sections[i].length);
+        const Waves right = meet(l, r11Right[i], r12Right[i], port);
+        // The section's own length and radius.
+        std::vector<cplx> byLength(g[i].size()), byRadius(g[i].size());
+        for (int j = 0; j < g[i].size(); ++j) {
+            const cplx beta = g[i].beta[j];
+            const double x = g[i].modes[j].x, a = g[i].radius;
+            byLength[j] = cplx(0, 1) * beta * e[i][j];
+            byRadius[j] = cplx(0, 1) * sections[i].length * (x * x / (a * a * a)) / beta * e[i][j];
+        }
+        addUniform(byLength, left, right, out.reflectedByLength[i], out.forwardByLength[i]);
+        addUniform(byRadius, left, right, out.reflectedByRadius[i], out.forwardByRadius[i]);
+        // The step on its left: both radii.
+        if (i > 0) {
+            const Step& s = steps[i];
+            const Waves& small = s.up ? before : left;
+            const Waves& large = s.up ? left : before;
+            // Voltages on the small side; currents leaving on the large side.
+            Matrix vs = small.a, il = large.a;
+            for (std::size_t j = 0; j < vs.v.size(); ++j) vs.v[j] += small.b.v[j];
+            const double sign = s.up ? 1 : -1;
+            for (std::size_t j = 0; j < il.v.size(); ++j) il.v[j] = sign * (large.a.v[j] - large.b.v[j]);
+            Matrix bySmall, byLarge;
+            couplingDerivatives(c.order(), s, g, bySmall, byLarge);
+            addStep(bySmall, vs, il, out.reflectedByRadius[s.small], out.forwardByRadius[s.small]);
+            addStep(byLarge, vs, il, out.reflectedByRadius[s.large], out.forwardByRadius[s.large]);
+        }
+        before = right;
+    }
+    return out;
+}
+
+}  // namespace horn::modes
