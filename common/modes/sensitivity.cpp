@@ -10,10 +10,6 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// Below this relative distance of t from the small mode's own zero the
-// slope is its limit there (the closed form divides by (x_s^2 - t^2)^2).
-constexpr double kSameWavenumber = 1e-6;
-
 double angular(int m) { return m == 0 ? 2 * kPi : kPi; }
 
 std::vector<cplx> phases(const GuideModes& g, double length) {
@@ -189,17 +185,20 @@ void addUniform(const std::vector<cplx>& de, const Waves& left, const Waves& rig
 
 double couplingSlope(int m, const Mode& s, const Mode& l, double t, double jt, double jtPrime) {
     const double xs = s.x, e = s.edge;
+    // Within kSameWavenumber of the small mode's own zero the integral is a
+    // polynomial in t (waveguide.hpp): its slope.
     const bool same = std::abs(t - xs) <= kSameWavenumber * xs;
     double slope = 0;
     if (s.te && l.te) {
         // xs^2 e t J'(t) / (xs^2 - t^2); d/dt [t J'] = (m^2 / t - t) J.
         const double d = xs * xs - t * t;
-        slope = same ? e * e * m * m / (2 * xs)
+        slope = same ? nearCoupling(m, s, t).slope
                      : xs * xs * e * ((m * m / t - t) * jt * d + 2 * t * t * jtPrime) / (d * d);
     } else if (!s.te && !l.te) {
         // xs e t^2 J(t) / (t^2 - xs^2)
         const double d = t * t - xs * xs;
-        slope = same ? xs * e * e / 2 : xs * e * (-2 * t * xs * xs * jt + t * t * jtPrime * d) / (d * d);
+        slope = same ? nearCoupling(m, s, t).slope
+                     : xs * e * (-2 * t * xs * xs * jt + t * t * jtPrime * d) / (d * d);
     } else if (s.te && !l.te) {
         slope = m * e * jtPrime;  // m e J(t)
     }

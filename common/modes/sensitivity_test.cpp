@@ -151,5 +151,23 @@ TEST(Sensitivity, CouplingSlopeMeetsItsLimitWhereTheWavenumbersMeet) {
     }
 }
 
+// Two guides whose radii nearly meet (a slot bottom the writers' six
+// digits leave a few 1e-8 off flat): the coupling integrals change
+// linearly with the larger radius, without the closed forms' loss of
+// digits (which made the corrugated example's return loss jump by 1e-3 dB
+// for moves of 1e-6 mm), and continuously where the closed forms take over.
+TEST(Coupling, IsSmoothWhereTwoRadiiNearlyMeet) {
+    ModeTable table(1);
+    const double a = 28.7;
+    for (const Mode& md : table.first(6)) {
+        auto at = [&](double rho) { return coupling(1, md, a, md, a * (1 + rho)); };
+        const double x0 = at(0), x10 = at(1e-8);
+        for (int k = 1; k < 10; ++k)
+            EXPECT_NEAR(at(k * 1e-9), x0 + (x10 - x0) * k / 10, 1e-14) << md.te << md.n << " " << k;
+        const double edge = kSameWavenumber / (1 - kSameWavenumber);
+        EXPECT_NEAR(at(edge * (1 - 1e-9)), at(edge * (1 + 1e-9)), 1e-10) << md.te << md.n;
+    }
+}
+
 }  // namespace
 }  // namespace horn::modes

@@ -1,0 +1,142 @@
+// The objective's gradient against central differences of the objective
+// itself (whole analyses), on the examples' Potter, corrugated and smooth
+// horns.
+#include "gradient.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "design_tools.hpp"
+#include "example_runs.hpp"
+#include "horn_reader.hpp"
+#include "horn_setup.hpp"
+#include "modes_analysis.hpp"
+#include "modes_method.hpp"
+#include "test_files.hpp"
+
+namespace horn::opt {
+namespace {
+
+struct Problem {
+    HornModel design;
+    std::vector<Variable> variables;
+    Goals goals;
+    GradientProblem p;
+};
+
+Problem problemOf(const testing::ScratchDir& dir, const std::string& file, const VariableSettings& s,
+                  const std::string& goals) {
+    Problem q;
+    q.design = readHornFiles(dir, file, HornUse::Analysis);
+    q.variables = hornVariables(q.design, s, file);
+    q.goals = readGoals(goals, "g.goals");
+    return q;
+}
+
+GradientProblem wired(Problem& q, const testing::ScratchDir& dir, const std::string& file) {
+    GradientProblem p;
+    p.design = &q.design;
+    p.variables = &q.variables;
+    p.goals = &q.goals;
+    p.file = file;
+    p.folder = dir;
+    p.threads = 2;
+    p.modes = 20;
+    return p;
+}
+
+// The modes of every section of the candidate's cascade, all told: a step
+// of a variable that changes it crosses a jump of the method (a mode's
+// cut-off passing the widest section's last), not a slope.
+std::size_t modeCount(const GradientProblem& p, const std::vector<double>& x) {
+    sim::HornSetup s = sim::hornSetup(candidateHorn(*p.design, *p.variables, x), p.file, p.folder);
+    s.frequenciesGHz = p.goals->band.frequencies();
+    const sim::ModesStaircase st = sim::modesStaircase(s, sim::ModesOptions{p.modes, 0, 1});
+    modes::ModeTable table(1);
+    std::size_t all = 0;
+    const modes::Cascade cascade(table, st.sections, st.modes);
+    for (const std::vector<modes::Mode>& m : cascade.modes()) all += m.size();
+    return all;
+}
+
+// The largest difference of the gradient from central differences of the
+// objective (step h of each variable's range, a tenth of it again while
+// the step moves a mode count), against the gradient's largest component.
+double worstDifference(const GradientProblem& p, const std::vector<double>& x, const GradientEvaluation& g,
+                       double h) {
+    const Analysis analysis = modesAnalysis(p.file, p.folder, p.threads, p.modes);
+    const std::size_t modes = modeCount(p, x);
+    double size = 0, worst = 0;
+    for (double d : g.gradient) size = std::max(size, std::abs(d));
+    for (std::size_t j = 0; j < x.size(); ++j) {
+        const Variable& v = (*p.variables)[j];
+        std::vector<double> up, down;
+        double step = h * (v.high - v.low) * 10;
+        for (int tries = 0; tries < 4; ++tries) {
+            step /= 10;
+            up = down = x;
+            up[j] += step;
+            down[j] -= step;
+            if (modeCount(p, up) == modes && modeCount(p, down) == modes) break;
+        }
+        const double numeric =
+            (evaluate(*p.design, *p.variables, up, *p.goals, analysis, p.limits).objective -
+             evaluate(*p.design, *p.variables, down, *p.goals, analysis, p.limits).objective) /
+            (2 * step);
+        worst = std::max(worst, std::abs(numeric - g.gradient[j]) / size);
+    }
+    return worst;
+}
+
+std::vector<double> designValues(const std::vector<Variable>& v) {
+    std::vector<double> x;
+    for (const Variable& e : v) x.push_back(e.value);
+    return x;
+}
+
+TEST(Gradient, IsTheCentralDifferenceOfTheObjective) {
+    testing::ScratchDir dir("flareopt-gradient");
+    for (const char* c : {"stepflare-gain", "coneflare-gain", "ringflare-grasp"})
+        ASSERT_EQ(testing::replayExample(HORN_SOURCE_DIR, c, dir).status, 0) << c;
+    // Every goal short at some frequency, so that each enters.
+    const std::string goals =
+        "band 9.5 10.5 3\nreturn_loss >= 40\ncross_polar <= -45\nbeam_equality 0.01\ndirectivity >= 30\n"
+        "edge_taper -12 at 20 +- 1\n";
+    VariableSettings potter, corrugated, smooth;
+    corrugated.depthPoints = 6;
+    corrugated.converterSlots = 2;
+    corrugated.highestGHz = 10.5;
+    smooth.profilePoints = 4;
+    struct Case {
+        const char* file;
+        VariableSettings settings;
+    };
+    const char* sweep = std::getenv("HORN_GRADIENT_SWEEP");
+    for (const Case& c : {Case{"potter-gain.tor", potter}, Case{"ring-grasp.tor", corrugated},
+                          Case{"cone-gain.tor", smooth}}) {
+        Problem q = problemOf(dir, c.file, c.settings, goals);
+        const GradientProblem p = wired(q, dir, c.file);
+        // A point inside the bounds, off the design.
+        std::vector<double> x = designValues(q.variables);
+        for (std::size_t j = 0; j < x.size(); ++j) x[j] += 0.02 * (q.variables[j].high - q.variables[j].low);
+        const GradientEvaluation g = gradientEvaluation(p, x);
+        ASSERT_TRUE(g.evaluation.buildable) << c.file << g.evaluation.fault;
+        EXPECT_EQ(g.extraAnalyses, 0) << c.file;
+        // The objective is the search's own.
+        const Evaluation e =
+            evaluate(q.design, q.variables, x, q.goals, modesAnalysis(p.file, p.folder, 2, 20), p.limits);
+        EXPECT_NEAR(g.evaluation.objective, e.objective, 1e-12 * e.objective) << c.file;
+        // The step: the sweep (HORN_GRADIENT_SWEEP=1 prints it) agrees to
+        // 6e-8 (Potter), 7e-9 (corrugated), 8e-8 (smooth) at 1e-5 of each
+        // range, the differences' own error growing both ways.
+        if (sweep)
+            for (double h = 1e-2; h > 1e-8; h /= 10)
+                std::printf("%s h %g: %.3g\n", c.file, h, worstDifference(p, x, g, h));
+        EXPECT_LT(worstDifference(p, x, g, 1e-5), 1e-6) << c.file;
+    }
+}
+
+}  // namespace
+}  // namespace horn::opt
