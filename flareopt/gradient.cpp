@@ -1,6 +1,9 @@
 #include "gradient.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <exception>
+#include <nlopt.hpp>
 #include <numbers>
 #include <optional>
 
@@ -216,6 +219,147 @@ GradientEvaluation gradientEvaluation(const GradientProblem& p, const std::vecto
     });
     for (int a : analysed) out.extraAnalyses += a;
     return out;
+}
+
+}  // namespace horn::opt
+
+namespace horn::opt {
+
+namespace {
+
+struct MethodName {
+    GradientMethod method;
+    const char* name;
+    nlopt::algorithm algorithm;
+};
+
+constexpr MethodName kMethods[] = {{GradientMethod::Mma, "mma", nlopt::LD_MMA},
+                                   {GradientMethod::Ccsaq, "ccsaq", nlopt::LD_CCSAQ},
+                                   {GradientMethod::Slsqp, "slsqp", nlopt::LD_SLSQP},
+                                   {GradientMethod::Lbfgs, "lbfgs", nlopt::LD_LBFGS}};
+
+// The best point has moved since it was a start when it lies this far
+// from it (in the unit scale, in some variable).
+constexpr double kMovedStart = 1e-3;
+
+struct GradientContext {
+    const std::vector<Variable>* variables;
+    const std::function<GradientEvaluation(const std::vector<double>&)>* f;
+    const SearchSettings* settings;
+    const std::function<void(const Evaluation&)>* each;
+    GradientSearchResult* result;
+    // The last evaluation, which a restart from the point it was made at
+    // takes again without an analysis.
+    std::vector<double> lastU;
+    GradientEvaluation last;
+    std::exception_ptr failure;
+};
+
+std::vector<double> xOf(const std::vector<Variable>& v, const std::vector<double>& u) {
+    std::vector<double> x(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i)
+        x[i] = v[i].low + std::clamp(u[i], 0.0, 1.0) * (v[i].high - v[i].low);
+    return x;
+}
+
+double gradientObjective(unsigned n, const double* u, double* grad, void* data) {
+    GradientContext& c = *static_cast<GradientContext*>(data);
+    SearchResult& r = c.result->search;
+    const std::vector<double> uv(u, u + n);
+    if (uv != c.lastU) {
+        if (c.settings->stop && c.settings->stop->load()) throw nlopt::forced_stop();
+        if (static_cast<int>(r.history.size()) >= c.settings->evaluations) throw nlopt::forced_stop();
+        try {
+            c.last = (*c.f)(xOf(*c.variables, uv));
+        } catch (...) {
+            c.failure = std::current_exception();
+            throw nlopt::forced_stop();
+        }
+        c.lastU = uv;
+        c.result->extraAnalyses += c.last.extraAnalyses;
+        const Evaluation& e = c.last.evaluation;
+        r.history.push_back(e);
+        if (e.buildable && (!r.best.buildable || e.objective < r.best.objective)) r.best = e;
+        if (*c.each) (*c.each)(e);
+    }
+    if (grad)
+        for (unsigned i = 0; i < n; ++i) {
+            const Variable& v = (*c.variables)[i];
+            grad[i] = c.last.evaluation.buildable ? c.last.gradient[i] * (v.high - v.low) : 0;
+        }
+    return c.last.evaluation.objective;
+}
+
+}  // namespace
+
+const char* gradientMethodName(GradientMethod method) {
+    for (const MethodName& m : kMethods)
+        if (m.method == method) return m.name;
+    return "";
+}
+
+std::optional<GradientMethod> gradientMethodNamed(const std::string& name) {
+    for (const MethodName& m : kMethods)
+        if (name == m.name) return m.method;
+    return std::nullopt;
+}
+
+GradientSearchResult gradientSearch(const std::vector<Variable>& variables,
+                                    const std::function<GradientEvaluation(const std::vector<double>&)>& f,
+                                    const SearchSettings& settings, GradientMethod method,
+                                    const std::function<void(const Evaluation&)>& each) {
+    GradientSearchResult result;
+    SearchResult& r = result.search;
+    const unsigned n = static_cast<unsigned>(variables.size());
+    std::vector<double> start(n);
+    for (unsigned i = 0; i < n; ++i) {
+        const double span = variables[i].high - variables[i].low;
+        start[i] = span > 0 ? std::clamp((variables[i].value - variables[i].low) / span, 0.0, 1.0) : 0;
+    }
+    GradientContext c{&variables, &f, &settings, &each, &result, {}, {}, nullptr};
+    // The design first: the result is never worse than it.
+    r.best.buildable = false;
+    gradientObjective(n, start.data(), nullptr, &c);
+    if (c.failure) std::rethrow_exception(c.failure);
+    r.best = r.history.front();
+    if (n == 0 || !r.best.buildable || r.best.meets()) return result;
+    nlopt::algorithm algorithm = nlopt::LD_MMA;
+    for (const MethodName& m : kMethods)
+        if (m.method == method) algorithm = m.algorithm;
+    std::vector<double> from = start;
+    for (int run = 0; run <= settings.restarts; ++run) {
+        nlopt::opt o(algorithm, n);
+        o.set_lower_bounds(std::vector<double>(n, 0.0));
+        o.set_upper_bounds(std::vector<double>(n, 1.0));
+        o.set_min_objective(gradientObjective, &c);
+        o.set_xtol_rel(1e-4);
+        o.set_ftol_rel(1e-6);
+        o.set_stopval(0);
+        o.set_maxeval(std::max(1, settings.evaluations - static_cast<int>(r.history.size()) + 1));
+        std::vector<double> u = from;
+        double value = 0;
+        try {
+            o.optimize(u, value);
+        } catch (const nlopt::forced_stop&) {
+        } catch (const nlopt::roundoff_limited&) {
+        } catch (const std::invalid_argument& e) {
+            throw RunError(std::string("the search could not start: ") + e.what());
+        }
+        if (c.failure) std::rethrow_exception(c.failure);
+        if (settings.stop && settings.stop->load()) r.stopped = true;
+        if (r.stopped || r.best.meets() || static_cast<int>(r.history.size()) >= settings.evaluations) break;
+        // Again from the best point, while it moves.
+        std::vector<double> best(n);
+        double moved = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            const double span = variables[i].high - variables[i].low;
+            best[i] = span > 0 ? std::clamp((r.best.x[i] - variables[i].low) / span, 0.0, 1.0) : 0;
+            moved = std::max(moved, std::abs(best[i] - from[i]));
+        }
+        if (moved <= kMovedStart) break;
+        from = best;
+    }
+    return result;
 }
 
 }  // namespace horn::opt

@@ -23,12 +23,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "goals.hpp"
 #include "horn_variables.hpp"
 #include "objective.hpp"
+#include "optimiser.hpp"
 
 namespace horn::opt {
 
@@ -54,5 +56,27 @@ struct GradientProblem {
 };
 
 GradientEvaluation gradientEvaluation(const GradientProblem& problem, const std::vector<double>& x);
+
+// The gradient methods of NLopt a search may take (--gradient).
+enum class GradientMethod { Mma, Ccsaq, Slsqp, Lbfgs };
+// Its name on the command line ("mma", "ccsaq", "slsqp", "lbfgs"), and the
+// method of a name (none for another).
+const char* gradientMethodName(GradientMethod method);
+std::optional<GradientMethod> gradientMethodNamed(const std::string& name);
+
+struct GradientSearchResult {
+    SearchResult search;    // every evaluation (one analysis with its derivatives each)
+    int extraAnalyses = 0;  // the whole analyses of differences beside them
+};
+
+// The search by a gradient method over the variables scaled to [0, 1]
+// within their bounds, from the design; when it ends before the
+// evaluations are spent, again from the best point (fresh approximations)
+// up to `restarts` times while that point moves.  The same start gives
+// the same search (no random numbers).
+GradientSearchResult gradientSearch(const std::vector<Variable>& variables,
+                                    const std::function<GradientEvaluation(const std::vector<double>&)>& f,
+                                    const SearchSettings& settings, GradientMethod method,
+                                    const std::function<void(const Evaluation&)>& each = {});
 
 }  // namespace horn::opt

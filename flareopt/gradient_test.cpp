@@ -5,16 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "design_tools.hpp"
 #include "example_runs.hpp"
+#include "flareopt.hpp"
 #include "horn_reader.hpp"
 #include "horn_setup.hpp"
 #include "modes_analysis.hpp"
 #include "modes_method.hpp"
 #include "test_files.hpp"
+#include "whole_run.hpp"
 
 namespace horn::opt {
 namespace {
@@ -135,6 +138,96 @@ TEST(Gradient, IsTheCentralDifferenceOfTheObjective) {
             for (double h = 1e-2; h > 1e-8; h /= 10)
                 std::printf("%s h %g: %.3g\n", c.file, h, worstDifference(p, x, g, h));
         EXPECT_LT(worstDifference(p, x, g, 1e-5), 1e-6) << c.file;
+    }
+}
+
+// A smooth bowl whose least value 0.01 lies at (0.3, -0.2, 0.7), with its
+// gradient; b is bounded at -0.1, c at 0.5.
+GradientEvaluation bowl(const std::vector<double>& x) {
+    GradientEvaluation g;
+    g.evaluation.x = x;
+    const double d[] = {x[0] - 0.3, x[1] + 0.2, x[2] - 0.7};
+    g.evaluation.objective = d[0] * d[0] + 4 * d[1] * d[1] + d[2] * d[2] + 0.01;
+    g.gradient = {2 * d[0], 8 * d[1], 2 * d[2]};
+    return g;
+}
+
+Variable box(const char* name, double value, double low, double high) {
+    Variable v;
+    v.name = name;
+    v.value = value;
+    v.low = low;
+    v.high = high;
+    return v;
+}
+
+TEST(GradientSearch, EveryMethodFindsTheBoundedLeastValueAndRepeats) {
+    const std::vector<Variable> v = {box("a", 0, -1, 1), box("b", 0.5, -0.1, 1), box("c", 0, -1, 0.5)};
+    SearchSettings s;
+    s.evaluations = 200;
+    for (const GradientMethod m :
+         {GradientMethod::Mma, GradientMethod::Ccsaq, GradientMethod::Slsqp, GradientMethod::Lbfgs}) {
+        const GradientSearchResult r1 = gradientSearch(v, bowl, s, m), r2 = gradientSearch(v, bowl, s, m);
+        ASSERT_EQ(r1.search.history.size(), r2.search.history.size()) << gradientMethodName(m);
+        for (std::size_t i = 0; i < r1.search.history.size(); ++i) {
+            EXPECT_EQ(r1.search.history[i].x, r2.search.history[i].x) << i;
+            for (std::size_t k = 0; k < v.size(); ++k) {
+                EXPECT_GE(r1.search.history[i].x[k], v[k].low);
+                EXPECT_LE(r1.search.history[i].x[k], v[k].high);
+            }
+        }
+        EXPECT_LE(static_cast<int>(r1.search.history.size()), s.evaluations);
+        EXPECT_NEAR(r1.search.best.x[0], 0.3, 1e-3) << gradientMethodName(m);
+        EXPECT_NEAR(r1.search.best.x[1], -0.1, 1e-3) << gradientMethodName(m);
+        EXPECT_NEAR(r1.search.best.x[2], 0.5, 1e-3) << gradientMethodName(m);
+        EXPECT_EQ(gradientMethodNamed(gradientMethodName(m)), m);
+    }
+    // The budget holds.
+    s.evaluations = 3;
+    EXPECT_EQ(gradientSearch(v, bowl, s, GradientMethod::Mma).search.history.size(), 3u);
+}
+
+struct OptRun {
+    testing::ScratchDir dir{"flareopt-gradient-run"};
+    OptRun() { EXPECT_EQ(testing::replayExample(HORN_SOURCE_DIR, "stepflare-gain", dir).status, 0); }
+    testing::RunResult run(const std::vector<std::string>& args, const std::string& goals) {
+        testing::writeFile(dir / "g.goals", goals);
+        return testing::runInProcess(
+            kFlareopt, [&](Io& io) { flareoptFlow(io, {}); }, "", args, dir);
+    }
+};
+
+TEST(GradientRun, ThePotterExampleImprovesByMma) {
+    OptRun r;
+    const testing::RunResult out = r.run({"potter-gain.tor", "--goals", "g.goals", "--gradient", "mma",
+                                          "--evaluations", "8", "--modes", "20", "-o", "opt"},
+                                         "band 9.5 10.5 3\nbeam_equality 0.02\ncross_polar <= -30\n");
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_NE(out.out.find(" evaluations with derivatives (mma), objective "), std::string::npos) << out.out;
+    const std::string history = testing::readFile(r.dir / "opt-history.csv");
+    const long lines = std::count(history.begin(), history.end(), '\n');
+    EXPECT_GE(lines, 3);
+    EXPECT_LE(lines, 9);  // the header and at most 8 evaluations
+    // The objective fell: "objective D -> B".
+    const std::size_t at = out.out.find("objective ", out.out.find("with derivatives"));
+    double before = 0, after = 0;
+    ASSERT_EQ(std::sscanf(out.out.c_str() + at, "objective %lf -> %lf", &before, &after), 2) << out.out;
+    EXPECT_LT(after, before);
+    EXPECT_TRUE(std::filesystem::exists(r.dir / "opt.tor"));
+}
+
+TEST(GradientRun, AnUnknownMethodOrARobustSearchIsRefused) {
+    OptRun r;
+    for (const auto& [args, report] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"potter-gain.tor", "--goals", "g.goals", "--gradient", "newton"},
+              "flareopt: option --gradient needs mma, ccsaq, slsqp or lbfgs, not \"newton\""},
+             {{"potter-gain.tor", "--goals", "g.goals", "--gradient", "mma", "--tolerance", "width 1",
+               "--robust"},
+              "flareopt: --gradient does not take --robust"}}) {
+        const testing::RunResult out = r.run(args, "band 10 11 3\nreturn_loss >= 20\n");
+        EXPECT_EQ(out.status, 1) << report;
+        EXPECT_EQ(out.err.rfind(report, 0), 0u) << out.err;
+        EXPECT_FALSE(std::filesystem::exists(r.dir / "potter-gain-opt.tor"));
     }
 }
 

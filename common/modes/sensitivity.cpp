@@ -89,6 +89,20 @@ Waves meet(const Gsm& l, const Matrix& r11, const Matrix& r12, int port) {
     return w;
 }
 
+// The waves at a section's right end from those at its left end: the
+// right-going ones carried along (a E), the left-going ones from what lies
+// to the right (b = R11 a + [0 | R12]): the way that does not divide by E.
+Waves along(const Waves& left, const std::vector<cplx>& e, const Matrix& r11, const Matrix& r12) {
+    Waves w;
+    w.a = left.a;
+    for (int j = 0; j < w.a.cols; ++j)
+        for (int i = 0; i < w.a.rows; ++i) w.a(i, j) *= e[i];
+    w.b = product(r11, w.a);
+    for (int j = 0; j < r12.cols; ++j)
+        for (int i = 0; i < w.b.rows; ++i) w.b(i, 1 + j) += r12(i, j);
+    return w;
+}
+
 // d ln sqrt(Z) / d radius of each mode of guide g (Z = k / beta for TE,
 // beta / k for TM; beta^2 = k^2 - (x / a)^2).
 std::vector<double> rootImpedanceSlope(const GuideModes& g) {
@@ -221,7 +235,11 @@ Sensitivities sensitivities(const Cascade& c, double k, Excitation excitation) {
     }
     const int port = out.response.portIndex, q = g.back().size();
     std::vector<Step> steps(count);
-    for (int i = 1; i < count; ++i) steps[i] = stepAt(c, g, i);
+    std::vector<Gsm> stepGsms(count);
+    for (int i = 1; i < count; ++i) {
+        steps[i] = stepAt(c, g, i);
+        stepGsms[i] = stepGsm(steps[i]);
+    }
 
     // From the aperture back: the reflection and transmission of everything
     // to the right of each section's right end and of its left end.
@@ -233,7 +251,7 @@ Sensitivities sensitivities(const Cascade& c, double k, Excitation excitation) {
         prependUniform(r, e[i]);
         r11Left[i] = r.s11;
         r12Left[i] = r.s12;
-        if (i > 0) r = star(stepGsm(steps[i]), r);
+        if (i > 0) r = star(stepGsms[i], r);
     }
 
     out.reflectedByRadius.assign(count, 0);
@@ -245,10 +263,10 @@ Sensitivities sensitivities(const Cascade& c, double k, Excitation excitation) {
     Gsm l = plane(g.front().size());
     Waves before;  // at the right end of the section before
     for (int i = 0; i < count; ++i) {
-        if (i > 0) l = star(l, stepGsm(steps[i]));
+        if (i > 0) l = star(l, stepGsms[i]);
         const Waves left = meet(l, r11Left[i], r12Left[i], port);
-        propagate(l, g[i], sections[i].length);
-        const Waves right = meet(l, r11Right[i], r12Right[i], port);
+        const Waves right = along(left, e[i], r11Right[i], r12Right[i]);
+        if (i + 1 < count) propagate(l, g[i], sections[i].length);
         // The section's own length and radius.
         std::vector<cplx> byLength(g[i].size()), byRadius(g[i].size());
         for (int j = 0; j < g[i].size(); ++j) {

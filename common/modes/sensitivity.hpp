@@ -7,11 +7,12 @@
 // mode comes from the port, and u those arriving when the aperture mode q
 // comes back from the aperture, the change of the forward amplitude q is
 // u^T dE v (dE the element's change); for the reflection u is v itself.
-// The waves at both ends of every section come from the partial cascades
-// from the port (left) and from the aperture (right) meeting there: one LU
-// of the section's size for the exciting mode and every aperture mode at
-// once, so that the derivative with respect to one step or section costs
-// one combination, not a new cascade.
+// The waves at the left end of every section come from the partial
+// cascades from the port (left) and from the aperture (right) meeting
+// there: one LU of the section's size for the exciting mode and every
+// aperture mode at once, so that the derivative with respect to one step or
+// section costs one combination, not a new cascade; those at its right end
+// follow by one product.
 //   Uniform section: dE = diag(i beta L' + i L beta') exp(i beta L), with
 //   beta' = x^2 / (a^3 beta) the change of the propagation constant with
 //   the radius.
