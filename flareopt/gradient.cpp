@@ -255,13 +255,6 @@ struct GradientContext {
     std::exception_ptr failure;
 };
 
-std::vector<double> xOf(const std::vector<Variable>& v, const std::vector<double>& u) {
-    std::vector<double> x(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-        x[i] = v[i].low + std::clamp(u[i], 0.0, 1.0) * (v[i].high - v[i].low);
-    return x;
-}
-
 double gradientObjective(unsigned n, const double* u, double* grad, void* data) {
     GradientContext& c = *static_cast<GradientContext*>(data);
     SearchResult& r = c.result->search;
@@ -270,7 +263,7 @@ double gradientObjective(unsigned n, const double* u, double* grad, void* data) 
         if (c.settings->stop && c.settings->stop->load()) throw nlopt::forced_stop();
         if (static_cast<int>(r.history.size()) >= c.settings->evaluations) throw nlopt::forced_stop();
         try {
-            c.last = (*c.f)(xOf(*c.variables, uv));
+            c.last = (*c.f)(fromUnit(*c.variables, uv));
         } catch (...) {
             c.failure = std::current_exception();
             throw nlopt::forced_stop();
@@ -311,11 +304,9 @@ GradientSearchResult gradientSearch(const std::vector<Variable>& variables,
     GradientSearchResult result;
     SearchResult& r = result.search;
     const unsigned n = static_cast<unsigned>(variables.size());
-    std::vector<double> start(n);
-    for (unsigned i = 0; i < n; ++i) {
-        const double span = variables[i].high - variables[i].low;
-        start[i] = span > 0 ? std::clamp((variables[i].value - variables[i].low) / span, 0.0, 1.0) : 0;
-    }
+    std::vector<double> designX(n);
+    for (unsigned i = 0; i < n; ++i) designX[i] = variables[i].value;
+    const std::vector<double> start = toUnit(variables, designX);
     GradientContext c{&variables, &f, &settings, &each, &result, {}, {}, nullptr};
     // The design first: the result is never worse than it.
     r.best.buildable = false;
@@ -349,13 +340,9 @@ GradientSearchResult gradientSearch(const std::vector<Variable>& variables,
         if (settings.stop && settings.stop->load()) r.stopped = true;
         if (r.stopped || r.best.meets() || static_cast<int>(r.history.size()) >= settings.evaluations) break;
         // Again from the best point, while it moves.
-        std::vector<double> best(n);
+        const std::vector<double> best = toUnit(variables, r.best.x);
         double moved = 0;
-        for (unsigned i = 0; i < n; ++i) {
-            const double span = variables[i].high - variables[i].low;
-            best[i] = span > 0 ? std::clamp((r.best.x[i] - variables[i].low) / span, 0.0, 1.0) : 0;
-            moved = std::max(moved, std::abs(best[i] - from[i]));
-        }
+        for (unsigned i = 0; i < n; ++i) moved = std::max(moved, std::abs(best[i] - from[i]));
         if (moved <= kMovedStart) break;
         from = best;
     }

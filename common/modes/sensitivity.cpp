@@ -53,17 +53,6 @@ Step stepAt(const Cascade& c, const std::vector<GuideModes>& g, int i) {
     return s;
 }
 
-Gsm stepGsm(const Step& s) {
-    Gsm up = stepFromCoupling(s.m);
-    if (s.up) return up;
-    Gsm g;
-    g.s11 = std::move(up.s22);
-    g.s12 = std::move(up.s21);
-    g.s21 = std::move(up.s12);
-    g.s22 = std::move(up.s11);
-    return g;
-}
-
 // The waves in one plane of a guide (a right-going, b left-going): column 0
 // for the exciting mode from the port, column 1 + q for aperture mode q
 // coming back from the aperture.
@@ -238,7 +227,7 @@ Sensitivities sensitivities(const Cascade& c, double k, Excitation excitation) {
     std::vector<Gsm> stepGsms(count);
     for (int i = 1; i < count; ++i) {
         steps[i] = stepAt(c, g, i);
-        stepGsms[i] = stepGsm(steps[i]);
+        stepGsms[i] = junction(c.order(), g[i - 1], g[i]);
     }
 
     // From the aperture back: the reflection and transmission of everything
