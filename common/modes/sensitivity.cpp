@@ -18,22 +18,84 @@ std::vector<cplx> phases(const GuideModes& g, double length) {
     return e;
 }
 
-// A GSM with nothing in it: the plane at one end of a guide of n modes
-// (left: seen from the port, right: the matched aperture).
-Gsm plane(int n) {
-    Gsm s{Matrix(n, n), Matrix::identity(n), Matrix::identity(n), Matrix(n, n)};
-    return s;
+// What lies to the right of a plane, as far as the sweeps need it: its
+// reflection R11 and its transmission R12 from the aperture's modes.
+struct RightPart {
+    Matrix r11, r12;
+};
+
+// What lies to the left of a plane: its reflection L22 and the wave L21 e_p
+// that the exciting mode sends through it.
+struct LeftPart {
+    Matrix l22;
+    std::vector<cplx> through;
+};
+
+// A uniform length of guide (phases e) before the right part r.
+void prependUniform(RightPart& r, const std::vector<cplx>& e) {
+    const int n = r.r11.rows;
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) r.r11(i, j) *= e[i] * e[j];
+    for (int j = 0; j < r.r12.cols; ++j)
+        for (int i = 0; i < n; ++i) r.r12(i, j) *= e[i];
 }
 
-// A uniform length of guide (phases e) before the GSM s.
-void prependUniform(Gsm& s, const std::vector<cplx>& e) {
-    const int n = s.left(), q = s.right();
+// A uniform length of guide after the left part l.
+void appendUniform(LeftPart& l, const std::vector<cplx>& e) {
+    const int n = l.l22.rows;
     for (int j = 0; j < n; ++j)
-        for (int i = 0; i < n; ++i) s.s11(i, j) *= e[i] * e[j];
-    for (int j = 0; j < q; ++j)
-        for (int i = 0; i < n; ++i) s.s12(i, j) *= e[i];
-    for (int j = 0; j < n; ++j)
-        for (int i = 0; i < q; ++i) s.s21(i, j) *= e[j];
+        for (int i = 0; i < n; ++i) l.l22(i, j) *= e[i] * e[j];
+    for (int i = 0; i < n; ++i) l.through[i] *= e[i];
+}
+
+// The step a before the right part r (the star product's parts it needs):
+// (I - A22 R11) [X | Y] = [A21 | A22 R12], R11' = A11 + A12 R11 X,
+// R12' = A12 (R12 + R11 Y).
+void prependStep(const Gsm& a, RightPart& r) {
+    const int n = a.right(), left = a.left(), q = r.r12.cols;
+    Matrix qm = Matrix::identity(n);
+    multiply(a.s22, r.r11, qm, -1.0, 1.0);
+    Matrix rhs(n, left + q);
+    std::copy(a.s21.v.begin(), a.s21.v.end(), rhs.v.begin());
+    const Matrix a22r12 = product(a.s22, r.r12);
+    std::copy(a22r12.v.begin(), a22r12.v.end(), rhs.v.begin() + static_cast<std::ptrdiff_t>(n) * left);
+    if (!solveInPlace(qm, rhs)) throw std::runtime_error("the cascade's interaction matrix is singular");
+    const Matrix rx = product(r.r11, rhs);  // R11 [X | Y]
+    Matrix r11 = a.s11;
+    Matrix head(n, left), tail = r.r12;
+    std::copy(rx.v.begin(), rx.v.begin() + static_cast<std::ptrdiff_t>(n) * left, head.v.begin());
+    for (std::size_t i = 0; i < tail.v.size(); ++i) tail.v[i] += rx.v[static_cast<std::size_t>(n) * left + i];
+    multiply(a.s12, head, r11, 1.0, 1.0);
+    r.r11 = std::move(r11);
+    r.r12 = product(a.s12, tail);
+}
+
+// The step a after the left part l: (I - A11 L22) [X | y] = [A12 | A11 v],
+// L22' = A22 + A21 L22 X, v' = A21 (v + L22 y).
+void appendStep(LeftPart& l, const Gsm& a) {
+    const int n = a.left(), right = a.right();
+    Matrix qm = Matrix::identity(n);
+    multiply(a.s11, l.l22, qm, -1.0, 1.0);
+    Matrix rhs(n, right + 1);
+    std::copy(a.s12.v.begin(), a.s12.v.end(), rhs.v.begin());
+    for (int i = 0; i < n; ++i) {
+        cplx sum = 0;
+        for (int k = 0; k < n; ++k) sum += a.s11(i, k) * l.through[k];
+        rhs(i, right) = sum;
+    }
+    if (!solveInPlace(qm, rhs)) throw std::runtime_error("the cascade's interaction matrix is singular");
+    const Matrix lx = product(l.l22, rhs);  // L22 [X | y]
+    Matrix head(n, right);
+    std::copy(lx.v.begin(), lx.v.begin() + static_cast<std::ptrdiff_t>(n) * right, head.v.begin());
+    Matrix l22 = a.s22;
+    multiply(a.s21, head, l22, 1.0, 1.0);
+    std::vector<cplx> through(right);
+    for (int k = 0; k < n; ++k) {
+        const cplx w = l.through[k] + lx(k, right);
+        for (int i = 0; i < right; ++i) through[i] += a.s21(i, k) * w;
+    }
+    l.l22 = std::move(l22);
+    l.through = std::move(through);
 }
 
 // The step on the left of section i, from guide i - 1 to guide i.
@@ -62,33 +124,33 @@ struct Waves {
 
 // Where the partial cascade from the port (l) meets the one to the aperture
 // (r): (I - L22 R11) a = [L21 e_p | L22 R12], b = R11 a + [0 | R12].
-Waves meet(const Gsm& l, const Matrix& r11, const Matrix& r12, int port) {
-    const int n = r11.rows, q = r12.cols;
+Waves meet(const LeftPart& l, const RightPart& r) {
+    const int n = r.r11.rows, q = r.r12.cols;
     Matrix qm = Matrix::identity(n);
-    multiply(l.s22, r11, qm, -1.0, 1.0);
+    multiply(l.l22, r.r11, qm, -1.0, 1.0);
     Waves w;
     w.a = Matrix(n, 1 + q);
-    for (int i = 0; i < n; ++i) w.a(i, 0) = l.s21(i, port);
-    const Matrix lr = product(l.s22, r12);
+    for (int i = 0; i < n; ++i) w.a(i, 0) = l.through[i];
+    const Matrix lr = product(l.l22, r.r12);
     std::copy(lr.v.begin(), lr.v.end(), w.a.v.begin() + n);
     if (!solveInPlace(qm, w.a)) throw std::runtime_error("the cascade's interaction matrix is singular");
-    w.b = product(r11, w.a);
+    w.b = product(r.r11, w.a);
     for (int j = 0; j < q; ++j)
-        for (int i = 0; i < n; ++i) w.b(i, 1 + j) += r12(i, j);
+        for (int i = 0; i < n; ++i) w.b(i, 1 + j) += r.r12(i, j);
     return w;
 }
 
 // The waves at a section's right end from those at its left end: the
 // right-going ones carried along (a E), the left-going ones from what lies
 // to the right (b = R11 a + [0 | R12]): the way that does not divide by E.
-Waves along(const Waves& left, const std::vector<cplx>& e, const Matrix& r11, const Matrix& r12) {
+Waves along(const Waves& left, const std::vector<cplx>& e, const RightPart& r) {
     Waves w;
     w.a = left.a;
     for (int j = 0; j < w.a.cols; ++j)
         for (int i = 0; i < w.a.rows; ++i) w.a(i, j) *= e[i];
-    w.b = product(r11, w.a);
-    for (int j = 0; j < r12.cols; ++j)
-        for (int i = 0; i < w.b.rows; ++i) w.b(i, 1 + j) += r12(i, j);
+    w.b = product(r.r11, w.a);
+    for (int j = 0; j < r.r12.cols; ++j)
+        for (int i = 0; i < w.b.rows; ++i) w.b(i, 1 + j) += r.r12(i, j);
     return w;
 }
 
@@ -232,15 +294,13 @@ Sensitivities sensitivities(const Cascade& c, double k, Excitation excitation) {
 
     // From the aperture back: the reflection and transmission of everything
     // to the right of each section's right end and of its left end.
-    std::vector<Matrix> r11Right(count), r12Right(count), r11Left(count), r12Left(count);
-    Gsm r = plane(q);
+    std::vector<RightPart> right(count), left(count);
+    RightPart r{Matrix(q, q), Matrix::identity(q)};  // the matched aperture
     for (int i = count; i-- > 0;) {
-        r11Right[i] = r.s11;
-        r12Right[i] = r.s12;
+        right[i] = r;
         prependUniform(r, e[i]);
-        r11Left[i] = r.s11;
-        r12Left[i] = r.s12;
-        if (i > 0) r = star(stepGsms[i], r);
+        left[i] = r;
+        if (i > 0) prependStep(stepGsms[i], r);
     }
 
     out.reflectedByRadius.assign(count, 0);
@@ -249,13 +309,15 @@ Sensitivities sensitivities(const Cascade& c, double k, Excitation excitation) {
     out.forwardByLength.assign(count, std::vector<cplx>(q));
     // From the port on: the waves at each end of each section, and each
     // element's part.
-    Gsm l = plane(g.front().size());
+    const int n0 = g.front().size();
+    LeftPart l{Matrix(n0, n0), std::vector<cplx>(n0)};  // the matched port
+    l.through[port] = 1;
     Waves before;  // at the right end of the section before
     for (int i = 0; i < count; ++i) {
-        if (i > 0) l = star(l, stepGsms[i]);
-        const Waves left = meet(l, r11Left[i], r12Left[i], port);
-        const Waves right = along(left, e[i], r11Right[i], r12Right[i]);
-        if (i + 1 < count) propagate(l, g[i], sections[i].length);
+        if (i > 0) appendStep(l, stepGsms[i]);
+        const Waves atLeft = meet(l, left[i]);
+        const Waves atRight = along(atLeft, e[i], right[i]);
+        if (i + 1 < count) appendUniform(l, e[i]);
         // The section's own length and radius.
         std::vector<cplx> byLength(g[i].size()), byRadius(g[i].size());
         for (int j = 0; j < g[i].size(); ++j) {
@@ -264,13 +326,13 @@ Sensitivities sensitivities(const Cascade& c, double k, Excitation excitation) {
             byLength[j] = cplx(0, 1) * beta * e[i][j];
             byRadius[j] = cplx(0, 1) * sections[i].length * (x * x / (a * a * a)) / beta * e[i][j];
         }
-        addUniform(byLength, left, right, out.reflectedByLength[i], out.forwardByLength[i]);
-        addUniform(byRadius, left, right, out.reflectedByRadius[i], out.forwardByRadius[i]);
+        addUniform(byLength, atLeft, atRight, out.reflectedByLength[i], out.forwardByLength[i]);
+        addUniform(byRadius, atLeft, atRight, out.reflectedByRadius[i], out.forwardByRadius[i]);
         // The step on its left: both radii.
         if (i > 0) {
             const Step& s = steps[i];
-            const Waves& small = s.up ? before : left;
-            const Waves& large = s.up ? left : before;
+            const Waves& small = s.up ? before : atLeft;
+            const Waves& large = s.up ? atLeft : before;
             // Voltages on the small side; currents leaving on the large side.
             Matrix vs = small.a, il = large.a;
             for (std::size_t j = 0; j < vs.v.size(); ++j) vs.v[j] += small.b.v[j];
@@ -281,7 +343,7 @@ Sensitivities sensitivities(const Cascade& c, double k, Excitation excitation) {
             addStep(bySmall, vs, il, out.reflectedByRadius[s.small], out.forwardByRadius[s.small]);
             addStep(byLarge, vs, il, out.reflectedByRadius[s.large], out.forwardByRadius[s.large]);
         }
-        before = right;
+        before = atRight;
     }
     return out;
 }
