@@ -117,15 +117,21 @@ double movedObjective(const GradientProblem& p, const sim::HornSetup& setup,
                        goalResults(*p.goals, candidateHorn(*p.design, *p.variables, moved), fields));
 }
 
-// d objective / d x_j by central differences of whole analyses.
-double analysedSlope(const GradientProblem& p, const std::vector<double>& x, std::size_t j, double step) {
+// d objective / d x_j by central differences of whole analyses (one-sided
+// from the objective `at` x where a side cannot be built, 0 where neither
+// can).
+double analysedSlope(const GradientProblem& p, const std::vector<double>& x, double at, std::size_t j,
+                     double step) {
     const Analysis analysis = modesAnalysis(p.file, p.folder, 1, p.modes);
     std::vector<double> up = x, down = x;
     up[j] += step;
     down[j] -= step;
-    return (evaluate(*p.design, *p.variables, up, *p.goals, analysis, p.limits).objective -
-            evaluate(*p.design, *p.variables, down, *p.goals, analysis, p.limits).objective) /
-           (2 * step);
+    const Evaluation u = evaluate(*p.design, *p.variables, up, *p.goals, analysis, p.limits),
+                     d = evaluate(*p.design, *p.variables, down, *p.goals, analysis, p.limits);
+    if (u.buildable && d.buildable) return (u.objective - d.objective) / (2 * step);
+    if (u.buildable) return (u.objective - at) / step;
+    if (d.buildable) return (at - d.objective) / step;
+    return 0;
 }
 
 double spanOf(const Variable& v) { return v.high - v.low; }
@@ -157,7 +163,8 @@ GradientEvaluation gradientEvaluation(const GradientProblem& p, const std::vecto
                                   modesAnalysis(p.file, p.folder, p.threads, p.modes), p.limits);
         if (!out.evaluation.buildable) return out;
         parallelFor(static_cast<int>(n), p.threads, [&](int j) {
-            out.gradient[j] = analysedSlope(p, x, j, kAnalysisStep * spanOf(variables[j]));
+            out.gradient[j] =
+                analysedSlope(p, x, out.evaluation.objective, j, kAnalysisStep * spanOf(variables[j]));
         });
         out.extraAnalyses = 2 * static_cast<int>(n);
         return out;
@@ -195,7 +202,7 @@ GradientEvaluation gradientEvaluation(const GradientProblem& p, const std::vecto
         const std::optional<SectionSlope> slope =
             sectionSlope(p, x, staircase.sections, j, kGeometryStep * span);
         if (!slope) {
-            out.gradient[j] = analysedSlope(p, x, j, kAnalysisStep * span);
+            out.gradient[j] = analysedSlope(p, x, out.evaluation.objective, j, kAnalysisStep * span);
             analysed[j] = 2;
             return;
         }

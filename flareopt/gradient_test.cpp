@@ -141,6 +141,22 @@ TEST(Gradient, IsTheCentralDifferenceOfTheObjective) {
     }
 }
 
+TEST(Gradient, AWallCutIntoSlicesTakesDifferencesOfWholeAnalyses) {
+    // The axially corrugated example's grooves: no staircase to
+    // differentiate; each variable by central differences of the objective.
+    testing::ScratchDir dir("flareopt-gradient-slices");
+    ASSERT_EQ(testing::replayExample(HORN_SOURCE_DIR, "ribflare-gain", dir).status, 0);
+    Problem q = problemOf(dir, "ribflare-gain.tor", {}, "band 9.5 10.5 2\nbeam_equality 0.01\n");
+    const GradientProblem p = wired(q, dir, "ribflare-gain.tor");
+    const std::vector<double> x = designValues(q.variables);
+    const GradientEvaluation g = gradientEvaluation(p, x);
+    ASSERT_TRUE(g.evaluation.buildable) << g.evaluation.fault;
+    EXPECT_EQ(g.extraAnalyses, 2 * static_cast<int>(x.size()));
+    double largest = 0;
+    for (double d : g.gradient) largest = std::max(largest, std::abs(d));
+    EXPECT_GT(largest, 0);
+}
+
 // A smooth bowl whose least value 0.01 lies at (0.3, -0.2, 0.7), with its
 // gradient; b is bounded at -0.1, c at 0.5.
 GradientEvaluation bowl(const std::vector<double>& x) {
