@@ -10,6 +10,7 @@
 #include "horn_setup.hpp"
 #include "modes_analysis.hpp"
 #include "modes_method.hpp"
+#include "numform.hpp"
 #include "optimiser.hpp"
 #include "run.hpp"
 #include "sensitivity.hpp"
@@ -183,7 +184,7 @@ GradientEvaluation gradientEvaluation(const GradientProblem& p, const std::vecto
                 fields[f] =
                     sim::modesField(setup, staircase, sens[f].response, sim::Sampling{1}, frequencies[f]);
             } catch (const std::exception& e) {
-                throw RunError(p.file + ": at " + std::to_string(frequencies[f]) +
+                throw RunError(p.file + ": at " + plainReal(frequencies[f]) +
                                " GHz the mode matching failed: " + e.what());
             }
         });
