@@ -62,6 +62,7 @@ private:
         std::vector<Mode> disc;  // its circular modes, if it is one disc
         std::vector<double> x;   // the step on its left: couplings (small x large)
         bool up = true;          // the smaller side on the step's left
+        bool overlap = false;    // the common part of its neighbours, of no length
     };
     void add(ModeTable& table, const CrossSection& section, double pMax);
     GuideModes guide(const Piece& p, double k) const;
