@@ -110,12 +110,13 @@ Prepared prepare(const HornSetup& s, const ModesOptions& o) {
     p.modes = o.modes > 0 ? o.modes : kDefaultModes;
     p.excitation = {s.mode.te, s.mode.n};
     p.corrugated = s.kind == HornKind::Corrugated || s.kind == HornKind::AxiallyCorrugated;
-    // The exciting mode must propagate in the port at every frequency.
-    const double xPort = besselZero(1, s.mode.n, s.mode.te);
+    // The exciting mode must propagate in the port at every frequency (as
+    // the cascade's solve() judges it, which refuses it too).
+    const modes::Mode portMode{s.mode.te, s.mode.n, besselZero(1, s.mode.n, s.mode.te), 0, 0};
     const double port = p.slices.empty() ? p.sections.front().radius : p.slices.front().regions.front().outer;
     for (double f : s.frequenciesGHz) {
         const double k = 2 * kPi / s.wavelength(f);
-        if (k * port <= xPort)
+        if (!modes::guideModes(port, {portMode}, k).propagates[0])
             refuseFile(s.file, "at " + plainReal(f) + " GHz the port mode " + s.mode.name() +
                                    " does not propagate in the port (radius " + plainReal(port) + " " +
                                    s.unit + ")");
