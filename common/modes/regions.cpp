@@ -224,6 +224,7 @@ void RegionCascade::add(ModeTable& table, const CrossSection& s, double pMax, Kn
         Piece middle = make({common, 0});
         middle.x = couple(middle, prev);
         middle.up = false;
+        middle.overlap = true;
         next.x = couple(middle, next);
         next.up = true;
         pieces_.push_back(std::move(middle));
@@ -243,10 +244,14 @@ Gsm RegionCascade::gsm(double k) const {
     GuideModes left = guide(pieces_[0], k);
     Gsm s = uniform(left, pieces_[0].section.length);
     for (std::size_t i = 1; i < pieces_.size(); ++i) {
+        // Over the common part of two slices: one junction of the two.
+        const Piece* const over = pieces_[i].overlap ? &pieces_[i++] : nullptr;
         const Piece& p = pieces_[i];
         GuideModes right = guide(p, k);
-        const Gsm step = p.up ? stepFromCoupling(scaledCoupling(p.x, left, right))
-                              : reversed(stepFromCoupling(scaledCoupling(p.x, right, left)));
+        const Gsm step =
+            over   ? overlapJunction(over->x, left, p.x, right, static_cast<int>(over->modes.size()))
+            : p.up ? stepFromCoupling(scaledCoupling(p.x, left, right))
+                   : reversed(stepFromCoupling(scaledCoupling(p.x, right, left)));
         s = star(s, step);
         if (p.section.length > 0) propagate(s, right, p.section.length);
         left = std::move(right);
@@ -260,10 +265,7 @@ Response RegionCascade::solve(double k, Excitation excitation) const {
     const Piece &first = pieces_.front(), &last = pieces_.back();
     r.port = guideModes(first.section.regions[0].outer, first.disc, k);
     r.aperture = guideModes(last.section.regions[0].outer, last.disc, k);
-    r.portIndex = -1;
-    for (int i = 0; i < r.port.size(); ++i)
-        if (r.port.modes[i].te == excitation.te && r.port.modes[i].n == excitation.n) r.portIndex = i;
-    if (r.portIndex < 0) throw std::invalid_argument("the exciting mode is not among the port's modes");
+    r.portIndex = excitingIndex(r.port, excitation, m_, k);
     const Gsm s = gsm(k);
     for (int i = 0; i < s.left(); ++i) r.reflected.push_back(s.s11(i, r.portIndex));
     for (int i = 0; i < s.right(); ++i) r.forward.push_back(s.s21(i, r.portIndex));

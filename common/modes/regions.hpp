@@ -64,6 +64,7 @@ private:
         std::vector<Mode> disc;  // its circular modes, if it is one disc
         std::vector<double> x;   // the step on its left: couplings (small x large)
         bool up = true;          // the smaller side on the step's left
+        bool overlap = false;    // the common part of its neighbours, of no length
     };
     // The modes of the annuli made so far, by their radii.
     using Known = std::map<std::pair<double, double>, std::vector<RegionMode>>;

@@ -351,6 +351,21 @@ TEST(RegionCascade, ShortedGroovesAndLeaningSlotsAreLosslessAndReciprocal) {
     }
 }
 
+TEST(RegionCascade, AHairlineOverlapOfTwoSlicesKeepsItsDigits) {
+    // A groove's annulus (12..17.8) followed by an annulus (17.8 - w .. 24)
+    // that overlaps it by a hairline w: the common part of the two slices
+    // holds an annulus 2.8e-9 of its radius wide, whose coaxial TE11
+    // couples by about sqrt(w) into either side.  Two steps through it
+    // joined by a star product cancelled near-unit reflections and were
+    // 1.6e-9 from lossless here (1.7e-12 at w = 1e-4, growing as 1 / w).
+    const double k = 2 * kPi / 29.979, w = 5e-8;
+    const std::vector<CrossSection> slices = {
+        {{{0, 11}}, 20}, {{{0, 11}, {12, 17.8}}, 7.5}, {{{0, 11}, {17.8 - w, 24}}, 5}, {{{0, 24}}, 10}};
+    ModeTable table(1);
+    const RegionCascade c(table, slices, 30);
+    expectLosslessReciprocal(c.gsm(k), endPropagation(c, k), 1e-13);
+}
+
 TEST(RegionCascade, AStepProfileGivesTheCircularCascade) {
     // Without grooves the slices are the circular sections, and both
     // cascades (their own coupling integrals) give the same S.
