@@ -144,7 +144,7 @@ std::vector<GoalResult> goalResults(const Goals& goals, const HornModel& horn,
 
 Evaluation evaluate(const HornModel& design, const std::vector<Variable>& variables,
                     const std::vector<double>& x, const Goals& goals, const Analysis& analysis,
-                    const Manufacturing& limits) {
+                    const Manufacturing& limits, double margin) {
     Evaluation e;
     e.x = x;
     const HornModel horn = candidateHorn(design, variables, x);
@@ -178,11 +178,18 @@ Evaluation evaluate(const HornModel& design, const std::vector<Variable>& variab
         e.objective = kUnbuildable * 2;
         return e;
     }
+    const auto objective = [&](const Goals& g, const std::vector<GoalResult>& results) {
+        std::vector<double> weighted;
+        for (std::size_t i = 0; i < results.size(); ++i)
+            for (double s : results[i].shortfalls) weighted.push_back(g.goals[i].weight * s);
+        return leastPth(weighted);
+    };
     e.goals = goalResults(goals, horn, fields);
-    std::vector<double> weighted;
-    for (std::size_t i = 0; i < e.goals.size(); ++i)
-        for (double s : e.goals[i].shortfalls) weighted.push_back(goals.goals[i].weight * s);
-    e.objective = leastPth(weighted);
+    e.objective = objective(goals, e.goals);
+    if (margin > 0) {
+        const Goals inside = withMargin(goals, margin);
+        e.margined = objective(inside, goalResults(inside, horn, fields));
+    }
     return e;
 }
 

@@ -72,6 +72,58 @@ TEST(Search, TheRestartsFindABasinFarFromTheDesign) {
     EXPECT_NEAR(r.best.x[1], 0.8, 0.01);
 }
 
+// The restarts' sample is as large as asked: none, and the far basin of
+// the test above stays unseen; a few points, and it is found.
+TEST(Search, TheRestartsSampleHasTheSizeAskedFor) {
+    const std::vector<Variable> v = {box("a", 0.1, 0, 1), box("b", 0.1, 0, 1)};
+    const auto twoBasins = [](const std::vector<double>& x) {
+        Evaluation e;
+        e.x = x;
+        const double near = std::pow(x[0] - 0.2, 2) + std::pow(x[1] - 0.2, 2) + 1;
+        const double far = 10 * (std::pow(x[0] - 0.85, 2) + std::pow(x[1] - 0.8, 2));
+        e.objective = std::min(near, far) + 1e-3;
+        return e;
+    };
+    SearchSettings s;
+    s.evaluations = 200;
+    s.restarts = 1;
+    s.samples = 0;
+    EXPECT_NEAR(search(v, twoBasins, s).best.objective, 1.001, 1e-4);
+    s.samples = 30;
+    const SearchResult r = search(v, twoBasins, s);
+    EXPECT_NEAR(r.best.objective, 1e-3, 1e-4);
+}
+
+// With a margin the search goes on past the goals until the goals
+// tightened by the margin are met too (or the evaluations end); the best
+// is the least of what it minimises.
+TEST(Search, AMarginKeepsTheSearchGoingUntilItIsMet) {
+    const std::vector<Variable> v = {box("a", 0.9, 0, 1), box("b", 0.5, 0, 1)};
+    const auto goal = [](double bound) {
+        return [bound](const std::vector<double>& x) {
+            Evaluation e;
+            e.x = x;
+            e.objective = std::max(0.0, x[0] + 0.1 * x[1] - bound);
+            return e;
+        };
+    };
+    SearchSettings s;
+    s.evaluations = 300;
+    const SearchResult plain = search(v, goal(0.5), s);
+    EXPECT_TRUE(plain.best.meets());
+    const auto withMargin = [&](const std::vector<double>& x) {
+        Evaluation e = goal(0.5)(x);
+        e.margined = goal(0.05)(x).objective;
+        return e;
+    };
+    const SearchResult r = search(v, withMargin, s);
+    EXPECT_TRUE(r.best.meets());
+    EXPECT_EQ(r.best.searched(), 0);
+    EXPECT_LE(r.best.x[0] + 0.1 * r.best.x[1], 0.05);
+    EXPECT_GT(plain.best.x[0] + 0.1 * plain.best.x[1], 0.05);
+    EXPECT_GT(r.history.size(), plain.history.size());
+}
+
 TEST(Search, ADesignThatMeetsItsGoalsIsNotMoved) {
     const std::vector<Variable> v = {box("a", 0.3, 0, 1)};
     int calls = 0;
