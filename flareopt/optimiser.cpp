@@ -180,6 +180,14 @@ SearchResult search(const std::vector<Variable>& variables,
         local(begun.back().u, left() / (starts - r));
         if (over()) break;
     }
+    // The evaluations the restarts left: fresh trust regions from the best
+    // point for as long as each lowers its objective (a search that ends
+    // in a narrow basin has often stalled at a kink there).
+    while (!over()) {
+        const double before = result.best.searched();
+        local(toUnit(variables, result.best.x), left());
+        if (!(result.best.searched() < before)) break;
+    }
     return result;
 }
 
