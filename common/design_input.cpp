@@ -1,5 +1,6 @@
 #include "design_input.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "horn_limits.hpp"
@@ -84,9 +85,14 @@ double askQuadraticFactor(PromptedInput& in) {
 
 void reportDesignedAperture(PromptedInput& in, double ra, double G) {
     in.writeLine(" Aperture radius (wavelengths) = " + formF(ra, 7, 4));
+    if (!std::isfinite(ra)) rejectGainWithoutFiniteAperture(G);
     if (ra <= sp(0.4))
         throw RunStop("the aperture radius designed for a gain of " + plainReal(G) + " dB is " +
                       plainReal(ra) + " wavelengths, not above the 0.4 wavelength the design needs");
+}
+
+void rejectGainWithoutFiniteAperture(double G) {
+    rejectAnswer("design frequency gain", plainReal(G) + " dB", "gives no finite aperture radius");
 }
 
 void stopWithoutAperture(PromptedInput& in, const std::string& reason) {

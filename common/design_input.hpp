@@ -70,9 +70,16 @@ void requireConeFlareAngle(double thetaDeg);
 double askQuadraticFactor(PromptedInput& in);
 
 // The aperture radius that a gain design for G dB gives, in wavelengths:
-// " Aperture radius (wavelengths) = " and F7.4.  At 0.4 wavelength or less
-// the design cannot proceed: the run stops, saying so with both values.
+// " Aperture radius (wavelengths) = " and F7.4.  A radius that is not a
+// finite number (the design's tables or formulas carried far beyond their
+// range overflow) refuses the gain (rejectGainWithoutFiniteAperture); at
+// 0.4 wavelength or less the design cannot proceed: the run stops, saying
+// so with both values.
 void reportDesignedAperture(PromptedInput& in, double ra, double G);
+
+// Ends the run with the report that a gain of G dB "gives no finite
+// aperture radius".
+[[noreturn]] void rejectGainWithoutFiniteAperture(double G);
 
 // A gain design that gives no aperture at all: the aperture line shows
 // 0.0000 and the run stops with `reason`.

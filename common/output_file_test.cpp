@@ -195,6 +195,20 @@ TEST(InputFile, ALineBeyondItsBoundEndsTheRun) {
     fs::remove_all(dir);
 }
 
+// A CSV line's fields: empty ones kept, the CR of a CR LF line end not in
+// the last field (a CR inside a line stays where it is).
+TEST(CsvFields, SplitsAtEveryCommaWithoutTheLineEnd) {
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"frequency_ghz,s11_db\r", {"frequency_ghz", "s11_db"}},
+        {"10,-25.5", {"10", "-25.5"}},
+        {"1,,3,\r", {"1", "", "3", ""}},
+        {"", {""}},
+        {"\r", {""}},
+        {"a\rb,c\r", {"a\rb", "c"}},
+    };
+    for (const auto& [line, fields] : cases) EXPECT_EQ(csvFields(line), fields) << line;
+}
+
 // A file name longer than the 40 characters a name has is cut, as ever,
 // and the run warns of it.
 TEST(PromptedInput, ACutFileNameIsWarnedOf) {

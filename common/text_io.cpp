@@ -18,6 +18,18 @@ bool TextLines::readLine(std::string& line) {
     return true;
 }
 
+std::vector<std::string> csvFields(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    std::vector<std::string> fields;
+    for (std::size_t at = 0;;) {
+        const std::size_t comma = line.find(',', at);
+        fields.emplace_back(
+            line.substr(at, comma == std::string_view::npos ? std::string_view::npos : comma - at));
+        if (comma == std::string_view::npos) return fields;
+        at = comma + 1;
+    }
+}
+
 FdIn::~FdIn() {
     if (owned_) ::close(fd_);
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace horn {
 
@@ -49,6 +50,10 @@ public:
 private:
     std::string text_;
 };
+
+// The fields of one line of a CSV table (flaresim's tables, lines ending
+// in CR LF): the texts between its commas, a trailing CR not among them.
+std::vector<std::string> csvFields(std::string_view line);
 
 // The bounds of what a run reads, so that every read ends in a time and
 // memory set by its size.  The answers of a run (the console, a replay

@@ -15,6 +15,7 @@
 #include "run.hpp"
 #include "slurm_array.hpp"
 #include "svg_writer.hpp"
+#include "text_io.hpp"
 
 namespace horn::opt {
 
@@ -26,6 +27,7 @@ namespace {
 constexpr int kConfirmTorUnit = 27;
 constexpr int kConfirmUnit = 36;
 
+const char* const kFlaresim = "flaresim";
 const char* const kHorn = "horn.tor";
 const char* const kSimPrefix = "horn-sim";
 const char* const kScript = "confirm.sbatch";
@@ -36,6 +38,9 @@ constexpr auto kGrace = std::chrono::seconds(10);
 
 const char* const kMethods[] = {"fdtd", "modes", "aperture"};
 
+// flaresim's output file of that extension (".cut", ".csv", ".svg").
+std::string simFile(const char* extension) { return std::string(kSimPrefix) + extension; }
+
 // The shortest text that reads back as the number.
 std::string shortest(double v) {
     char text[64];
@@ -43,28 +48,17 @@ std::string shortest(double v) {
     return std::string(text, r.ptr);
 }
 
-std::vector<std::string> csvFields(const std::string& line) {
-    std::vector<std::string> f(1);
-    for (char c : line)
-        if (c == ',')
-            f.emplace_back();
-        else if (c != '\r')
-            f.back() += c;
-    return f;
-}
-
 // The fields flaresim wrote: each frequency's cuts from the cut file and
 // its S11 from the CSV file.
 std::vector<sim::FrequencyField> writtenFields(const fs::path& dir, const std::string& shown) {
-    const formats::CutFile cuts =
-        formats::readCutFile(dir / (std::string(kSimPrefix) + ".cut"), shown + "/" + kSimPrefix + ".cut");
-    const std::string csvName = std::string(kSimPrefix) + ".csv";
+    const std::string cutName = simFile(".cut"), csvName = simFile(".csv");
+    const formats::CutFile cuts = formats::readCutFile(dir / cutName, shown + "/" + cutName);
     const std::string csv = readWholeFile(dir / csvName, shown + "/" + csvName);
     std::vector<std::vector<std::string>> rows;
     for (std::size_t at = 0; at < csv.size();) {
         std::size_t end = csv.find('\n', at);
         if (end == std::string::npos) end = csv.size();
-        if (end > at + 1) rows.push_back(csvFields(csv.substr(at, end - at)));
+        if (end > at + 1) rows.push_back(csvFields(std::string_view(csv).substr(at, end - at)));
         at = end + 1;
     }
     std::size_t s11 = 0;
@@ -95,7 +89,7 @@ std::vector<sim::FrequencyField> writtenFields(const fs::path& dir, const std::s
         for (const sim::Cut& cut : f.cuts)
             if (f.thetaDeg.empty() || cut.co.size() != f.thetaDeg.size() ||
                 f.thetaDeg.front() != -f.thetaDeg.back())
-                refuseFile(shown + "/" + kSimPrefix + ".cut",
+                refuseFile(shown + "/" + cutName,
                            "it lacks the cuts phi = 0, 45 and 90 from theta -180 to 180 degrees");
         if (!(f.frequencyGHz > 0)) refuseFile(shown + "/" + csvName, "it names no frequency");
         const std::size_t axis = f.axis();
@@ -122,9 +116,9 @@ std::string runHere(const std::vector<std::string>& argv, const fs::path& dir, c
     } catch (const process::ChildError& e) {
         return e.what();
     }
-    for (const auto& [name, text] : {std::pair<const char*, const std::string*>{"flaresim.out", &r.out},
-                                     std::pair<const char*, const std::string*>{"flaresim.err", &r.err}}) {
-        OutputFile file(dir, name, kConfirmUnit);
+    const process::StreamFiles kept = process::streamFiles(kFlaresim);
+    for (const auto& [name, text] : {std::pair{&kept.out, &r.out}, std::pair{&kept.err, &r.err}}) {
+        OutputFile file(dir, *name, kConfirmUnit);
         file.text(*text);
         file.commit();
     }
@@ -229,7 +223,7 @@ void checkConfirmFolder(const ConfirmSettings& s, const fs::path& folder, const 
 }
 
 ConfirmOutcome confirmHorns(const ConfirmSettings& s, const ConfirmRequest& q) {
-    const fs::path program = process::findProgram("flaresim");
+    const fs::path program = process::findProgram(kFlaresim);
     if (program.empty())
         throw RunError("the confirmation runs flaresim, which is neither beside flareopt nor on PATH");
     const std::string shownFolder = q.folder.filename().string();
@@ -246,10 +240,11 @@ ConfirmOutcome confirmHorns(const ConfirmSettings& s, const ConfirmRequest& q) {
     const std::vector<Evaluation>& history = *q.history;
 
     // Every horn's TOR file, and nothing of an earlier confirmation left.
+    const process::StreamFiles kept = process::streamFiles(kFlaresim);
     for (std::size_t n = 1; n <= q.chosen.size(); ++n) {
         const fs::path dir = q.folder / std::to_string(n);
         fs::create_directories(dir, ec);
-        for (const char* f : {"horn-sim.cut", "horn-sim.csv", "horn-sim.svg", "flaresim.out", "flaresim.err"})
+        for (const std::string& f : {simFile(".cut"), simFile(".csv"), simFile(".svg"), kept.out, kept.err})
             fs::remove(dir / f, ec);
         HornFiles files;
         files.main.emplace(dir, kHorn, kConfirmTorUnit);
@@ -296,7 +291,7 @@ ConfirmOutcome confirmHorns(const ConfirmSettings& s, const ConfirmRequest& q) {
         stopped = !slurm::followArray(id, follow);
         for (std::size_t n = 1; n <= q.chosen.size(); ++n) {
             const fs::path dir = q.folder / std::to_string(n);
-            if (!fs::exists(dir / "horn-sim.csv", ec))
+            if (!fs::exists(dir / simFile(".csv"), ec))
                 failed[n] = stopped ? "cancelled by the interrupt" : slurm::taskFailure(q.folder, id, n);
         }
     }

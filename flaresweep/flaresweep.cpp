@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "build_info.hpp"
+#include "child_process.hpp"
 #include "command_line.hpp"
 #include "output_file.hpp"
 #include "prompted_input.hpp"
@@ -47,9 +48,6 @@ constexpr int kTranscriptUnit = 62;
 // showed on its error stream (warnings, its report or the reason of a stop).
 const char* const kTranscript = "console.out";
 const char* const kErrorTranscript = "console.err";
-// What flaresim showed on its output and error streams.
-const char* const kSimTranscript = "flaresim.out";
-const char* const kSimErrorTranscript = "flaresim.err";
 
 const char* const kUsage =
     "Usage: flaresweep TOOL REPLAY [--set KEY=VALUES]... [--out DIR] [--csv FILE]\n"
@@ -327,8 +325,9 @@ void simulateRun(const SimSettings& sim, const fs::path& runDir, const std::stri
     }
     SimOutcome s = simulate(sim, runDir, *tor, o.frequency, interrupted);
     if (s.started) {
-        writeTranscript(dir, folder + "/" + kSimTranscript, s.out);
-        writeTranscript(dir, folder + "/" + kSimErrorTranscript, s.err);
+        const process::StreamFiles kept = process::streamFiles("flaresim");
+        writeTranscript(dir, folder + "/" + kept.out, s.out);
+        writeTranscript(dir, folder + "/" + kept.err, s.err);
     }
     if (!s.report.empty()) {
         o.status = kExitError;

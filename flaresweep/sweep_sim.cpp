@@ -11,6 +11,7 @@
 #include "child_process.hpp"
 #include "file_error.hpp"
 #include "run.hpp"
+#include "text_io.hpp"
 
 namespace horn::sweep {
 
@@ -40,17 +41,6 @@ std::pair<std::string, std::string> splitUnit(const std::string& column) {
             return {column.substr(0, column.size() - e.size()), unit};
     }
     return {column, ""};
-}
-
-std::vector<std::string> fields(std::string line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::vector<std::string> f(1);
-    for (char c : line)
-        if (c == ',')
-            f.emplace_back();
-        else
-            f.back() += c;
-    return f;
 }
 
 std::optional<double> number(const std::string& s) {
@@ -92,14 +82,14 @@ std::vector<DesignFigure> simFigures(const std::string& csv, double designFreque
     std::istringstream in(csv);
     std::string line;
     if (!std::getline(in, line)) throw RunError("it is empty");
-    const std::vector<std::string> heading = fields(line);
+    const std::vector<std::string> heading = csvFields(line);
     if (heading.empty() || heading[0] != "frequency_ghz")
         throw RunError("its first column is not frequency_ghz");
     std::vector<std::string> chosen;
     double distance = INFINITY;
     for (int n = 2; std::getline(in, line); ++n) {
         if (line.empty() || line == "\r") continue;
-        std::vector<std::string> f = fields(line);
+        std::vector<std::string> f = csvFields(line);
         if (f.size() != heading.size())
             throw RunError("line " + std::to_string(n) + " has " + std::to_string(f.size()) +
                            " fields, not " + std::to_string(heading.size()));

@@ -50,8 +50,7 @@ potter::PotterHornDesign designStep(PromptedInput& in, double lambda) {
         const double G = askDesignGain(in);
         d = potter::designFromGain(lambda, G);
         // Far beyond the table the extrapolated aperture overflows.
-        if (!std::isfinite(d.ar) || !std::isfinite(d.Lf))
-            rejectAnswer("design frequency gain", plainReal(G) + " dB", "gives no finite aperture radius");
+        if (!std::isfinite(d.ar) || !std::isfinite(d.Lf)) rejectGainWithoutFiniteAperture(G);
         in.writeLine(" raw,wavel:" + echoReal(d.ar) + echoReal(lambda));
         if (!potter::gainInTable(G))
             in.warn("a gain of " + plainReal(G) + " dB lies outside the design table (" +

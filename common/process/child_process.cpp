@@ -135,6 +135,8 @@ void sendTo(pid_t pid, bool group, int signal) { ::kill(group ? -pid : pid, sign
 
 }  // namespace
 
+StreamFiles streamFiles(const std::string& program) { return {program + ".out", program + ".err"}; }
+
 std::vector<std::string> lastLines(const std::string& text, std::size_t n) {
     std::vector<std::string> lines;
     std::size_t end = text.size();

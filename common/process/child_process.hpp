@@ -54,6 +54,14 @@ struct ChildResult {
     double seconds = 0;     // wall time
 };
 
+// The files in a run's folder that keep what a program showed on its two
+// streams (ChildResult::out and err), beside the run's outputs:
+// "<program>.out" and "<program>.err" ("flaresim.out", "flaresim.err").
+struct StreamFiles {
+    std::string out, err;
+};
+StreamFiles streamFiles(const std::string& program);
+
 // The last `n` lines of a text (CR and LF end a line) that hold more than
 // blanks, in order; and the last one alone (empty when there is none).
 std::vector<std::string> lastLines(const std::string& text, std::size_t n);
