@@ -70,28 +70,13 @@ TEST(Search, TheRestartsFindABasinFarFromTheDesign) {
     EXPECT_NEAR(r.best.objective, 1e-3, 1e-4);
     EXPECT_NEAR(r.best.x[0], 0.85, 0.01);
     EXPECT_NEAR(r.best.x[1], 0.8, 0.01);
-}
-
-// The restarts' sample is as large as asked: none, and the far basin of
-// the test above stays unseen; a few points, and it is found.
-TEST(Search, TheRestartsSampleHasTheSizeAskedFor) {
-    const std::vector<Variable> v = {box("a", 0.1, 0, 1), box("b", 0.1, 0, 1)};
-    const auto twoBasins = [](const std::vector<double>& x) {
-        Evaluation e;
-        e.x = x;
-        const double near = std::pow(x[0] - 0.2, 2) + std::pow(x[1] - 0.2, 2) + 1;
-        const double far = 10 * (std::pow(x[0] - 0.85, 2) + std::pow(x[1] - 0.8, 2));
-        e.objective = std::min(near, far) + 1e-3;
-        return e;
-    };
-    SearchSettings s;
-    s.evaluations = 200;
+    // The sample is as large as asked (--sample-points): with none the far
+    // basin stays unseen, with a few points it is found.
     s.restarts = 1;
     s.samples = 0;
     EXPECT_NEAR(search(v, twoBasins, s).best.objective, 1.001, 1e-4);
     s.samples = 30;
-    const SearchResult r = search(v, twoBasins, s);
-    EXPECT_NEAR(r.best.objective, 1e-3, 1e-4);
+    EXPECT_NEAR(search(v, twoBasins, s).best.objective, 1e-3, 1e-4);
 }
 
 // With a margin the search goes on past the goals until the goals
