@@ -10,10 +10,11 @@
 // running back along the axis by more than the section length (a fortieth
 // of the wavelength) is cut into slices of a disc and coaxial annuli,
 // any other is a staircase of sections; then the cascade is solved once.
-// A wall whose port the exciting mode does not propagate in, or that needs
-// more sections than the method takes, is left out, as the method refuses
-// it before solving; so is one of more than kMostPieces sections or
-// slices.  Whatever the wall, the solver either refuses it
+// A wall that needs more sections than the method takes is left out, as
+// the method refuses it before solving; so is one of more than kMostPieces
+// sections or slices.  (A port the exciting mode does not propagate in,
+// which a wall leaning back from its first point may make, the solver
+// refuses itself.)  Whatever the wall, the solver either refuses it
 // (std::invalid_argument or std::runtime_error with a reason of one line)
 // or gives finite amplitudes whose power, reflected into the port's
 // propagating modes and carried out of the aperture's, is at most the
@@ -49,10 +50,11 @@ using horn::sim::kMostSections;
 // of them take seconds (see the corpus's slow-leaning-groove, 17732
 // slices), too long for an input.
 constexpr int kMostPieces = 400;
-// What the cascade's conditioning leaves: walls that reflect all their
-// power through long cut-off sections came out up to 7.4e-8 above it
-// (fuzz/corpus/modes-open); a wrong coupling or norm is off by far more.
-constexpr double kPowerSlack = 1e-6;
+// What rounding leaves over a few hundred junctions (the seeds come out
+// within 1e-12; walls whose slices overlapped by a hairline annulus were
+// 7.4e-8 over before such an overlap became one junction, see
+// overlapJunction); a wrong coupling or norm is off by far more.
+constexpr double kPowerSlack = 1e-9;
 
 [[noreturn]] void fault(const std::string& what) {
     std::fprintf(stderr, "fuzz_modes: %s\n", what.c_str());
@@ -119,25 +121,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const double length = 2 * std::numbers::pi / k / kDefaultSectionsPerWavelength;
     const double extent = wall.back().z - wall.front().z;
     if (!(extent > 0) || extent / length > kMostSections + wall.size()) return 0;
-    // The method refuses a port (the first section or slice, which a wall
-    // leaning back from its first point moves) where the exciting mode
-    // does not propagate.
-    const auto propagates = [&](double radius) { return k * radius > xPort; };
     try {
         horn::modes::ModeTable table(1);
         const horn::modes::Excitation excitation{te, 1};
         if (horn::modes::leansBack(wall, length)) {
             const std::vector<horn::modes::CrossSection> slices =
                 horn::modes::crossSections(wall, length, kMostSections);
-            if (static_cast<int>(slices.size()) > kMostPieces ||
-                !propagates(slices.front().regions.front().outer))
-                return 0;
+            if (static_cast<int>(slices.size()) > kMostPieces) return 0;
             const horn::modes::RegionCascade cascade(table, slices, modes);
             check(cascade.solve(k, excitation), k);
         } else {
             const std::vector<horn::modes::Section> sections = horn::modes::staircase(wall, length, length);
-            if (static_cast<int>(sections.size()) > kMostPieces || !propagates(sections.front().radius))
-                return 0;
+            if (static_cast<int>(sections.size()) > kMostPieces) return 0;
             const horn::modes::Cascade cascade(table, sections, modes);
             check(cascade.solve(k, excitation), k);
         }

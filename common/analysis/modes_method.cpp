@@ -110,12 +110,13 @@ Prepared prepare(const HornSetup& s, const ModesOptions& o) {
     p.modes = o.modes > 0 ? o.modes : kDefaultModes;
     p.excitation = {s.mode.te, s.mode.n};
     p.corrugated = s.kind == HornKind::Corrugated || s.kind == HornKind::AxiallyCorrugated;
-    // The exciting mode must propagate in the port at every frequency.
-    const double xPort = besselZero(1, s.mode.n, s.mode.te);
+    // The exciting mode must propagate in the port at every frequency (as
+    // the cascade's solve() judges it, which refuses it too).
+    const modes::Mode portMode{s.mode.te, s.mode.n, besselZero(1, s.mode.n, s.mode.te), 0, 0};
     const double port = p.slices.empty() ? p.sections.front().radius : p.slices.front().regions.front().outer;
     for (double f : s.frequenciesGHz) {
         const double k = 2 * kPi / s.wavelength(f);
-        if (k * port <= xPort)
+        if (!modes::guideModes(port, {portMode}, k).propagates[0])
             refuseFile(s.file, "at " + plainReal(f) + " GHz the port mode " + s.mode.name() +
                                    " does not propagate in the port (radius " + plainReal(port) + " " +
                                    s.unit + ")");
@@ -250,6 +251,21 @@ std::optional<std::string> modesNotBuilt(const HornSetup& s, double) {
     if (s.mode.m != 1) return "the port mode " + s.mode.name() + " is not of azimuthal order 1";
     if (s.mode.n < 1) return "the port mode " + s.mode.name() + " is no mode of a circular waveguide";
     return std::nullopt;
+}
+
+ModesStaircase modesStaircase(const HornSetup& s, const ModesOptions& o) {
+    const Prepared p = prepare(s, o);
+    return {p.sections, p.modes, p.excitation, p.corrugated};
+}
+
+FrequencyField modesField(const HornSetup& s, const ModesStaircase& staircase, const modes::Response& r,
+                          const Sampling& sampling, double f) {
+    Prepared p;
+    p.modes = staircase.modes;
+    p.excitation = staircase.excitation;
+    p.corrugated = staircase.corrugated;
+    return solveOne(
+        s, p, [&](double, modes::Excitation) { return r; }, sampling, f);
 }
 
 }  // namespace horn::sim

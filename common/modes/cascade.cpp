@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 namespace horn::modes {
 
@@ -144,16 +146,32 @@ std::vector<GuideModes> Cascade::guides(double k) const {
 
 Gsm Cascade::gsm(double k) const { return cascade(m_, sections_, guides(k)); }
 
+int excitingIndex(const GuideModes& port, Excitation excitation, int m, double k) {
+    const std::string name =
+        std::string(excitation.te ? "TE" : "TM") + std::to_string(m) + std::to_string(excitation.n);
+    for (int i = 0; i < port.size(); ++i) {
+        const Mode& md = port.modes[i];
+        if (md.te != excitation.te || md.n != excitation.n) continue;
+        if (!port.propagates[i]) {
+            char line[160];
+            std::snprintf(
+                line, sizeof line,
+                "the exciting mode %s is cut off in the port (radius %.6g: k a %.6g, its cut-off %.6g)",
+                name.c_str(), port.radius, k * port.radius, md.x);
+            throw std::invalid_argument(line);
+        }
+        return i;
+    }
+    throw std::invalid_argument("the exciting mode " + name + " is not among the port's modes");
+}
+
 Response Cascade::solve(double k, Excitation excitation) const {
     const auto start = std::chrono::steady_clock::now();
     const std::vector<GuideModes> g = guides(k);
     Response r;
     r.port = g.front();
     r.aperture = g.back();
-    r.portIndex = -1;
-    for (int i = 0; i < r.port.size(); ++i)
-        if (r.port.modes[i].te == excitation.te && r.port.modes[i].n == excitation.n) r.portIndex = i;
-    if (r.portIndex < 0) throw std::invalid_argument("the exciting mode is not among the port's modes");
+    r.portIndex = excitingIndex(r.port, excitation, m_, k);
     r.junctions = junctions_;
     const std::size_t count = sections_.size();
     if (stored_ > kMostStoredEntries) {
@@ -198,6 +216,60 @@ Response Cascade::solve(double k, Excitation excitation) const {
     }
     r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return r;
+}
+
+Gsm overlapJunction(const std::vector<double>& xLeft, const GuideModes& left,
+                    const std::vector<double>& xRight, const GuideModes& right, int common) {
+    const int nl = left.size(), nr = right.size(), n = nl + nr;
+    if (static_cast<std::size_t>(common) * nl != xLeft.size() ||
+        static_cast<std::size_t>(common) * nr != xRight.size())
+        throw std::logic_error("couplings of another count than the guides' modes");
+    // N, each row scaled by a power of two to a largest part in [1, 2); a
+    // function that couples into neither side (all its couplings 0 at the
+    // mode counts taken) carries nothing and is left out.
+    Matrix full(common, n);
+    for (int k = 0; k < nl; ++k)
+        for (int i = 0; i < common; ++i)
+            full(i, k) = xLeft[i + static_cast<std::size_t>(k) * common] / left.rootZ[k];
+    for (int k = 0; k < nr; ++k)
+        for (int i = 0; i < common; ++i)
+            full(i, nl + k) = xRight[i + static_cast<std::size_t>(k) * common] / right.rootZ[k];
+    std::vector<std::pair<int, double>> rows;  // kept, and its scale
+    for (int i = 0; i < common; ++i) {
+        double largest = 0;
+        for (int k = 0; k < n; ++k)
+            largest = std::max({largest, std::abs(full(i, k).real()), std::abs(full(i, k).imag())});
+        if (largest > 0) rows.push_back({i, std::ldexp(1.0, -std::ilogb(largest))});
+    }
+    Gsm g{Matrix(nl, nl), Matrix(nl, nr), Matrix(nr, nl), Matrix(nr, nr)};
+    if (rows.empty()) {  // no opening: a short on either side
+        for (int i = 0; i < nl; ++i) g.s11(i, i) = -1;
+        for (int i = 0; i < nr; ++i) g.s22(i, i) = -1;
+        return g;
+    }
+    Matrix nm(static_cast<int>(rows.size()), n);
+    for (int k = 0; k < n; ++k)
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            nm(static_cast<int>(r), k) = full(rows[r].first, k) * rows[r].second;
+    const Matrix nt = nm.transposed();
+    Matrix a = product(nm, nt);  // N N^T
+    Matrix z = nm;
+    if (!solveInPlace(a, z)) throw std::runtime_error("the matching equations of an overlap are singular");
+    Matrix s = Matrix::identity(n);
+    multiply(nt, z, s, 2.0, -1.0);  // 2 N^T (N N^T)^-1 N - I
+    for (int j = 0; j < n; ++j)
+        for (int i = 0; i < n; ++i) {
+            const cplx v = s(i, j);
+            if (i < nl && j < nl)
+                g.s11(i, j) = v;
+            else if (i < nl)
+                g.s12(i, j - nl) = v;
+            else if (j < nl)
+                g.s21(i - nl, j) = v;
+            else
+                g.s22(i - nl, j - nl) = v;
+        }
+    return g;
 }
 
 Gsm cascadeGsm(ModeTable& table, const std::vector<Section>& sections, double k, int modes) {

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 
 #include "cascade.hpp"
 #include "radiation.hpp"
+#include "regions.hpp"
 
 namespace horn::modes {
 namespace {
@@ -78,6 +80,29 @@ TEST(Junction, LosslessStepIsUnitaryAndReciprocal) {
     }
 }
 
+TEST(Junction, AStepIsTheOverlapJunctionOverTheSmallGuide) {
+    // Where the common part of two guides is the whole small one, the
+    // junction over it is the step (its modes as the common functions,
+    // coupling 1 with themselves): two ways of solving one matching.
+    ModeTable table(1);
+    const double k = 2 * kPi / 29.979;
+    for (const auto& [a, b] : {std::pair{11.0, 17.8}, std::pair{17.8, 11.0}, std::pair{12.0, 12.5}}) {
+        const GuideModes left = guideModes(a, table.below(2.5 * a), k);
+        const GuideModes right = guideModes(b, table.below(2.5 * b), k);
+        const GuideModes& small = a < b ? left : right;
+        const GuideModes& large = a < b ? right : left;
+        const std::vector<double> x =
+            couplingIntegrals(1, small.radius, small.modes, large.radius, large.modes);
+        std::vector<double> same(static_cast<std::size_t>(small.size()) * small.size(), 0.0);
+        for (int i = 0; i < small.size(); ++i) same[i + static_cast<std::size_t>(i) * small.size()] = 1;
+        const Gsm over = a < b ? overlapJunction(same, left, x, right, small.size())
+                               : overlapJunction(x, left, same, right, small.size());
+        const Gsm step = junction(1, left, right);
+        EXPECT_LT(maxDifference(whole(over), whole(step)), 1e-13) << a << " " << b;
+        checkLosslessReciprocal(over, left, right, 1e-13);
+    }
+}
+
 TEST(Cascade, GuideCutIntoPiecesIsTheUncutGuide) {
     ModeTable table(1);
     const double k = 0.5, a = 10, b = 18, length = 37;
@@ -102,6 +127,30 @@ TEST(Cascade, GuideCutIntoPiecesIsTheUncutGuide) {
     manual = star(manual, uniform(ga, 3));
     EXPECT_LT(maxDifference(c.s11, manual.s11), 1e-12);
     EXPECT_LT(maxDifference(c.s21, manual.s21), 1e-12);
+}
+
+TEST(Cascade, AnExcitingModeCutOffInThePortIsRefused) {
+    // A port of radius 5 at k = 0.5 (k a = 2.5): TE11 propagates, TM11 is
+    // cut off (3.832); both cascades refuse TM11 with a reason that names
+    // it, and solve TE11.
+    ModeTable table(1);
+    const double k = 0.5;
+    const std::vector<Section> sections = {{5, 10}, {11.5, 20}};
+    const Cascade plain(table, sections, 20);
+    const RegionCascade sliced(table, crossSections({{0, 5}, {10, 5}, {10, 11.5}, {30, 11.5}}, 1, 100), 20);
+    for (const auto& solve :
+         std::vector<std::function<Response(Excitation)>>{[&](Excitation e) { return plain.solve(k, e); },
+                                                          [&](Excitation e) { return sliced.solve(k, e); }}) {
+        EXPECT_EQ(solve({true, 1}).portIndex, 0);
+        try {
+            solve({false, 1});
+            ADD_FAILURE() << "TM11 solved below its cut-off";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(
+                e.what(),
+                "the exciting mode TM11 is cut off in the port (radius 5: k a 2.5, its cut-off 3.83171)");
+        }
+    }
 }
 
 TEST(Cascade, UniformGuideHasNoReflectionAndPhaseBetaL) {
@@ -302,6 +351,38 @@ TEST(Radiation, LargeTe11ApertureHasTheTe11Efficiency) {
         const PatternSample one = r.at(degrees[i] * kPi / 180);
         EXPECT_NEAR(std::abs(many[i].a - one.a), 0, 1e-12 * std::abs(s0.a)) << degrees[i];
         EXPECT_NEAR(std::abs(many[i].b - one.b), 0, 1e-12 * std::abs(s0.a)) << degrees[i];
+    }
+}
+
+TEST(Radiation, TheDirectivityDoesNotDependOnTheAmplitudesSize) {
+    // A wave that decayed through cut-off sections to 2^-545 (1.7e-164)
+    // reaches the aperture: its radiated power is below the smallest
+    // double, yet its pattern and directivity are those of the same field
+    // at unit size to the last digit (they came out infinite).  No wave at all, or one not finite, is
+    // refused with a reason.
+    ModeTable table(1);
+    const double a = 3, k = 1;
+    const GuideModes g = guideModes(a, table.first(5), k);  // TE11 propagates, the rest are cut off
+    const std::vector<cplx> unit = {1.0, cplx(0.2, 0.5), cplx(-0.3, 0.1), 0.05, cplx(0, -0.02)};
+    std::vector<cplx> tiny = unit;
+    for (cplx& x : tiny) x *= std::ldexp(1.0, -545);
+    const ApertureRadiation one(g, unit, k), small(g, tiny, k);
+    EXPECT_EQ(small.directivity(), one.directivity());
+    EXPECT_GT(one.directivity(), 1);
+    for (double theta : {0.0, 0.5, 1.5, 3.0}) {
+        EXPECT_EQ(small.at(theta).a, one.at(theta).a) << theta;
+        EXPECT_EQ(small.at(theta).b, one.at(theta).b) << theta;
+    }
+    EXPECT_EQ(he11Purity(g, tiny), he11Purity(g, unit));
+    for (const cplx bad : {cplx(0), cplx(std::nan(""), 0), cplx(0, HUGE_VAL)}) {
+        std::vector<cplx> v(5, 0.0);
+        v[2] = bad;
+        try {
+            const ApertureRadiation r(g, v, k);
+            ADD_FAILURE() << "radiated " << bad;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()).find('\n'), std::string::npos);
+        }
     }
 }
 

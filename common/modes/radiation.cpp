@@ -1,5 +1,6 @@
 #include "radiation.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -32,6 +33,21 @@ double lommelQuadrature(int n, double p, double u, double a) {
     return s;
 }
 
+// The power of two that brings the largest part of the amplitudes into
+// [1, 2): the pattern's shape and the directivity do not depend on the
+// amplitudes' size, and a wave that decayed to 1e-164 on its way to the
+// aperture would radiate a power below the smallest double (its
+// directivity the infinite ratio of the two).  Scaling by a power of two
+// changes no digit otherwise.  Throws std::invalid_argument where the
+// amplitudes are all 0 or one is not finite.
+double unitScale(const std::vector<cplx>& a) {
+    double largest = 0;
+    for (const cplx& x : a) largest = std::max({largest, std::abs(x.real()), std::abs(x.imag())});
+    if (!std::isfinite(largest)) throw std::invalid_argument("an amplitude in the aperture is not finite");
+    if (!(largest > 0)) throw std::invalid_argument("no wave reaches the aperture (all its modes are 0)");
+    return std::ldexp(1.0, -std::ilogb(largest));
+}
+
 }  // namespace
 
 void gaussLegendre(int n, std::vector<double>& t, std::vector<double>& w) {
@@ -62,12 +78,15 @@ ApertureRadiation::ApertureRadiation(const GuideModes& ap, const std::vector<cpl
     : a_(ap.radius), k_(k) {
     for (const Mode& md : ap.modes)
         if (md.x <= 0) throw std::invalid_argument("no modes");
+    if (static_cast<int>(forward.size()) != ap.size())
+        throw std::invalid_argument("amplitudes of another count than the aperture's modes");
+    const double unit = unitScale(forward);
     for (int i = 0; i < ap.size(); ++i) {
         const Mode& md = ap.modes[i];
         Term t;
         t.p = md.x / a_;
         t.sign = md.te ? 1 : -1;
-        t.coefficient = forward[i] * ap.rootZ[i] / std::sqrt(md.norm);
+        t.coefficient = forward[i] * unit * ap.rootZ[i] / std::sqrt(md.norm);
         t.zeta = 1.0 / (ap.rootZ[i] * ap.rootZ[i]);
         t.j0 = jn(0, md.x);
         t.j0d = -jn(1, md.x);
@@ -87,7 +106,9 @@ ApertureRadiation::ApertureRadiation(const GuideModes& ap, const std::vector<cpl
         const PatternSample s = unscaled(theta);
         power_ += kPi * kPi * w[i] * (std::norm(s.a) + std::norm(s.b)) * std::sin(theta);
     }
-    scale_ = power_ > 0 ? std::sqrt(4 * kPi / power_) : 0;
+    if (!(power_ > 0 && std::isfinite(power_))) throw std::runtime_error("the aperture radiates no power");
+    scale_ = std::sqrt(4 * kPi / power_);
+    power_ /= unit * unit;  // of the amplitudes given
 }
 
 ApertureRadiation::Sums ApertureRadiation::sums(double u) const {
@@ -149,9 +170,10 @@ double he11Purity(const GuideModes& ap, const std::vector<cplx>& forward) {
     const double a = ap.radius, c = kJ0Root / a;
     cplx overlap = 0;
     double field = 0;
+    const double unit = unitScale(forward);
     for (int i = 0; i < ap.size(); ++i) {
         const Mode& md = ap.modes[i];
-        const cplx e = forward[i] * ap.rootZ[i];  // coefficient of the unit-norm mode
+        const cplx e = forward[i] * unit * ap.rootZ[i];  // coefficient of the unit-norm mode, scaled
         field += std::norm(e);
         const double p = md.x / a, d = p * p - c * c;
         const double l0 =

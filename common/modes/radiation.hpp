@@ -40,8 +40,10 @@ inline constexpr double kMostApertureKa = 6283;
 class ApertureRadiation {
 public:
     // aperture: the aperture guide's modes (order 1); forward: their
-    // amplitudes; k the wavenumber in the same unit.  Throws
-    // std::invalid_argument for another order or k a above kMostApertureKa.
+    // amplitudes (of any size: the pattern is scaled to the directivity);
+    // k the wavenumber in the same unit.  Throws std::invalid_argument for
+    // another order, k a above kMostApertureKa, amplitudes all 0 (no wave
+    // reaches the aperture) or not finite.
     ApertureRadiation(const GuideModes& aperture, const std::vector<cplx>& forward, double k);
 
     // At theta (radians, any sign: the cut's other half), scaled so that
@@ -52,6 +54,8 @@ public:
     // negatives share them).
     std::vector<PatternSample> atDegrees(const std::vector<double>& thetaDeg) const;
     double directivity() const;  // on the axis
+    // Of the amplitudes as given (it may underflow to 0 where they are
+    // tiny; the pattern and directivity do not).
     double radiatedPower() const { return power_; }
 
 private:
@@ -73,6 +77,7 @@ private:
 
 // The share of the aperture's electric field in the balanced hybrid HE11
 // field J0(2.405 rho / a) x: |<E, HE11>|^2 / (<E, E> <HE11, HE11>).
+// Throws as ApertureRadiation does for amplitudes all 0 or not finite.
 double he11Purity(const GuideModes& aperture, const std::vector<cplx>& forward);
 
 // Gauss-Legendre points and weights on [0, 1].

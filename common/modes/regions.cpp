@@ -127,21 +127,35 @@ RegionCascade::RegionCascade(ModeTable& table, const std::vector<CrossSection>& 
     if (modes < 1) throw std::invalid_argument("no modes");
     const double w = widest(sections);
     const double pMax = table.first(modes).back().x / w * (1 + 1e-12);
-    for (const CrossSection& s : sections) add(table, s, pMax);
+    Known known;
+    for (const CrossSection& s : sections) add(table, s, pMax, known);
     // The aperture plane: a last slice of several regions meets the disc
     // of its outer radius.
     if (pieces_.back().section.regions.size() > 1)
-        add(table, {{{0, pieces_.back().section.regions.back().outer}}, 0}, pMax);
+        add(table, {{{0, pieces_.back().section.regions.back().outer}}, 0}, pMax, known);
 }
 
-void RegionCascade::add(ModeTable& table, const CrossSection& s, double pMax) {
+void RegionCascade::add(ModeTable& table, const CrossSection& s, double pMax, Known& known) {
     const double tol = kSameRadius * std::max(1.0, s.regions.back().outer);
     auto make = [&](const CrossSection& c) {
         Piece p;
         p.section = c;
         for (std::size_t i = 0; i < c.regions.size(); ++i) {
-            std::vector<RegionMode> md = regionModes(table, c.regions[i], static_cast<int>(i), pMax);
-            p.modes.insert(p.modes.end(), md.begin(), md.end());
+            const Region& r = c.regions[i];
+            const int index = static_cast<int>(i);
+            if (r.disc()) {
+                const std::vector<RegionMode> md = regionModes(table, r, index, pMax);
+                p.modes.insert(p.modes.end(), md.begin(), md.end());
+                continue;
+            }
+            // An annulus of radii met before has the same modes.
+            auto at = known.find({r.inner, r.outer});
+            if (at == known.end())
+                at = known.emplace(std::pair{r.inner, r.outer}, regionModes(table, r, 0, pMax)).first;
+            for (RegionMode md : at->second) {
+                md.region = index;
+                p.modes.push_back(md);
+            }
         }
         if (c.regions.size() == 1) {
             p.disc = table.below(pMax * c.regions[0].outer);
@@ -210,6 +224,7 @@ void RegionCascade::add(ModeTable& table, const CrossSection& s, double pMax) {
         Piece middle = make({common, 0});
         middle.x = couple(middle, prev);
         middle.up = false;
+        middle.overlap = true;
         next.x = couple(middle, next);
         next.up = true;
         pieces_.push_back(std::move(middle));
@@ -229,10 +244,14 @@ Gsm RegionCascade::gsm(double k) const {
     GuideModes left = guide(pieces_[0], k);
     Gsm s = uniform(left, pieces_[0].section.length);
     for (std::size_t i = 1; i < pieces_.size(); ++i) {
+        // Over the common part of two slices: one junction of the two.
+        const Piece* const over = pieces_[i].overlap ? &pieces_[i++] : nullptr;
         const Piece& p = pieces_[i];
         GuideModes right = guide(p, k);
-        const Gsm step = p.up ? stepFromCoupling(scaledCoupling(p.x, left, right))
-                              : reversed(stepFromCoupling(scaledCoupling(p.x, right, left)));
+        const Gsm step =
+            over   ? overlapJunction(over->x, left, p.x, right, static_cast<int>(over->modes.size()))
+            : p.up ? stepFromCoupling(scaledCoupling(p.x, left, right))
+                   : reversed(stepFromCoupling(scaledCoupling(p.x, right, left)));
         s = star(s, step);
         if (p.section.length > 0) propagate(s, right, p.section.length);
         left = std::move(right);
@@ -246,10 +265,7 @@ Response RegionCascade::solve(double k, Excitation excitation) const {
     const Piece &first = pieces_.front(), &last = pieces_.back();
     r.port = guideModes(first.section.regions[0].outer, first.disc, k);
     r.aperture = guideModes(last.section.regions[0].outer, last.disc, k);
-    r.portIndex = -1;
-    for (int i = 0; i < r.port.size(); ++i)
-        if (r.port.modes[i].te == excitation.te && r.port.modes[i].n == excitation.n) r.portIndex = i;
-    if (r.portIndex < 0) throw std::invalid_argument("the exciting mode is not among the port's modes");
+    r.portIndex = excitingIndex(r.port, excitation, m_, k);
     const Gsm s = gsm(k);
     for (int i = 0; i < s.left(); ++i) r.reflected.push_back(s.s11(i, r.portIndex));
     for (int i = 0; i < s.right(); ++i) r.forward.push_back(s.s21(i, r.portIndex));
