@@ -7,6 +7,7 @@
 //
 //   modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas | --avx2]
 //   modes_bench FILE.tor --aperture
+//   modes_bench FILE.tor N --one
 //
 // prints "ms_per_frequency gflops product_gflops outside_share
 // band_seconds kernels cpu_ms_per_frequency band_cpu_seconds_per_thread"
@@ -15,7 +16,11 @@
 // uses BLAS and LAPACK whatever the processor has, --avx2 the AVX2 kernel
 // where the processor has AVX-512 too.  --aperture prints the milliseconds a frequency of the
 // aperture method on the same file (the fastest of five runs), for the
-// band table beside it.
+// band table beside it.  --one prints "ms cpu_ms" of the method at the
+// file's first frequency alone on one core (the fastest of three runs): a
+// run of one frequency, whose time the set-up of the cascade (the modes and
+// couplings of every section or slice, once for all frequencies) takes
+// whole.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -91,10 +96,15 @@ int main(int argc, char** argv) {
         aperture = true;
         args.erase(a);
     }
+    bool one = false;
+    if (const auto a = std::find(args.begin(), args.end(), "--one"); a != args.end()) {
+        one = true;
+        args.erase(a);
+    }
     if (args.empty()) {
         std::fprintf(stderr,
                      "usage: modes_bench FILE.tor [N] [BAND-FREQUENCIES THREADS] [--blas | --avx2] | "
-                     "FILE.tor --aperture\n");
+                     "FILE.tor --aperture | FILE.tor N --one\n");
         return 1;
     }
     try {
@@ -113,6 +123,18 @@ int main(int argc, char** argv) {
         o.modes = args.size() > 1 ? std::atoi(args[1].c_str()) : sim::kDefaultModes;
         o.threads = 1;
         const sim::Sampling sampling{1};
+        if (one) {
+            setup.frequenciesGHz.resize(1);
+            double fastest = 1e30, fastestWork = 1e30;
+            for (int r = 0; r < 3; ++r) {
+                const double t0 = now(), c0 = processorTime();
+                sim::modesMethod(setup, sampling, o);
+                fastest = std::min(fastest, now() - t0);
+                fastestWork = std::min(fastestWork, processorTime() - c0);
+            }
+            std::printf("%.1f %.1f\n", fastest * 1e3, fastestWork * 1e3);
+            return 0;
+        }
         // One core: the file's frequencies, the fastest of five runs.
         const std::vector<double> fileFrequencies = setup.frequenciesGHz;
         modes::resetFlops();

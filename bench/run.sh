@@ -425,6 +425,26 @@ if cmake --build "$build" --target modes_bench -j 4 >/dev/null 2>&1; then
             printf '%-10s %-22s %14s %14s\n' band "$f" "${m:-not built}" "$a"
         done
     done
+    # The set-up of slices of discs and coaxial annuli (grooves, slant
+    # slots: the modes and couplings of every slice, once for all
+    # frequencies) in runs of one frequency (modes_bench --one, the fastest
+    # of three): the slant-slot case of flaresim's tests at 40 and 90 modes
+    # and the walls of thousands of slices the fuzzing kept
+    # (fuzz/corpus/modes-slow) at the 8 modes fuzz_flaresim_modes runs them
+    # with.  Limit: a second of processor time.
+    printf '%-10s %-56s %5s %8s %8s\n' setup case modes ms "cpu ms"
+    setupRow() {  # setupRow TOR N
+        local out
+        out=$(cd "$(dirname "$1")" && "$mb" "$(basename "$1")" "$2" --one) ||
+            { printf '%-10s %-56s failed\n' setup "$1"; return; }
+        local ms cpu
+        read -r ms cpu <<<"$out"
+        printf '%-10s %-56s %5s %8s %8s%s\n' setup "${1#"$root"/}" "$2" "$ms" "$cpu" \
+            "$(awk -v c="$cpu" 'BEGIN { if (c > 1000) print "  over a second" }')"
+    }
+    setupRow "$root/flaresim/testdata/modes-slant/horn.tor" 40
+    setupRow "$root/flaresim/testdata/modes-slant/horn.tor" 90
+    for tor in "$root"/fuzz/corpus/modes-slow/*.tor; do setupRow "$tor" 8; done
 fi
 # flareopt: an 8-variable optimisation of the corrugated example (four
 # control points of the depth curve, the first four slots) for return loss

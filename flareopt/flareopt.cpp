@@ -13,6 +13,7 @@
 #include "confirm.hpp"
 #include "file_error.hpp"
 #include "goals.hpp"
+#include "gradient.hpp"
 #include "horn_reader.hpp"
 #include "horn_variables.hpp"
 #include "modes_analysis.hpp"
@@ -47,6 +48,7 @@ const char* const kUsage =
     "                [--evaluations N] [--restarts N] [--seed N] [--depth-points K]\n"
     "                [--converter-slots M] [--profile-points K] [--monotone]\n"
     "                [--bounds \"NAME LOW HIGH\"]... [--min-wall W] [--modes N] [--champ]\n"
+    "                [--gradient METHOD]\n"
     "                [--tolerance SPEC [--samples N] [--robust [--robust-samples N]]]\n"
     "                [--confirm METHOD [--confirm-top K] [--confirm-option ARG]...\n"
     "                 [--cluster slurm [--partition P] [--sbatch-option OPT]...\n"
@@ -70,6 +72,9 @@ const char* const kUsage =
     "  --restarts N          searches after the first, from the best points of a seeded\n"
     "                        sample of the bounds and of the searches so far (default 2)\n"
     "  --seed N              the seed of the restarts and the tolerance samples (default 1)\n"
+    "  --gradient METHOD     search with NLopt's gradient method METHOD (mma, ccsaq, slsqp,\n"
+    "                        lbfgs) on the objective's derivatives through the mode\n"
+    "                        matching's adjoint, in place of BOBYQA (not with --robust)\n"
     "  --depth-points K      corrugated: control points of the slot-depth curve (default 4)\n"
     "  --converter-slots M   corrugated: first slots varied one by one (default: the\n"
     "                        mode converter, the first slots deeper than the last)\n"
@@ -208,6 +213,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     std::optional<double> minimumWall;
     bool samplesGiven = false, monotone = false, champ = false, robust = false, robustSamplesGiven = false;
     opt::ConfirmSettings confirm;
+    std::optional<opt::GradientMethod> gradient;
     std::vector<OptionSpec> options = {
         {{"--goals"},
          "a goals file",
@@ -258,6 +264,15 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
          "",
          [&](const std::string& v) { bounds.push_back(v); }},
         {{"--champ"}, "", "more than one --champ", [&](const std::string&) { champ = true; }},
+        {{"--gradient"},
+         "a gradient method",
+         "more than one --gradient",
+         [&](const std::string& v) {
+             gradient = opt::gradientMethodNamed(v);
+             if (!gradient)
+                 usageError(kFlareopt,
+                            "option --gradient needs mma, ccsaq, slsqp or lbfgs, not \"" + v + "\"");
+         }},
         {{"--robust"}, "", "more than one --robust", [&](const std::string&) { robust = true; }},
         {{"--robust-samples"},
          "a whole number",
@@ -291,6 +306,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     if (samplesGiven && !toleranceText) usageError(kFlareopt, "--samples belongs to --tolerance");
     if (robust && !toleranceText) usageError(kFlareopt, "--robust needs the --tolerance of its horns");
     if (robustSamplesGiven && !robust) usageError(kFlareopt, "--robust-samples belongs to --robust");
+    if (gradient && robust) usageError(kFlareopt, "--gradient does not take --robust");
     opt::checkConfirmSettings(confirm);
     const std::optional<opt::Tolerance> tolerance =
         toleranceText ? std::optional<opt::Tolerance>(opt::readTolerance(*toleranceText)) : std::nullopt;
@@ -347,7 +363,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     search.stop = env.interrupted;
     int seen = 0;
     double bestSoFar = INFINITY;
-    const opt::SearchResult result = opt::search(variables, searched, search, [&](const opt::Evaluation& e) {
+    const auto progress = [&](const opt::Evaluation& e) {
         ++seen;
         if (e.buildable) bestSoFar = std::min(bestSoFar, e.objective);
         if (env.progress)
@@ -355,7 +371,20 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
                          (e.buildable ? svg::fixedText(e.objective, 4, "the objective")
                                       : std::string("(not buildable)")) +
                          ", best " + svg::fixedText(bestSoFar, 4, "the objective") + "\n");
-    });
+    };
+    int extraAnalyses = 0;
+    opt::SearchResult result;
+    if (gradient) {
+        const opt::GradientProblem problem{
+            &design, &variables, &goals, limits, c.file, (io.dir / c.file).parent_path(), threads, modes};
+        opt::GradientSearchResult g = opt::gradientSearch(
+            variables, [&](const std::vector<double>& x) { return opt::gradientEvaluation(problem, x); },
+            search, *gradient, progress);
+        result = std::move(g.search);
+        extraAnalyses = g.extraAnalyses;
+    } else {
+        result = opt::search(variables, searched, search, progress);
+    }
     const opt::Evaluation& designEvaluation = result.history.front();
     if (!designEvaluation.buildable)
         throw RunError(c.file + ": the design itself cannot be judged: " + designEvaluation.fault);
@@ -363,11 +392,16 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
 
     std::string report = opt::goalTable(goals, designEvaluation, result.best) + "\n" +
                          opt::variableTable(variables, result.best) + "\n";
-    report += std::to_string(result.history.size()) + " evaluations, objective " +
-              svg::fixedText(designEvaluation.objective, 4, "the objective") + " -> " +
-              svg::fixedText(result.best.objective, 4, "the objective") +
-              (result.best.meets() ? ", every goal met" : ", not every goal met") +
-              (result.stopped ? " (interrupted: the best so far)" : "") + "\n";
+    report +=
+        std::to_string(result.history.size()) + " evaluations" +
+        (gradient
+             ? " with derivatives (" + std::string(opt::gradientMethodName(*gradient)) +
+                   (extraAnalyses ? ", " + std::to_string(extraAnalyses) + " further analyses" : "") + ")"
+             : "") +
+        ", objective " + svg::fixedText(designEvaluation.objective, 4, "the objective") + " -> " +
+        svg::fixedText(result.best.objective, 4, "the objective") +
+        (result.best.meets() ? ", every goal met" : ", not every goal met") +
+        (result.stopped ? " (interrupted: the best so far)" : "") + "\n";
     if (robust)
         report += "The objective is the mean over the horn and " + std::to_string(robustSamples) +
                   " horns made to the tolerance (--robust)\n";

@@ -142,12 +142,10 @@ std::vector<GoalResult> goalResults(const Goals& goals, const HornModel& horn,
     return out;
 }
 
-Evaluation evaluate(const HornModel& design, const std::vector<Variable>& variables,
-                    const std::vector<double>& x, const Goals& goals, const Analysis& analysis,
-                    const Manufacturing& limits) {
+std::optional<Evaluation> unbuildable(const HornModel& horn, const std::vector<Variable>& variables,
+                                      const std::vector<double>& x, const Manufacturing& limits) {
     Evaluation e;
     e.x = x;
-    const HornModel horn = candidateHorn(design, variables, x);
     if (const std::optional<OutlineFault> fault = outlineFault(horn.outline)) {
         e.buildable = false;
         e.fault = fault->text;
@@ -158,31 +156,49 @@ Evaluation evaluate(const HornModel& design, const std::vector<Variable>& variab
         e.buildable = false;
         e.fault = "a wall or slot narrower than " + std::to_string(limits.minimumWall);
     }
-    if (!e.buildable) {
-        // Beyond every buildable horn, and larger the further from the design.
-        double distance = 0;
-        for (std::size_t i = 0; i < x.size(); ++i) {
-            const double span = variables[i].high - variables[i].low;
-            distance += span > 0 ? std::abs(x[i] - variables[i].value) / span : 0;
-        }
-        e.objective = kUnbuildable * (1 + distance);
-        return e;
+    if (e.buildable) return std::nullopt;
+    // Beyond every buildable horn, and larger the further from the design.
+    double distance = 0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double span = variables[i].high - variables[i].low;
+        distance += span > 0 ? std::abs(x[i] - variables[i].value) / span : 0;
     }
+    e.objective = kUnbuildable * (1 + distance);
+    return e;
+}
+
+Evaluation refusedAnalysis(const std::vector<double>& x, const std::string& reason) {
+    // A wall the analysis cannot take: no horn to judge.
+    Evaluation e;
+    e.x = x;
+    e.buildable = false;
+    e.fault = reason;
+    e.objective = kUnbuildable * 2;
+    return e;
+}
+
+double objectiveOf(const Goals& goals, const std::vector<GoalResult>& results) {
+    std::vector<double> weighted;
+    for (std::size_t i = 0; i < results.size(); ++i)
+        for (double s : results[i].shortfalls) weighted.push_back(goals.goals[i].weight * s);
+    return leastPth(weighted);
+}
+
+Evaluation evaluate(const HornModel& design, const std::vector<Variable>& variables,
+                    const std::vector<double>& x, const Goals& goals, const Analysis& analysis,
+                    const Manufacturing& limits) {
+    const HornModel horn = candidateHorn(design, variables, x);
+    if (std::optional<Evaluation> refused = unbuildable(horn, variables, x, limits)) return *refused;
     std::vector<sim::FrequencyField> fields;
     try {
         fields = analysis(horn, goals.band.frequencies());
     } catch (const RunError& refused) {
-        // A wall the analysis cannot take: no horn to judge.
-        e.buildable = false;
-        e.fault = refused.what();
-        e.objective = kUnbuildable * 2;
-        return e;
+        return refusedAnalysis(x, refused.what());
     }
+    Evaluation e;
+    e.x = x;
     e.goals = goalResults(goals, horn, fields);
-    std::vector<double> weighted;
-    for (std::size_t i = 0; i < e.goals.size(); ++i)
-        for (double s : e.goals[i].shortfalls) weighted.push_back(goals.goals[i].weight * s);
-    e.objective = leastPth(weighted);
+    e.objective = objectiveOf(goals, e.goals);
     return e;
 }
 

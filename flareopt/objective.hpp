@@ -58,6 +58,15 @@ Evaluation evaluate(const HornModel& design, const std::vector<Variable>& variab
                     const std::vector<double>& x, const Goals& goals, const Analysis& analysis,
                     const Manufacturing& limits);
 
+// The evaluation of a candidate that cannot be built (its outline, its
+// shape or a wall narrower than the limit): the penalty; or none.
+std::optional<Evaluation> unbuildable(const HornModel& horn, const std::vector<Variable>& variables,
+                                      const std::vector<double>& x, const Manufacturing& limits);
+// The evaluation of a candidate the analysis refused (a wall it cannot take).
+Evaluation refusedAnalysis(const std::vector<double>& x, const std::string& reason);
+// The least-p-th of the goal results' weighted shortfalls.
+double objectiveOf(const Goals& goals, const std::vector<GoalResult>& results);
+
 // The goal values of analysed fields (exposed for the tests).
 std::vector<GoalResult> goalResults(const Goals& goals, const HornModel& horn,
                                     const std::vector<sim::FrequencyField>& fields);

@@ -11,17 +11,6 @@
 
 namespace horn::opt {
 
-namespace {
-
-struct Context {
-    const std::vector<Variable>* variables;
-    const std::function<Evaluation(const std::vector<double>&)>* f;
-    const SearchSettings* settings;
-    const std::function<void(const Evaluation&)>* each;
-    SearchResult* result;
-    std::exception_ptr failure;
-};
-
 std::vector<double> fromUnit(const std::vector<Variable>& v, const std::vector<double>& u) {
     std::vector<double> x(v.size());
     for (std::size_t i = 0; i < v.size(); ++i)
@@ -37,6 +26,17 @@ std::vector<double> toUnit(const std::vector<Variable>& v, const std::vector<dou
     }
     return u;
 }
+
+namespace {
+
+struct Context {
+    const std::vector<Variable>* variables;
+    const std::function<Evaluation(const std::vector<double>&)>* f;
+    const SearchSettings* settings;
+    const std::function<void(const Evaluation&)>* each;
+    SearchResult* result;
+    std::exception_ptr failure;
+};
 
 // BOBYQA's first trust region, in the unit scale of every variable (a
 // tenth of its range): steps of that size find the slope of a goal

@@ -36,6 +36,11 @@ SearchResult search(const std::vector<Variable>& variables,
                     const std::function<Evaluation(const std::vector<double>&)>& f,
                     const SearchSettings& settings, const std::function<void(const Evaluation&)>& each = {});
 
+// The variables' values of a point of the unit box (each clamped to it),
+// and the point of values.
+std::vector<double> fromUnit(const std::vector<Variable>& v, const std::vector<double>& u);
+std::vector<double> toUnit(const std::vector<Variable>& v, const std::vector<double>& x);
+
 // Runs fn(i) for i = 0 .. count - 1 on up to `threads` threads.
 void parallelFor(int count, int threads, const std::function<void(int)>& fn);
 

@@ -253,4 +253,19 @@ std::optional<std::string> modesNotBuilt(const HornSetup& s, double) {
     return std::nullopt;
 }
 
+ModesStaircase modesStaircase(const HornSetup& s, const ModesOptions& o) {
+    const Prepared p = prepare(s, o);
+    return {p.sections, p.modes, p.excitation, p.corrugated};
+}
+
+FrequencyField modesField(const HornSetup& s, const ModesStaircase& staircase, const modes::Response& r,
+                          const Sampling& sampling, double f) {
+    Prepared p;
+    p.modes = staircase.modes;
+    p.excitation = staircase.excitation;
+    p.corrugated = staircase.corrugated;
+    return solveOne(
+        s, p, [&](double, modes::Excitation) { return r; }, sampling, f);
+}
+
 }  // namespace horn::sim

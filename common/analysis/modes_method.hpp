@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "cascade.hpp"
 #include "frequency_field.hpp"
 #include "horn_setup.hpp"
 
@@ -48,5 +49,20 @@ std::optional<std::string> modesNotBuilt(const HornSetup& setup, double sectionL
 
 std::vector<FrequencyField> modesMethod(const HornSetup& setup, const Sampling& sampling,
                                         const ModesOptions& options);
+
+// The method's staircase of a horn and the fields of one frequency from a
+// solution of its cascade, for the optimiser's derivatives
+// (common/modes/sensitivity.hpp): the sections (empty when the wall is cut
+// into slices instead), the modes of the widest section and the exciting
+// mode.  The refusals are the method's.
+struct ModesStaircase {
+    std::vector<modes::Section> sections;
+    int modes = kDefaultModes;
+    modes::Excitation excitation;
+    bool corrugated = false;
+};
+ModesStaircase modesStaircase(const HornSetup& setup, const ModesOptions& options);
+FrequencyField modesField(const HornSetup& setup, const ModesStaircase& staircase,
+                          const modes::Response& response, const Sampling& sampling, double frequencyGHz);
 
 }  // namespace horn::sim

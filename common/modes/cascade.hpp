@@ -52,6 +52,13 @@ public:
     Cascade(ModeTable& table, std::vector<Section> sections, int modes);
     Response solve(double k, Excitation excitation) const;
     Gsm gsm(double k) const;
+    // What the sensitivities (sensitivity.hpp) read: the order, the
+    // sections, each section's modes, and the coupling integrals of the step
+    // on each section's left (empty where there is no step).
+    int order() const { return m_; }
+    const std::vector<Section>& sections() const { return sections_; }
+    const std::vector<std::vector<Mode>>& modes() const { return modes_; }
+    const std::vector<std::vector<double>>& couplings() const { return coupling_; }
 
 private:
     std::vector<GuideModes> guides(double k) const;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -12,7 +15,7 @@ namespace horn::modes {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-// Scan steps per spacing of the roots; bisection to this relative width.
+// Scan steps per spacing of the roots; roots to this relative width.
 constexpr double kStepsPerSpacing = 16;
 constexpr double kRootWidth = 1e-15;
 // Closer than this (relative) the closed-form coupling is replaced by
@@ -27,19 +30,37 @@ double ym(int m, double x) { return ::yn(m, x); }
 double jmd(int m, double x) { return m == 0 ? -jm(1, x) : (jm(m - 1, x) - jm(m + 1, x)) / 2; }
 double ymd(int m, double x) { return m == 0 ? -ym(1, x) : (ym(m - 1, x) - ym(m + 1, x)) / 2; }
 
-// The cross product whose roots are the cut-offs.
-double crossProduct(int m, bool te, double a, double b, double p) {
-    return te ? jmd(m, p * a) * ymd(m, p * b) - jmd(m, p * b) * ymd(m, p * a)
-              : jm(m, p * a) * ym(m, p * b) - jm(m, p * b) * ym(m, p * a);
+}  // namespace
+
+// At order 1, the only one a horn excited in TE11 or TM11 has, from two or
+// three library calls where jm and jmd take four: the order-2 function by
+// the recurrence (2 / x) Z_1 - Z_0, which yn takes everywhere and jn from 2
+// on, with the same operations, so that the values are theirs to the bit.
+BesselValue cylinderJ(int m, double x) {
+    if (m != 1) return {jm(m, x), jmd(m, x)};
+    const double j0 = ::j0(x), j1 = ::j1(x);
+    const double j2 = x >= 2 ? j1 * (2.0 / x) - j0 : ::jn(2, x);
+    return {j1, (j0 - j2) / 2};
 }
+
+BesselValue cylinderY(int m, double x) {
+    if (m != 1 || !(x > 0)) return {ym(m, x), ymd(m, x)};
+    const double y0 = ::y0(x), y1 = ::y1(x);
+    const double y2 = (2.0 / x) * y1 - y0;
+    return {y1, (y0 - y2) / 2};
+}
+
+namespace {
 
 struct Cylinder {
     double z, zd;  // Z(x), Z'(x)
 };
 
 Cylinder cylinder(int m, const RegionMode& md, double x) {
-    if (md.cy == 0) return {md.cj * jm(m, x), md.cj * jmd(m, x)};
-    return {md.cj * jm(m, x) + md.cy * ym(m, x), md.cj * jmd(m, x) + md.cy * ymd(m, x)};
+    const BesselValue j = cylinderJ(m, x);
+    if (md.cy == 0) return {md.cj * j.v, md.cj * j.d};
+    const BesselValue y = cylinderY(m, x);
+    return {md.cj * j.v + md.cy * y.v, md.cj * j.d + md.cy * y.d};
 }
 
 double normOf(int m, const RegionMode& md, const Region& r) {
@@ -51,41 +72,159 @@ double normOf(int m, const RegionMode& md, const Region& r) {
     return kPi / 2 * (term(r.outer) - (r.disc() ? 0.0 : term(r.inner)));
 }
 
+// A root of f in [lo, hi], where f(lo) and f(hi) differ in sign, to the
+// relative width kRootWidth: Brent's method (inverse quadratic
+// interpolation, secant and bisection steps), some 8 evaluations where
+// bisection takes 50.
+template <class F>
+double brentRoot(F f, double lo, double hi, double flo, double fhi) {
+    const double tol = kRootWidth * std::abs(hi);
+    double a = lo, b = hi, c = hi, fa = flo, fb = fhi, fc = fhi, d = b - a, e = d;
+    for (int iter = 0; iter < 200; ++iter) {
+        if ((fb > 0) == (fc > 0)) {
+            c = a;
+            fc = fa;
+            d = e = b - a;
+        }
+        if (std::abs(fc) < std::abs(fb)) {
+            a = b;
+            b = c;
+            c = a;
+            fa = fb;
+            fb = fc;
+            fc = fa;
+        }
+        const double tol1 = 2 * std::numeric_limits<double>::epsilon() * std::abs(b) + tol / 2;
+        const double xm = (c - b) / 2;
+        if (std::abs(xm) <= tol1 || fb == 0) return b;
+        if (std::abs(e) >= tol1 && std::abs(fa) > std::abs(fb)) {
+            const double s = fb / fa;
+            double p, q;
+            if (a == c) {
+                p = 2 * xm * s;
+                q = 1 - s;
+            } else {
+                const double qq = fa / fc, r = fb / fc;
+                p = s * (2 * xm * qq * (qq - r) - (b - a) * (r - 1));
+                q = (qq - 1) * (r - 1) * (s - 1);
+            }
+            if (p > 0) q = -q;
+            p = std::abs(p);
+            if (2 * p < std::min(3 * xm * q - std::abs(tol1 * q), std::abs(e * q))) {
+                e = d;
+                d = p / q;
+            } else {
+                d = xm;
+                e = d;
+            }
+        } else {
+            d = xm;
+            e = d;
+        }
+        a = b;
+        fa = fb;
+        b += std::abs(d) > tol1 ? d : std::copysign(tol1, xm);
+        fb = f(b);
+    }
+    return b;
+}
+
+// The values of both cross products at one wavenumber.
+struct Crosses {
+    double te, tm;
+};
+
+Crosses crosses(int m, double a, double b, double p) {
+    const BesselValue ja = cylinderJ(m, p * a), jb = cylinderJ(m, p * b);
+    const BesselValue ya = cylinderY(m, p * a), yb = cylinderY(m, p * b);
+    return {ja.d * yb.d - jb.d * ya.d, ja.v * yb.v - jb.v * ya.v};
+}
+
+struct Cutoffs {
+    std::vector<double> te, tm;
+};
+
+// The root bisection to the relative width kRootWidth finds in [lo, hi]
+// (where f(lo) and f(hi) differ in sign), to the bit, in under half the
+// evaluations: Brent's method finds it first; bisection then evaluates f
+// only at the midpoints within kSure of that (f has the sign of its
+// bracket's end on that side at the others).  Only where f's rounding
+// reaches further (annuli thinner than a thousandth of their radius) the
+// two may part, within the rounding: by up to 1.5e-11 of the root over
+// 240000 annuli of b / a from 1 + 1e-5 to 1e2.
+constexpr double kSure = 1e-12;
+
+template <class F>
+double bracketedRoot(F f, double lo, double hi, double flo, double fhi) {
+    const double near = brentRoot(f, lo, hi, flo, fhi), sure = kSure * std::abs(near);
+    while (hi - lo > kRootWidth * hi) {
+        const double mid = (lo + hi) / 2;
+        const double fm = mid < near - sure ? flo : mid > near + sure ? -flo : f(mid);
+        if (fm == 0) lo = hi = mid;
+        if ((fm < 0) == (flo < 0)) {
+            lo = mid;
+            flo = fm;
+        } else {
+            hi = mid;
+        }
+    }
+    return (lo + hi) / 2;
+}
+
+// The TE and TM cut-offs below pMax by one scan (both kinds step alike, and
+// the four cylinder functions of a step give both cross products): a step
+// of a part of the spacing from 1e-3 / b on.  Up to one and a half times
+// 2 m / (a + b) (the first TE root lies near 2 m / (a + b), between 0.9
+// and 1.03 times it for order 1; the next roots are above pi / (b - a) and
+// above 3 / b) a part of the smaller of the two; above it a part of the
+// spacing.  No root lies below the least of the Rayleigh quotient
+//   int rho (Z'^2 + m^2 Z^2 / rho^2) / int rho Z^2  >  m^2 / b^2:
+// the steps below m / b are taken without evaluating anything.  With
+// firstTe, should no TE root lie below pMax, the steps go on (from the last
+// before pMax) to the first TE root, up to (m + 2) / b + pi / (b - a).
+Cutoffs cutoffs(int m, double a, double b, double pMax, bool firstTe) {
+    if (!(a > 0 && b > a)) throw std::invalid_argument("an annulus without width");
+    const double spacing = kPi / (b - a);
+    const double first = 2.0 * std::max(m, 1) / (a + b);
+    auto stepAt = [&](double p) {
+        return (p < 1.5 * first ? std::min(spacing, first) : spacing) / kStepsPerSpacing;
+    };
+    auto te = [&](double x) { return crosses(m, a, b, x).te; };
+    auto tm = [&](double x) { return jm(m, x * a) * ym(m, x * b) - jm(m, x * b) * ym(m, x * a); };
+    Cutoffs out;
+    // One scan from p up to end: the roots of the kinds asked for; the
+    // last step point before the end and its values.
+    auto scan = [&](double p, Crosses f, double end, bool both) {
+        while (p < end) {
+            const double q = std::min(p + stepAt(p), end);
+            const Crosses g = crosses(m, a, b, q);
+            if (f.te == 0) out.te.push_back(p);
+            if (f.te * g.te < 0) out.te.push_back(bracketedRoot(te, p, q, f.te, g.te));
+            if (both) {
+                if (f.tm == 0) out.tm.push_back(p);
+                if (f.tm * g.tm < 0) out.tm.push_back(bracketedRoot(tm, p, q, f.tm, g.tm));
+            } else if (!out.te.empty()) {
+                break;
+            }
+            if (q >= end) break;
+            p = q;
+            f = g;
+        }
+        return std::pair{p, f};
+    };
+    const double furthest = firstTe ? std::max(pMax, (m + 2.0) / b + spacing) : pMax;
+    double start = 1e-3 / b;
+    for (double next; (next = start + stepAt(start)) < std::min(0.999 * m / b, furthest);) start = next;
+    const auto [last, fLast] = scan(start, crosses(m, a, b, start), pMax, true);
+    if (firstTe && out.te.empty() && furthest > pMax) scan(last, fLast, furthest, false);
+    return out;
+}
+
 }  // namespace
 
 std::vector<double> coaxialCutoffs(int m, bool te, double a, double b, double pMax) {
-    if (!(a > 0 && b > a)) throw std::invalid_argument("an annulus without width");
-    const double spacing = kPi / (b - a);
-    std::vector<double> roots;
-    // Up to one and a half times 2 m / (a + b) (the first TE root lies
-    // near 2 m / (a + b), between 0.9 and 1.03 times it for order 1; the
-    // next roots are above pi / (b - a) and above 3 / b) a step of a part of
-    // the smaller of the two; above it a part of the spacing.
-    const double first = 2.0 * std::max(m, 1) / (a + b);
-    double p = 1e-3 / b, f = crossProduct(m, te, a, b, p);
-    while (p < pMax) {
-        const double step = (p < 1.5 * first ? std::min(spacing, first) : spacing) / kStepsPerSpacing;
-        const double q = std::min(p + step, pMax), g = crossProduct(m, te, a, b, q);
-        if (f == 0) roots.push_back(p);
-        if (f * g < 0) {
-            double lo = p, hi = q, flo = f;
-            while (hi - lo > kRootWidth * hi) {
-                const double mid = (lo + hi) / 2, fm = crossProduct(m, te, a, b, mid);
-                if (fm == 0) lo = hi = mid;
-                if ((fm < 0) == (flo < 0)) {
-                    lo = mid;
-                    flo = fm;
-                } else {
-                    hi = mid;
-                }
-            }
-            roots.push_back((lo + hi) / 2);
-        }
-        if (q >= pMax) break;
-        p = q;
-        f = g;
-    }
-    return roots;
+    Cutoffs c = cutoffs(m, a, b, pMax, false);
+    return te ? c.te : c.tm;
 }
 
 std::vector<RegionMode> regionModes(ModeTable& table, const Region& r, int regionIndex, double pMax) {
@@ -98,11 +237,10 @@ std::vector<RegionMode> regionModes(ModeTable& table, const Region& r, int regio
         return out;
     }
     // At least the first mode: the lowest TE one.
-    const double spacing = kPi / (r.outer - r.inner);
+    const Cutoffs both = cutoffs(m, r.inner, r.outer, pMax, true);
+    if (both.te.empty()) throw std::logic_error("an annulus without a TE mode");
     for (const bool te : {true, false}) {
-        std::vector<double> ps = coaxialCutoffs(m, te, r.inner, r.outer, pMax);
-        if (ps.empty() && te)
-            ps = {coaxialCutoffs(m, true, r.inner, r.outer, (m + 2.0) / r.outer + spacing).at(0)};
+        const std::vector<double>& ps = te ? both.te : both.tm;
         int n = 0;
         for (double p : ps) {
             RegionMode md;
@@ -125,11 +263,44 @@ std::vector<RegionMode> regionModes(ModeTable& table, const Region& r, int regio
     return out;
 }
 
+namespace {
+
+struct GaussRule {
+    std::vector<double> t, w;
+};
+
+// The Gauss-Legendre rule of `points` points on [0, 1], made once for each
+// count up to kMostCachedPoints and kept for the process (walls of
+// thousands of slices ask for the same few counts tens of thousands of
+// times); threads share them.  A std::map's elements stay where they are
+// when others are added.
+constexpr int kMostCachedPoints = 4096;
+
+const GaussRule& gaussRule(int points, GaussRule& own) {
+    if (points > kMostCachedPoints) {
+        gaussLegendre(points, own.t, own.w);
+        return own;
+    }
+    static std::mutex lock;
+    static std::map<int, GaussRule> rules;
+    const std::lock_guard<std::mutex> hold(lock);
+    auto at = rules.find(points);
+    if (at == rules.end()) {
+        GaussRule rule;
+        gaussLegendre(points, rule.t, rule.w);
+        at = rules.emplace(points, std::move(rule)).first;
+    }
+    return at->second;
+}
+
+}  // namespace
+
 double regionCouplingQuadrature(int m, const RegionMode& s, const Region& r, const RegionMode& l) {
     const double width = r.outer - r.inner;
     const int points = 48 + 2 * static_cast<int>(std::ceil((s.p + l.p) * width));
-    std::vector<double> t, w;
-    gaussLegendre(points, t, w);
+    GaussRule own;
+    const GaussRule& rule = gaussRule(points, own);
+    const std::vector<double>&t = rule.t, &w = rule.w;
     double sum = 0;
     for (int i = 0; i < points; ++i) {
         const double rho = r.inner + t[i] * width;

@@ -14,8 +14,8 @@
 // the TM modes Z = 0 at both walls, Z = Y_m(pa) J_m - J_m(pa) Y_m, p a root of
 //   J_m(pa) Y_m(pb) - J_m(pb) Y_m(pa) = 0.
 // The roots are bracketed by a scan whose step is a small part of the
-// spacing of the roots (pi / (b - a) far up, less below) and refined by
-// bisection.
+// spacing of the roots (pi / (b - a) far up, less below), both kinds at
+// once, and refined by bisection (sped up by Brent's method).
 //
 // Coupling of a mode (p, Z) of the region [r1, r2] with a mode (q, W) of a
 // region containing it, over [r1, r2] (Green's theorem and Lommel's
@@ -48,6 +48,14 @@ struct RegionMode {
     double norm = 0;        // integral of |E|^2 over the region
     int region = 0;         // its region's index in the cross-section
 };
+
+// J_m(x) and J'_m(x) (Y_m and Y'_m), as the C library's jn (yn) and
+// (Z_{m-1} - Z_{m+1}) / 2 give them, to the bit, with fewer calls.
+struct BesselValue {
+    double v, d;
+};
+BesselValue cylinderJ(int m, double x);
+BesselValue cylinderY(int m, double x);
 
 // The cut-off wavenumbers p of the TE (te) or TM modes of order m of the
 // annulus inner < rho < outer, below pMax, in increasing order.

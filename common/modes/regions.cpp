@@ -127,21 +127,35 @@ RegionCascade::RegionCascade(ModeTable& table, const std::vector<CrossSection>& 
     if (modes < 1) throw std::invalid_argument("no modes");
     const double w = widest(sections);
     const double pMax = table.first(modes).back().x / w * (1 + 1e-12);
-    for (const CrossSection& s : sections) add(table, s, pMax);
+    Known known;
+    for (const CrossSection& s : sections) add(table, s, pMax, known);
     // The aperture plane: a last slice of several regions meets the disc
     // of its outer radius.
     if (pieces_.back().section.regions.size() > 1)
-        add(table, {{{0, pieces_.back().section.regions.back().outer}}, 0}, pMax);
+        add(table, {{{0, pieces_.back().section.regions.back().outer}}, 0}, pMax, known);
 }
 
-void RegionCascade::add(ModeTable& table, const CrossSection& s, double pMax) {
+void RegionCascade::add(ModeTable& table, const CrossSection& s, double pMax, Known& known) {
     const double tol = kSameRadius * std::max(1.0, s.regions.back().outer);
     auto make = [&](const CrossSection& c) {
         Piece p;
         p.section = c;
         for (std::size_t i = 0; i < c.regions.size(); ++i) {
-            std::vector<RegionMode> md = regionModes(table, c.regions[i], static_cast<int>(i), pMax);
-            p.modes.insert(p.modes.end(), md.begin(), md.end());
+            const Region& r = c.regions[i];
+            const int index = static_cast<int>(i);
+            if (r.disc()) {
+                const std::vector<RegionMode> md = regionModes(table, r, index, pMax);
+                p.modes.insert(p.modes.end(), md.begin(), md.end());
+                continue;
+            }
+            // An annulus of radii met before has the same modes.
+            auto at = known.find({r.inner, r.outer});
+            if (at == known.end())
+                at = known.emplace(std::pair{r.inner, r.outer}, regionModes(table, r, 0, pMax)).first;
+            for (RegionMode md : at->second) {
+                md.region = index;
+                p.modes.push_back(md);
+            }
         }
         if (c.regions.size() == 1) {
             p.disc = table.below(pMax * c.regions[0].outer);

@@ -17,6 +17,8 @@
 // its outer radius in the aperture plane.  Cascade by star products.
 #pragma once
 
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "cascade.hpp"
@@ -64,7 +66,9 @@ private:
         bool up = true;          // the smaller side on the step's left
         bool overlap = false;    // the common part of its neighbours, of no length
     };
-    void add(ModeTable& table, const CrossSection& section, double pMax);
+    // The modes of the annuli made so far, by their radii.
+    using Known = std::map<std::pair<double, double>, std::vector<RegionMode>>;
+    void add(ModeTable& table, const CrossSection& section, double pMax, Known& known);
     GuideModes guide(const Piece& p, double k) const;
     int m_;
     std::vector<Piece> pieces_;

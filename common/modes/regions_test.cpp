@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <thread>
 
 namespace horn::modes {
 namespace {
@@ -58,6 +60,83 @@ std::vector<double> shotCutoffs(int m, bool te, double a, double b, double pMax)
         f = g;
     }
     return out;
+}
+
+TEST(CoaxialModes, BesselValuesAreTheLibrarysToTheBit) {
+    // The cylinder functions of the couplings and cut-offs, made from fewer
+    // library calls at order 1: the values of jn, yn and (Z_{m-1} -
+    // Z_{m+1}) / 2 exactly, from small arguments to far beyond any mode's.
+    int compared = 0;
+    for (const int m : {0, 1, 2})
+        for (double x = 1e-6; x < 1e4; x *= 1.0003) {
+            const BesselValue j = cylinderJ(m, x), y = cylinderY(m, x);
+            const double jd = m == 0 ? -::jn(1, x) : (::jn(m - 1, x) - ::jn(m + 1, x)) / 2;
+            const double yd = m == 0 ? -::yn(1, x) : (::yn(m - 1, x) - ::yn(m + 1, x)) / 2;
+            ASSERT_EQ(j.v, ::jn(m, x)) << "m " << m << " x " << x;
+            ASSERT_EQ(j.d, jd) << "m " << m << " x " << x;
+            ASSERT_EQ(y.v, ::yn(m, x)) << "m " << m << " x " << x;
+            ASSERT_EQ(y.d, yd) << "m " << m << " x " << x;
+            ++compared;
+        }
+    EXPECT_GT(compared, 200000);
+}
+
+// The cut-offs by the plain method: the cross product of jn and yn
+// scanned from 1e-3 / b at 1/16 of the root spacing (of the smaller of it
+// and 2 m / (a + b) up to 1.5 times the latter), each sign change bisected
+// to the relative width 1e-15.
+std::vector<double> bisectedCutoffs(int m, bool te, double a, double b, double pMax) {
+    auto d = [](double (*f)(int, double), int n, double x) {
+        return n == 0 ? -f(1, x) : (f(n - 1, x) - f(n + 1, x)) / 2;
+    };
+    auto cross = [&](double p) {
+        return te ? d(::jn, m, p * a) * d(::yn, m, p * b) - d(::jn, m, p * b) * d(::yn, m, p * a)
+                  : ::jn(m, p * a) * ::yn(m, p * b) - ::jn(m, p * b) * ::yn(m, p * a);
+    };
+    const double spacing = kPi / (b - a), first = 2.0 * std::max(m, 1) / (a + b);
+    std::vector<double> roots;
+    double p = 1e-3 / b, f = cross(p);
+    while (p < pMax) {
+        const double q = std::min(p + (p < 1.5 * first ? std::min(spacing, first) : spacing) / 16, pMax);
+        const double g = cross(q);
+        if (f == 0) roots.push_back(p);
+        if (f * g < 0) {
+            double lo = p, hi = q, flo = f;
+            while (hi - lo > 1e-15 * hi) {
+                const double mid = (lo + hi) / 2, fm = cross(mid);
+                if (fm == 0) lo = hi = mid;
+                if ((fm < 0) == (flo < 0)) {
+                    lo = mid;
+                    flo = fm;
+                } else {
+                    hi = mid;
+                }
+            }
+            roots.push_back((lo + hi) / 2);
+        }
+        if (q >= pMax) break;
+        p = q;
+        f = g;
+    }
+    return roots;
+}
+
+TEST(CoaxialModes, CutoffsAreThoseOfThePlainScanAndBisection) {
+    // The faster search (both kinds by one scan, nothing evaluated below
+    // m / b, bisection led by Brent's method) finds the same roots to the
+    // bit: b / a from 1.001 to 1000, orders 0 to 2, a few roots to many.
+    int roots = 0;
+    for (const double ratio : {1.001, 1.01, 1.2, 2.0, 4.0, 10.0, 100.0, 1000.0})
+        for (const double pMax : {3.0, 40.0, 400.0})
+            for (const int m : {0, 1, 2})
+                for (const bool te : {true, false}) {
+                    const double b = 2.5, a = b / ratio;
+                    const std::vector<double> plain = bisectedCutoffs(m, te, a, b, pMax);
+                    EXPECT_EQ(coaxialCutoffs(m, te, a, b, pMax), plain)
+                        << "b/a " << ratio << " p below " << pMax << " order " << m << (te ? " TE" : " TM");
+                    roots += static_cast<int>(plain.size());
+                }
+    EXPECT_GT(roots, 3000);
 }
 
 TEST(CoaxialModes, CutoffsAgreeWithTheRadialEquationIntegrated) {
@@ -134,6 +213,34 @@ TEST(CoaxialModes, ClosedFormCouplingsAgreeWithQuadrature) {
             const RegionMode y{l[k].te, l[k].n, l[k].x / 15, 1, 0, l[k].norm, 0};
             EXPECT_NEAR(regionCoupling(1, x, {0, 10}, y), coupling(1, s[i], 10, l[k], 15), 1e-12);
         }
+}
+
+TEST(CoaxialModes, QuadratureOnThreadsAtOnce) {
+    // The Gauss-Legendre rules are made once a point count and shared:
+    // four threads asking at once (each in its own order) for the couplings
+    // of an annulus in a wider one, some sixty point counts, get the closed
+    // form's and one another's to the bit.
+    ModeTable table(1);
+    const Region small{3, 5}, large{2.5, 7};
+    const std::vector<RegionMode> s = regionModes(table, small, 0, 12), l = regionModes(table, large, 0, 12);
+    std::vector<double> closed;
+    for (const RegionMode& x : s)
+        for (const RegionMode& y : l) closed.push_back(regionCoupling(1, x, small, y));
+    std::vector<std::vector<double>> got(4, std::vector<double>(closed.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < got.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t k = 0; k < closed.size(); ++k) {
+                const std::size_t i = t % 2 ? k : closed.size() - 1 - k;
+                got[t][i] = regionCouplingQuadrature(1, s[i / l.size()], small, l[i % l.size()]);
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    ASSERT_GT(closed.size(), 400u);
+    for (std::size_t i = 0; i < closed.size(); ++i) {
+        EXPECT_NEAR(got[0][i], closed[i], 1e-10) << i;
+        for (std::size_t t = 1; t < got.size(); ++t) EXPECT_EQ(got[t][i], got[0][i]) << i;
+    }
 }
 
 TEST(CoaxialModes, EachModeIsTheSumOfTheLargerRegionsModes) {

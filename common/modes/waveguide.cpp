@@ -52,10 +52,6 @@ Mode makeMode(int m, bool te, int n, double x) {
     return md;
 }
 
-// Below this relative difference of two radial wavenumbers the closed forms
-// are replaced by their limit.
-constexpr double kSameWavenumber = 1e-12;
-
 }  // namespace
 
 ModeTable::ModeTable(int m) : m_(m) {}
@@ -115,19 +111,42 @@ GuideModes guideModes(double radius, std::vector<Mode> modes, double k) {
     return g;
 }
 
+NearCoupling nearCoupling(int m, const Mode& s, double t) {
+    // With u = t - x, the integral is x^2 e N / D (TE: N = t J'(t),
+    // D = x^2 - t^2) or x e N / D (TM: N = t^2 J(t), D = t^2 - x^2), N and
+    // D both vanishing at u = 0: N = N1 u + N2 u^2 / 2 + N3 u^3 / 6 from
+    // Bessel's equation, D = -+u (2 x + u), so N / D = +-(g0 + g1 u + g2 u^2).
+    const double x = s.x, e = s.edge, mm = static_cast<double>(m) * m, u = t - x;
+    double n1, n2, n3, scale;
+    if (s.te) {
+        n1 = (mm / x - x) * e;
+        n2 = -(mm / (x * x) + 1) * e;
+        n3 = e * (2 * mm + (x * x - mm) * (x * x - mm)) / (x * x * x);
+        scale = -x * x * e;
+    } else {
+        n1 = x * x * e;
+        n2 = 3 * x * e;
+        n3 = (2 + mm - x * x) * e;
+        scale = x * e;
+    }
+    const double g0 = n1 / (2 * x), g1 = (n2 / 2 - n1 / (2 * x)) / (2 * x),
+                 g2 = (n3 / 6 - n2 / (4 * x) + n1 / (4 * x * x)) / (2 * x);
+    return {scale * (g0 + u * (g1 + u * g2)), scale * (g1 + 2 * g2 * u)};
+}
+
 namespace {
 
 // The coupling integral with the large guide's J_m(q a), J'_m(q a) given.
 double couplingWith(int m, const Mode& s, double a, const Mode& l, double b, double jq, double jqd) {
     const double p = s.x / a, q = l.x / b;
-    const bool same = std::abs(p - q) <= kSameWavenumber * p;
+    const bool same = std::abs(q * a - s.x) <= kSameWavenumber * s.x;
     double integral = 0;
     if (s.te && l.te) {
-        // p^2 a q J_m(pa) J'_m(qa) / (p^2 - q^2); at q = p the norm.
-        integral = same ? s.norm / angular(m) : p * p * a * q * s.edge * jqd / (p * p - q * q);
+        // p^2 a q J_m(pa) J'_m(qa) / (p^2 - q^2)
+        integral = same ? nearCoupling(m, s, q * a).integral : p * p * a * q * s.edge * jqd / (p * p - q * q);
     } else if (!s.te && !l.te) {
         // a p J'_m(pa) J_m(qa) q^2 / (q^2 - p^2)
-        integral = same ? s.norm / angular(m) : a * p * s.edge * jq * q * q / (q * q - p * p);
+        integral = same ? nearCoupling(m, s, q * a).integral : a * p * s.edge * jq * q * q / (q * q - p * p);
     } else if (s.te && !l.te) {
         integral = m * s.edge * jq;  // m J_m(pa) J_m(qa)
     }                                // TM of the small guide has no TE part in the large one

@@ -67,6 +67,19 @@ struct GuideModes {
 
 GuideModes guideModes(double radius, std::vector<Mode> modes, double k);
 
+// Where the radial wavenumbers of a small guide's mode and a large one's
+// of the same kind lie within this share of each other (t = q a within it
+// of the small mode's zero x), their coupling integral is its Taylor
+// polynomial of second order in t - x about the small mode's norm: the
+// closed forms divide by (t - x), and lose digits as 1e-16 / (t / x - 1).
+inline constexpr double kSameWavenumber = 1e-5;
+// That polynomial (the integral over the small guide before the modes'
+// normalisation) and its slope in t.
+struct NearCoupling {
+    double integral, slope;
+};
+NearCoupling nearCoupling(int m, const Mode& small, double t);
+
 // Coupling integral of the unit-norm modes i of the small guide (radius a)
 // and k of the large one (radius b >= a), over the small guide's section.
 double coupling(int m, const Mode& small, double a, const Mode& large, double b);
