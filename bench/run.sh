@@ -463,6 +463,20 @@ if cmake --build "$build" --target opt_bench -j 4 >/dev/null 2>&1 && [ -e "$work
         printf '%-10s %-14s failed\n' flareopt ringflare
     fi
 fi
+# flareopt --gradient: the objective with its gradient for the corrugated
+# example's 40 slot depths beside one analysis (11 frequencies, 4
+# threads), in analyses; central differences would take 80 (marked when it
+# is not cheaper than them, not failed).
+if cmake --build "$build" --target gradient_bench -j 4 >/dev/null 2>&1 && [ -e "$work/cases/ringflare-grasp/ring-grasp.tor" ]; then
+    if out=$(cd "$work/cases/ringflare-grasp" && "$build/flareopt/gradient_bench" ring-grasp.tor 4); then
+        read -r n plain grad ratio further <<<"$out"
+        printf '%-10s %-14s %s variables: an analysis %s s, with the gradient %s s (%s analyses; central differences %s)%s\n' \
+            gradient ringflare "$n" "$plain" "$grad" "$ratio" "$((2 * n))" \
+            "$(awk -v r="$ratio" -v n="$n" 'BEGIN { if (r > 2 * n) print "  not cheaper than differences" }')"
+    else
+        printf '%-10s %-14s failed\n' gradient ringflare
+    fi
+fi
 if [ "$over" -ne 0 ]; then
     echo "bench: some rows are over their bounds (2x instructions, 1.2x wall time, 1.2x memory, linear growth)" >&2
     exit 1

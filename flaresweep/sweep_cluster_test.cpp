@@ -325,7 +325,9 @@ TEST(ClusterSlurm, AFullWaveRunGivesTheLocalRowAndATaskPastItsTimeLimitFails) {
     EXPECT_NE(row.find(",sim_directivity [dBi],"), std::string::npos) << row;
     // The engine looks at its end criterion by the clock, so that two runs
     // of one horn may end a few time steps apart: every field the same but
-    // the engine's figures, which agree to 1e-3.
+    // the engine's figures, which agree to 1e-3 (the phase centre, fitted
+    // to the phase over the beam, to 1e-2: it moved 1.1e-3 between two
+    // runs on a loaded machine).
     const std::string other = readFile(dir / "array/sweep.csv");
     const std::vector<std::string> a = fieldsOf(row), b = fieldsOf(other);
     ASSERT_EQ(a.size(), b.size()) << other;
@@ -337,7 +339,9 @@ TEST(ClusterSlurm, AFullWaveRunGivesTheLocalRowAndATaskPastItsTimeLimitFails) {
             EXPECT_EQ(a[k], b[k]) << heading;
         } else {
             const double x = std::strtod(a[k].c_str(), nullptr);
-            EXPECT_NEAR(std::strtod(b[k].c_str(), nullptr), x, 1e-3 * std::max(1.0, std::abs(x))) << heading;
+            const double relative = heading.find("phase_centre") != std::string::npos ? 1e-2 : 1e-3;
+            EXPECT_NEAR(std::strtod(b[k].c_str(), nullptr), x, relative * std::max(1.0, std::abs(x)))
+                << heading;
         }
     }
 
