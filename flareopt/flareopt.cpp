@@ -45,7 +45,8 @@ constexpr std::uint64_t kRobustStream = 0x9E3779B97F4A7C15ULL;
 
 const char* const kUsage =
     "Usage: flareopt FILE.tor --goals GOALS [--vary NAME]... [-o PREFIX] [--threads N]\n"
-    "                [--evaluations N] [--restarts N] [--seed N] [--depth-points K]\n"
+    "                [--evaluations N] [--restarts N] [--sample-points N] [--seed N]\n"
+    "                [--margin M] [--depth-points K]\n"
     "                [--converter-slots M] [--profile-points K] [--monotone]\n"
     "                [--bounds \"NAME LOW HIGH\"]... [--min-wall W] [--modes N] [--champ]\n"
     "                [--gradient METHOD]\n"
@@ -71,7 +72,12 @@ const char* const kUsage =
     "  --evaluations N       analyses of candidate horns at most (default 300)\n"
     "  --restarts N          searches after the first, from the best points of a seeded\n"
     "                        sample of the bounds and of the searches so far (default 2)\n"
+    "  --sample-points N     the points of the restarts' seeded sample (default: a quarter\n"
+    "                        of the evaluations left after the first search)\n"
     "  --seed N              the seed of the restarts and the tolerance samples (default 1)\n"
+    "  --margin M            search for the goals each tightened by M in its own measure\n"
+    "                        (dB, per cent for beam_equality, the length unit): a result\n"
+    "                        that keeps M inside them (default 0; not with --gradient)\n"
     "  --gradient METHOD     search with NLopt's gradient method METHOD (mma, ccsaq, slsqp,\n"
     "                        lbfgs) on the objective's derivatives through the mode\n"
     "                        matching's adjoint, in place of BOBYQA (not with --robust)\n"
@@ -112,10 +118,10 @@ int countValue(const std::string& option, const std::string& text, int low, int 
     return static_cast<int>(*v);
 }
 
-double lengthValue(const std::string& option, const std::string& text) {
+double lengthValue(const std::string& option, const std::string& text, const std::string& what = "a length") {
     const std::optional<double> v = tor::number(text);
-    if (!v || !(*v >= 0))
-        usageError(kFlareopt, "option " + option + " needs a length of 0 or more, not \"" + text + "\"");
+    if (!v || !(*v >= 0) || !std::isfinite(*v))
+        usageError(kFlareopt, "option " + option + " needs " + what + " of 0 or more, not \"" + text + "\"");
     return *v;
 }
 
@@ -140,13 +146,17 @@ opt::Evaluation robustEvaluation(const std::function<opt::Evaluation(const std::
                                  const std::vector<std::vector<double>>& errors) {
     opt::Evaluation e = f(x);
     if (!e.buildable) return e;
-    double sum = e.objective;
+    double sum = e.objective, searched = e.searched();
     for (const std::vector<double>& error : errors) {
         std::vector<double> xs = x;
         for (std::size_t i = 0; i < xs.size(); ++i) xs[i] += error[i];
-        sum += f(xs).objective;
+        const opt::Evaluation made = f(xs);
+        sum += made.objective;
+        searched += made.searched();
     }
-    e.objective = sum / static_cast<double>(errors.size() + 1);
+    const double n = static_cast<double>(errors.size() + 1);
+    e.objective = sum / n;
+    if (e.margined) e.margined = searched / n;
     return e;
 }
 
@@ -211,6 +221,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
         modes = opt::kSearchModes, robustSamples = kRobustSamples;
     opt::SearchSettings search;
     std::optional<double> minimumWall;
+    double margin = 0;
     bool samplesGiven = false, monotone = false, champ = false, robust = false, robustSamplesGiven = false;
     opt::ConfirmSettings confirm;
     std::optional<opt::GradientMethod> gradient;
@@ -236,6 +247,14 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
          "a whole number",
          "more than one --restarts",
          [&](const std::string& v) { search.restarts = countValue("--restarts", v, 0, 1000); }},
+        {{"--sample-points"},
+         "a whole number",
+         "more than one --sample-points",
+         [&](const std::string& v) { search.samples = countValue("--sample-points", v, 0, 1000000); }},
+        {{"--margin"},
+         "a margin",
+         "more than one --margin",
+         [&](const std::string& v) { margin = lengthValue("--margin", v, "a margin"); }},
         {{"--seed"},
          "a whole number",
          "more than one --seed",
@@ -307,6 +326,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
     if (robust && !toleranceText) usageError(kFlareopt, "--robust needs the --tolerance of its horns");
     if (robustSamplesGiven && !robust) usageError(kFlareopt, "--robust-samples belongs to --robust");
     if (gradient && robust) usageError(kFlareopt, "--gradient does not take --robust");
+    if (gradient && margin > 0) usageError(kFlareopt, "--gradient does not take --margin");
     opt::checkConfirmSettings(confirm);
     const std::optional<opt::Tolerance> tolerance =
         toleranceText ? std::optional<opt::Tolerance>(opt::readTolerance(*toleranceText)) : std::nullopt;
@@ -353,7 +373,7 @@ void flareoptFlow(Io& io, const OptEnvironment& env) {
         env.analysis ? env.analysis(design, threads)
                      : opt::modesAnalysis(c.file, (io.dir / c.file).parent_path(), threads, modes);
     const std::function<opt::Evaluation(const std::vector<double>&)> f = [&](const std::vector<double>& x) {
-        return opt::evaluate(design, variables, x, goals, analysis, limits);
+        return opt::evaluate(design, variables, x, goals, analysis, limits, margin);
     };
     const std::vector<std::vector<double>> robustErrors =
         robust ? toleranceErrors(variables, *tolerance, robustSamples, search.seed ^ kRobustStream)

@@ -78,6 +78,24 @@ TEST(FlareoptRun, AHornThatMeetsItsGoalsIsWrittenAgainUnchanged) {
     EXPECT_TRUE(fs::exists(r.dir / "best.svg"));
 }
 
+// With --margin the search aims inside the goals: a horn that only just
+// meets its length goal (177.178 mm against 178) is shortened until it
+// keeps the margin, and the table still judges the goal as written.
+TEST(FlareoptRun, AMarginMovesAHornThatOnlyJustMeetsItsGoals) {
+    OptRun r;
+    r.goals("band 9.5 10.5 3\nlength <= 178 mm\n");
+    const RunResult out =
+        r.run({"potter-gain.tor", "--goals", "g.goals", "--margin", "5", "-o", "m"}, withoutFields());
+    ASSERT_EQ(out.status, 0) << out.err;
+    const HornModel h = readHornFiles(r.dir, "m.tor", HornUse::Analysis);
+    EXPECT_LE(opt::hornLength(h, h.outline), 173 + 1e-3);
+    EXPECT_NE(out.out.find("length                <= 178.000 mm"), std::string::npos) << out.out;
+    EXPECT_NE(out.out.find("every goal met"), std::string::npos) << out.out;
+    const RunResult bad = r.run({"potter-gain.tor", "--goals", "g.goals", "--margin", "-1"}, withoutFields());
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("--margin"), std::string::npos) << bad.err;
+}
+
 TEST(FlareoptRun, ToleranceZeroGivesAYieldOfExactlyOneOrNone) {
     OptRun r;
     for (const auto& [bound, want] : {std::pair{"500", "5 of 5 horns meet every goal, yield 100.0 %"},

@@ -161,6 +161,30 @@ Goals readGoals(std::string_view text, const std::string& file) {
     return result;
 }
 
+Goals withMargin(const Goals& goals, double margin) {
+    Goals g = goals;
+    for (Goal& goal : g.goals) switch (goal.kind) {
+            case GoalKind::ReturnLoss:
+            case GoalKind::Directivity:
+                goal.target += margin;
+                break;
+            case GoalKind::CrossPolar:
+                goal.target -= margin;
+                break;
+            case GoalKind::PhaseCentreSpread:
+            case GoalKind::Length:
+                goal.target = std::max(0.0, goal.target - margin);
+                break;
+            case GoalKind::EdgeTaper:
+                goal.tolerance = std::max(0.0, goal.tolerance - margin);
+                break;
+            case GoalKind::BeamEquality:
+                goal.target = std::max(0.0, goal.target - margin / 100);
+                break;
+        }
+    return g;
+}
+
 double shortfall(const Goal& goal, double value) {
     switch (goal.kind) {
         case GoalKind::ReturnLoss:

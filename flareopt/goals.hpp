@@ -63,6 +63,12 @@ inline constexpr int kMaxBandFrequencies = 201;
 // RunError "<file>: line N: <reason>".
 Goals readGoals(std::string_view text, const std::string& file);
 
+// The goals with every bound moved inwards by `margin` in the goal's own
+// measure (dB, per cent for beam_equality, the length unit for lengths;
+// an edge taper's +- range narrowed, never below 0): what a search aims
+// at so that its result keeps a margin inside the goals.
+Goals withMargin(const Goals& goals, double margin);
+
 // How far a figure falls short of its goal, in the goal's own measure (dB,
 // per cent for beam_equality, the length unit for lengths): 0 when met.
 double shortfall(const Goal& goal, double value);

@@ -96,6 +96,28 @@ TEST(Goals, AMetGoalCountsNothingAndTheObjectiveTendsToTheLargestShortfall) {
     EXPECT_DOUBLE_EQ(leastPth({1e300, 1e300}), 1e300 * std::pow(2.0, 1 / kLeastPth));
 }
 
+TEST(Goals, AMarginMovesEveryBoundInwardsByItsOwnMeasure) {
+    const Goals g = readGoals(
+        "band 10 11 3\nreturn_loss >= 25\ncross_polar <= -30\nedge_taper -12 at 64 +- 1\n"
+        "beam_equality 0.05\ndirectivity >= 20\nphase_centre_spread <= 5 mm\nlength <= 300\n",
+        "m.goals");
+    const Goals m = withMargin(g, 1.5);
+    ASSERT_EQ(m.goals.size(), g.goals.size());
+    const double want[] = {26.5, -31.5, -12, 0.035, 21.5, 3.5, 298.5};
+    for (std::size_t i = 0; i < m.goals.size(); ++i) {
+        EXPECT_NEAR(m.goals[i].target, want[i], 1e-12) << i;
+        // A figure on the old bound falls short of the new one by the
+        // margin, in the measure the objective counts (the edge taper's
+        // by its whole +- 1).
+        const bool taper = g.goals[i].kind == GoalKind::EdgeTaper;
+        const double onBound = taper ? -13 : g.goals[i].target;
+        EXPECT_NEAR(shortfall(m.goals[i], onBound), taper ? 1 : 1.5, 1e-9) << i;
+        EXPECT_EQ(shortfall(g.goals[i], onBound), 0) << i;
+    }
+    EXPECT_EQ(m.goals[2].tolerance, 0);  // the +- range narrowed, never below 0
+    EXPECT_EQ(withMargin(g, 0).goals[3].target, 0.05);
+}
+
 TEST(Tolerance, ReadsItsClassesAndRefusesOthers) {
     const Tolerance t = readTolerance("depth 0.02 width 0.03 radius 0.01");
     EXPECT_EQ(t.depth, 0.02);

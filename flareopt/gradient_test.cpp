@@ -239,7 +239,9 @@ TEST(GradientRun, AnUnknownMethodOrARobustSearchIsRefused) {
               "flareopt: option --gradient needs mma, ccsaq, slsqp or lbfgs, not \"newton\""},
              {{"potter-gain.tor", "--goals", "g.goals", "--gradient", "mma", "--tolerance", "width 1",
                "--robust"},
-              "flareopt: --gradient does not take --robust"}}) {
+              "flareopt: --gradient does not take --robust"},
+             {{"potter-gain.tor", "--goals", "g.goals", "--gradient", "mma", "--margin", "1"},
+              "flareopt: --gradient does not take --margin"}}) {
         const testing::RunResult out = r.run(args, "band 10 11 3\nreturn_loss >= 20\n");
         EXPECT_EQ(out.status, 1) << report;
         EXPECT_EQ(out.err.rfind(report, 0), 0u) << out.err;

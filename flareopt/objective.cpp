@@ -186,7 +186,7 @@ double objectiveOf(const Goals& goals, const std::vector<GoalResult>& results) {
 
 Evaluation evaluate(const HornModel& design, const std::vector<Variable>& variables,
                     const std::vector<double>& x, const Goals& goals, const Analysis& analysis,
-                    const Manufacturing& limits) {
+                    const Manufacturing& limits, double margin) {
     const HornModel horn = candidateHorn(design, variables, x);
     if (std::optional<Evaluation> refused = unbuildable(horn, variables, x, limits)) return *refused;
     std::vector<sim::FrequencyField> fields;
@@ -199,6 +199,10 @@ Evaluation evaluate(const HornModel& design, const std::vector<Variable>& variab
     e.x = x;
     e.goals = goalResults(goals, horn, fields);
     e.objective = objectiveOf(goals, e.goals);
+    if (margin > 0) {
+        const Goals inside = withMargin(goals, margin);
+        e.margined = objectiveOf(inside, goalResults(inside, horn, fields));
+    }
     return e;
 }
 

@@ -35,7 +35,11 @@ struct Evaluation {
     std::string fault;              // why it is not
     std::vector<GoalResult> goals;  // in the goals file's order
     double objective = 0;           // least-p-th of the weighted shortfalls; the penalty when not buildable
+    // The objective of the goals with the search's margin (--margin), when
+    // one is given: what the search minimises.
+    std::optional<double> margined;
     bool meets() const { return buildable && objective == 0; }
+    double searched() const { return margined ? *margined : objective; }
 };
 
 struct Manufacturing {
@@ -50,13 +54,15 @@ double narrowestWall(const std::vector<ProfilePoint>& outline);
 HornModel candidateHorn(const HornModel& design, const std::vector<Variable>& variables,
                         const std::vector<double>& x);
 
-// Evaluates the candidate; an outline that is not simple (or breaks the
-// manufacturing limits) is not analysed: its objective is a penalty above
-// every buildable horn's, growing with its distance outside the design's
-// bounds, so that the search turns back.
+// Evaluates the candidate (and, for a margin above 0, its objective for
+// the goals withMargin(goals, margin) from the same analysis); an outline
+// that is not simple (or breaks the manufacturing limits) is not
+// analysed: its objective is a penalty above every buildable horn's,
+// growing with its distance outside the design's bounds, so that the
+// search turns back.
 Evaluation evaluate(const HornModel& design, const std::vector<Variable>& variables,
                     const std::vector<double>& x, const Goals& goals, const Analysis& analysis,
-                    const Manufacturing& limits);
+                    const Manufacturing& limits, double margin = 0);
 
 // The evaluation of a candidate that cannot be built (its outline, its
 // shape or a wall narrower than the limit): the penalty; or none.

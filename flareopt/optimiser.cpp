@@ -46,8 +46,13 @@ constexpr double kInitialStep = 0.1;
 // variable) from every earlier start.
 constexpr double kDistinctStart = 0.1;
 // The best point has moved since it was a start when it lies this far
-// from it.
+// from it, or when its objective has fallen below this share of the
+// start's: a fresh trust region from a point the last search improved
+// even a little in place often goes on where that search stalled at a
+// kink of the objective (a goal's worst frequency or the -10 dB point
+// changing place).
 constexpr double kMovedStart = 1e-3;
+constexpr double kImprovedStart = 0.98;
 
 double unitObjective(unsigned n, const double* u, double*, void* data) {
     Context& c = *static_cast<Context*>(data);
@@ -56,10 +61,10 @@ double unitObjective(unsigned n, const double* u, double*, void* data) {
     try {
         const Evaluation e = (*c.f)(fromUnit(*c.variables, std::vector<double>(u, u + n)));
         c.result->history.push_back(e);
-        if (e.buildable && (!c.result->best.buildable || e.objective < c.result->best.objective))
+        if (e.buildable && (!c.result->best.buildable || e.searched() < c.result->best.searched()))
             c.result->best = e;
         if (*c.each) (*c.each)(e);
-        return e.objective;
+        return e.searched();
     } catch (...) {
         c.failure = std::current_exception();
         throw nlopt::forced_stop();
@@ -80,17 +85,18 @@ SearchResult search(const std::vector<Variable>& variables,
     result.best = f(fromUnit(variables, start));
     result.history.push_back(result.best);
     if (each) each(result.best);
-    if (n == 0 || !result.best.buildable || result.best.meets()) return result;
+    if (n == 0 || !result.best.buildable || result.best.searched() == 0) return result;
 
     Context c{&variables, &f, &settings, &each, &result, nullptr};
     Twister64 random(settings.seed);
     const auto uniform = [&] { return (random() >> 11) / 9007199254740992.0; };
     const auto left = [&] { return settings.evaluations - static_cast<int>(result.history.size()); };
-    // Whether the search is over: stopped, out of evaluations, or met.
+    // Whether the search is over: stopped, out of evaluations, or met
+    // (with the margin, when one is searched for).
     const auto over = [&] {
         if (c.failure) std::rethrow_exception(c.failure);
         if (settings.stop && settings.stop->load()) result.stopped = true;
-        return result.stopped || left() <= 0 || result.best.meets();
+        return result.stopped || left() <= 0 || (result.best.buildable && result.best.searched() == 0);
     };
     // BOBYQA from u with at most `budget` evaluations.
     const auto local = [&](std::vector<double> u, int budget) {
@@ -112,7 +118,12 @@ SearchResult search(const std::vector<Variable>& variables,
         }
     };
     const int starts = settings.restarts + 1;
-    std::vector<std::vector<double>> begun = {start};
+    // Each start and its objective there.
+    struct Start {
+        std::vector<double> u;
+        double value;
+    };
+    std::vector<Start> begun = {{start, result.best.searched()}};
     local(start, left() / starts);
     if (over() || settings.restarts == 0) return result;
 
@@ -120,7 +131,7 @@ SearchResult search(const std::vector<Variable>& variables,
     // cut into as many strata as there are points, each stratum taken
     // once): the restarts begin at the best points found, the far basins
     // included.
-    const int m = left() / 4;
+    const int m = std::min(settings.samples >= 0 ? settings.samples : left() / 4, left());
     std::vector<std::vector<int>> strata(n, std::vector<int>(m));
     for (auto& p : strata) {
         for (int j = 0; j < m; ++j) p[j] = j;
@@ -147,25 +158,35 @@ SearchResult search(const std::vector<Variable>& variables,
         // start.
         const std::vector<double> best = toUnit(variables, result.best.x);
         bool moved = true;
-        for (const std::vector<double>& b : begun) moved = moved && distance(best, b) > kMovedStart;
+        for (const Start& b : begun)
+            moved = moved &&
+                    (distance(best, b.u) > kMovedStart || result.best.searched() < kImprovedStart * b.value);
         if (moved) {
-            begun.push_back(best);
+            begun.push_back({best, result.best.searched()});
             local(best, left() / (starts - r));
             if (over()) break;
             continue;
         }
         const Evaluation* from = nullptr;
         for (const Evaluation& e : result.history) {
-            if (!e.buildable || (from && e.objective >= from->objective)) continue;
+            if (!e.buildable || (from && e.searched() >= from->searched())) continue;
             const std::vector<double> u = toUnit(variables, e.x);
             bool beside = false;
-            for (const std::vector<double>& b : begun) beside = beside || distance(u, b) < kDistinctStart;
+            for (const Start& b : begun) beside = beside || distance(u, b.u) < kDistinctStart;
             if (!beside) from = &e;
         }
         if (!from) break;
-        begun.push_back(toUnit(variables, from->x));
-        local(begun.back(), left() / (starts - r));
+        begun.push_back({toUnit(variables, from->x), from->searched()});
+        local(begun.back().u, left() / (starts - r));
         if (over()) break;
+    }
+    // The evaluations the restarts left: fresh trust regions from the best
+    // point for as long as each lowers its objective (a search that ends
+    // in a narrow basin has often stalled at a kink there).
+    while (!over()) {
+        const double before = result.best.searched();
+        local(toUnit(variables, result.best.x), left());
+        if (!(result.best.searched() < before)) break;
     }
     return result;
 }

@@ -1,11 +1,14 @@
 // The search: a local derivative-free method (NLopt's BOBYQA) over the
 // variables scaled to [0, 1] within their bounds, first from the design;
 // then, when restarts are asked for, a seeded Latin hypercube sample of
-// the whole box (a quarter of the evaluations left) and the restarts, each
-// from the best point so far when a search has moved it since it was a
-// start (a fresh trust region), else from the best point that lies apart
-// from every earlier start; the evaluations left are shared among the
-// searches still to come.  The best buildable horn wins.
+// the whole box (by default a quarter of the evaluations left) and the
+// restarts, each from the best point so far when a search has moved it
+// since it was a start or lowered its objective there by 2 % (a fresh
+// trust region), else from the best point that lies apart from every
+// earlier start; the evaluations left are shared among the searches still
+// to come.  The best buildable horn wins.  What is minimised is each
+// evaluation's searched() objective (the goals with a margin, when one is
+// given); the search ends once it is 0.
 #pragma once
 
 #include <atomic>
@@ -21,6 +24,7 @@ namespace horn::opt {
 struct SearchSettings {
     int evaluations = 300;  // at most, over all starts
     int restarts = 2;       // starts beyond the design
+    int samples = -1;       // points of the restarts' sample (-1: a quarter of the evaluations left)
     std::uint64_t seed = 1;
     const std::atomic<bool>* stop = nullptr;  // set: end the search with the best so far
 };

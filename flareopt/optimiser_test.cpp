@@ -70,6 +70,74 @@ TEST(Search, TheRestartsFindABasinFarFromTheDesign) {
     EXPECT_NEAR(r.best.objective, 1e-3, 1e-4);
     EXPECT_NEAR(r.best.x[0], 0.85, 0.01);
     EXPECT_NEAR(r.best.x[1], 0.8, 0.01);
+    // The sample is as large as asked (--sample-points): with none the far
+    // basin stays unseen, with a few points it is found.
+    s.restarts = 1;
+    s.samples = 0;
+    EXPECT_NEAR(search(v, twoBasins, s).best.objective, 1.001, 1e-4);
+    s.samples = 30;
+    EXPECT_NEAR(search(v, twoBasins, s).best.objective, 1e-3, 1e-4);
+}
+
+// With a margin the search goes on past the goals until the goals
+// tightened by the margin are met too (or the evaluations end); the best
+// is the least of what it minimises.
+TEST(Search, AMarginKeepsTheSearchGoingUntilItIsMet) {
+    const std::vector<Variable> v = {box("a", 0.9, 0, 1), box("b", 0.5, 0, 1)};
+    const auto goal = [](double bound) {
+        return [bound](const std::vector<double>& x) {
+            Evaluation e;
+            e.x = x;
+            e.objective = std::max(0.0, x[0] + 0.1 * x[1] - bound);
+            return e;
+        };
+    };
+    SearchSettings s;
+    s.evaluations = 300;
+    s.restarts = 0;  // one search: what it minimises alone takes it there
+    const SearchResult plain = search(v, goal(0.5), s);
+    EXPECT_TRUE(plain.best.meets());
+    const auto withMargin = [&](const std::vector<double>& x) {
+        Evaluation e = goal(0.5)(x);
+        e.margined = goal(0.05)(x).objective;
+        return e;
+    };
+    const SearchResult r = search(v, withMargin, s);
+    EXPECT_TRUE(r.best.meets());
+    EXPECT_EQ(r.best.searched(), 0);
+    EXPECT_LE(r.best.x[0] + 0.1 * r.best.x[1], 0.05);
+    EXPECT_GT(plain.best.x[0] + 0.1 * plain.best.x[1], 0.05);
+    EXPECT_GT(r.history.size(), plain.history.size());
+}
+
+// A kinked valley, where BOBYQA's quadratic models stall: the evaluations
+// the restarts leave go to fresh trust regions from the best point (each
+// evaluates that point again) while they lower it.
+TEST(Search, TheEvaluationsLeftPolishTheBestPointWhileTheyLowerIt) {
+    const std::vector<Variable> v = {box("a", 0.9, 0, 1), box("b", 0.1, 0, 1)};
+    const auto kinked = [](const std::vector<double>& x) {
+        Evaluation e;
+        e.x = x;
+        e.objective = std::max(std::abs(x[0] - 0.3), 3 * std::abs(x[0] + x[1] - 0.9)) + 0.01;
+        return e;
+    };
+    SearchSettings s;
+    s.evaluations = 600;
+    s.restarts = 1;
+    s.samples = 10;
+    const SearchResult r = search(v, kinked, s);
+    // The design is evaluated twice (alone, then as the first search's
+    // start) and the one restart begins at the best point; every further
+    // repeat is a polish.
+    int again = 0;
+    for (std::size_t i = 1; i < r.history.size(); ++i)
+        for (std::size_t j = 0; j < i; ++j)
+            if (r.history[i].x == r.history[j].x) {
+                ++again;
+                break;
+            }
+    EXPECT_GT(again, 2);
+    EXPECT_LT(static_cast<int>(r.history.size()), s.evaluations);  // ended when a polish lowered nothing
 }
 
 TEST(Search, ADesignThatMeetsItsGoalsIsNotMoved) {
