@@ -14,6 +14,7 @@
 #include "optimiser.hpp"
 #include "run.hpp"
 #include "sensitivity.hpp"
+#include "unit_box_search.hpp"
 
 namespace horn::opt {
 
@@ -328,22 +329,11 @@ GradientSearchResult gradientSearch(const std::vector<Variable>& variables,
     std::vector<double> from = start;
     for (int run = 0; run <= settings.restarts; ++run) {
         nlopt::opt o(algorithm, n);
-        o.set_lower_bounds(std::vector<double>(n, 0.0));
-        o.set_upper_bounds(std::vector<double>(n, 1.0));
         o.set_min_objective(gradientObjective, &c);
-        o.set_xtol_rel(1e-4);
         o.set_ftol_rel(1e-6);
-        o.set_stopval(0);
         o.set_maxeval(std::max(1, settings.evaluations - static_cast<int>(r.history.size()) + 1));
         std::vector<double> u = from;
-        double value = 0;
-        try {
-            o.optimize(u, value);
-        } catch (const nlopt::forced_stop&) {
-        } catch (const nlopt::roundoff_limited&) {
-        } catch (const std::invalid_argument& e) {
-            throw RunError(std::string("the search could not start: ") + e.what());
-        }
+        searchUnitBox(o, u);
         if (c.failure) std::rethrow_exception(c.failure);
         if (settings.stop && settings.stop->load()) r.stopped = true;
         if (r.stopped || r.best.meets() || static_cast<int>(r.history.size()) >= settings.evaluations) break;

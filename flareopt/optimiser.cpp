@@ -8,6 +8,7 @@
 
 #include "run.hpp"
 #include "tolerance.hpp"
+#include "unit_box_search.hpp"
 
 namespace horn::opt {
 
@@ -101,21 +102,10 @@ SearchResult search(const std::vector<Variable>& variables,
     // BOBYQA from u with at most `budget` evaluations.
     const auto local = [&](std::vector<double> u, int budget) {
         nlopt::opt o(n > 1 ? nlopt::LN_BOBYQA : nlopt::LN_COBYLA, n);
-        o.set_lower_bounds(std::vector<double>(n, 0.0));
-        o.set_upper_bounds(std::vector<double>(n, 1.0));
         o.set_min_objective(unitObjective, &c);
         o.set_initial_step(kInitialStep);
-        o.set_xtol_rel(1e-4);
-        o.set_stopval(0);
         o.set_maxeval(std::max(budget, 2 * static_cast<int>(n) + 2));
-        double value = 0;
-        try {
-            o.optimize(u, value);
-        } catch (const nlopt::forced_stop&) {
-        } catch (const nlopt::roundoff_limited&) {
-        } catch (const std::invalid_argument& e) {
-            throw RunError(std::string("the search could not start: ") + e.what());
-        }
+        searchUnitBox(o, u);
     };
     const int starts = settings.restarts + 1;
     // Each start and its objective there.
@@ -189,6 +179,22 @@ SearchResult search(const std::vector<Variable>& variables,
         if (!(result.best.searched() < before)) break;
     }
     return result;
+}
+
+void searchUnitBox(nlopt::opt& o, std::vector<double>& u) {
+    const unsigned n = o.get_dimension();
+    o.set_lower_bounds(std::vector<double>(n, 0.0));
+    o.set_upper_bounds(std::vector<double>(n, 1.0));
+    o.set_xtol_rel(1e-4);
+    o.set_stopval(0);
+    double value = 0;
+    try {
+        o.optimize(u, value);
+    } catch (const nlopt::forced_stop&) {
+    } catch (const nlopt::roundoff_limited&) {
+    } catch (const std::invalid_argument& e) {
+        throw RunError(std::string("the search could not start: ") + e.what());
+    }
 }
 
 void parallelFor(int count, int threads, const std::function<void(int)>& fn) {
