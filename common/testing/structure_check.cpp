@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <iterator>
 #include <set>
 
@@ -316,7 +317,9 @@ std::vector<std::string> checkOutputFiles(const std::map<std::string, std::strin
                 faults.push_back(name + ": " + at(o.line) + o.name + " names no mesh file");
                 continue;
             }
-            auto it = files.find(mesh->text);
+            // The run's files by their names from its folder: "./horn.msh"
+            // names "horn.msh".
+            auto it = files.find(std::filesystem::path(mesh->text).lexically_normal().generic_string());
             if (it == files.end())
                 faults.push_back(name + ": " + at(mesh->line) + "the mesh file " + mesh->text +
                                  " was not written by the run");

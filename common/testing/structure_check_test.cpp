@@ -171,6 +171,10 @@ TEST(StructureCheck, TheMeshObjectNamesAMeshFileOfTheRun) {
         "  file_name       : 20 dB horn.msh,\r\n  unit            :  mm\r\n)\r\n"
         "mom_horn  mom\r\n(\r\n  scatterer        : ref(rect_horn)\r\n)\r\n\r\n";
     EXPECT_EQ(joined(checkOutputFiles({{"a.tor", tor}, {"20 dB horn.msh", meshFile(true)}})), "");
+    // A mesh named from the run's folder ("./"), as an answer may name it.
+    std::string dotted = tor;
+    dotted.replace(dotted.find("20 dB horn.msh"), 2, "./20");
+    EXPECT_EQ(joined(checkOutputFiles({{"a.tor", dotted}, {"20 dB horn.msh", meshFile(true)}})), "");
     EXPECT_NE(joined(checkOutputFiles({{"a.tor", tor}}))
                   .find("a.tor: line 9: the mesh file 20 dB horn.msh was not written"),
               std::string::npos);
