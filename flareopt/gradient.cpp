@@ -247,10 +247,6 @@ constexpr MethodName kMethods[] = {{GradientMethod::Mma, "mma", nlopt::LD_MMA},
                                    {GradientMethod::Slsqp, "slsqp", nlopt::LD_SLSQP},
                                    {GradientMethod::Lbfgs, "lbfgs", nlopt::LD_LBFGS}};
 
-// The best point has moved since it was a start when it lies this far
-// from it (in the unit scale, in some variable).
-constexpr double kMovedStart = 1e-3;
-
 struct GradientContext {
     const std::vector<Variable>* variables;
     const std::function<GradientEvaluation(const std::vector<double>&)>* f;
@@ -269,8 +265,7 @@ double gradientObjective(unsigned n, const double* u, double* grad, void* data) 
     SearchResult& r = c.result->search;
     const std::vector<double> uv(u, u + n);
     if (uv != c.lastU) {
-        if (c.settings->stop && c.settings->stop->load()) throw nlopt::forced_stop();
-        if (static_cast<int>(r.history.size()) >= c.settings->evaluations) throw nlopt::forced_stop();
+        stopWhenDone(*c.settings, r);
         try {
             c.last = (*c.f)(fromUnit(*c.variables, uv));
         } catch (...) {
@@ -279,10 +274,7 @@ double gradientObjective(unsigned n, const double* u, double* grad, void* data) 
         }
         c.lastU = uv;
         c.result->extraAnalyses += c.last.extraAnalyses;
-        const Evaluation& e = c.last.evaluation;
-        r.history.push_back(e);
-        if (e.buildable && (!r.best.buildable || e.objective < r.best.objective)) r.best = e;
-        if (*c.each) (*c.each)(e);
+        record(r, c.last.evaluation, *c.each);
     }
     if (grad)
         for (unsigned i = 0; i < n; ++i) {

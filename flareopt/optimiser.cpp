@@ -46,25 +46,19 @@ constexpr double kInitialStep = 0.1;
 // A restart begins at least this far (in the unit scale, in some
 // variable) from every earlier start.
 constexpr double kDistinctStart = 0.1;
-// The best point has moved since it was a start when it lies this far
-// from it, or when its objective has fallen below this share of the
-// start's: a fresh trust region from a point the last search improved
-// even a little in place often goes on where that search stalled at a
-// kink of the objective (a goal's worst frequency or the -10 dB point
-// changing place).
-constexpr double kMovedStart = 1e-3;
+// The best point has moved since it was a start also when its objective
+// has fallen below this share of the start's (kMovedStart): a fresh trust
+// region from a point the last search improved even a little in place
+// often goes on where that search stalled at a kink of the objective (a
+// goal's worst frequency or the -10 dB point changing place).
 constexpr double kImprovedStart = 0.98;
 
 double unitObjective(unsigned n, const double* u, double*, void* data) {
     Context& c = *static_cast<Context*>(data);
-    if (c.settings->stop && c.settings->stop->load()) throw nlopt::forced_stop();
-    if (static_cast<int>(c.result->history.size()) >= c.settings->evaluations) throw nlopt::forced_stop();
+    stopWhenDone(*c.settings, *c.result);
     try {
         const Evaluation e = (*c.f)(fromUnit(*c.variables, std::vector<double>(u, u + n)));
-        c.result->history.push_back(e);
-        if (e.buildable && (!c.result->best.buildable || e.searched() < c.result->best.searched()))
-            c.result->best = e;
-        if (*c.each) (*c.each)(e);
+        record(*c.result, e, *c.each);
         return e.searched();
     } catch (...) {
         c.failure = std::current_exception();
@@ -179,6 +173,17 @@ SearchResult search(const std::vector<Variable>& variables,
         if (!(result.best.searched() < before)) break;
     }
     return result;
+}
+
+void stopWhenDone(const SearchSettings& settings, const SearchResult& result) {
+    if (settings.stop && settings.stop->load()) throw nlopt::forced_stop();
+    if (static_cast<int>(result.history.size()) >= settings.evaluations) throw nlopt::forced_stop();
+}
+
+void record(SearchResult& result, const Evaluation& e, const std::function<void(const Evaluation&)>& each) {
+    result.history.push_back(e);
+    if (e.buildable && (!result.best.buildable || e.searched() < result.best.searched())) result.best = e;
+    if (each) each(e);
 }
 
 void searchUnitBox(nlopt::opt& o, std::vector<double>& u) {

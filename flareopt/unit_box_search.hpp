@@ -3,8 +3,11 @@
 // (gradient.hpp).
 #pragma once
 
+#include <functional>
 #include <nlopt.hpp>
 #include <vector>
+
+#include "optimiser.hpp"
 
 namespace horn::opt {
 
@@ -14,5 +17,17 @@ namespace horn::opt {
 // stop flag (forced stop) or by rounding ends normally; one that cannot
 // start is a RunError.
 void searchUnitBox(nlopt::opt& o, std::vector<double>& u);
+
+// The best point has moved since it was a start when it lies this far
+// from it (in the unit scale, in some variable).
+inline constexpr double kMovedStart = 1e-3;
+
+// Before an evaluation: a forced stop when the stop flag is set or the
+// evaluations are spent.
+void stopWhenDone(const SearchSettings& settings, const SearchResult& result);
+
+// After it: the evaluation added to the history, kept as the best when it
+// is buildable and lower in what the search minimises, and shown.
+void record(SearchResult& result, const Evaluation& e, const std::function<void(const Evaluation&)>& each);
 
 }  // namespace horn::opt
