@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -200,38 +198,6 @@ std::vector<RegionMode> regionModes(ModeTable& table, const Region& r, int regio
     std::sort(out.begin(), out.end(), [](const RegionMode& x, const RegionMode& y) { return x.p < y.p; });
     return out;
 }
-
-namespace {
-
-struct GaussRule {
-    std::vector<double> t, w;
-};
-
-// The Gauss-Legendre rule of `points` points on [0, 1], made once for each
-// count up to kMostCachedPoints and kept for the process (walls of
-// thousands of slices ask for the same few counts tens of thousands of
-// times); threads share them.  A std::map's elements stay where they are
-// when others are added.
-constexpr int kMostCachedPoints = 4096;
-
-const GaussRule& gaussRule(int points, GaussRule& own) {
-    if (points > kMostCachedPoints) {
-        gaussLegendre(points, own.t, own.w);
-        return own;
-    }
-    static std::mutex lock;
-    static std::map<int, GaussRule> rules;
-    const std::lock_guard<std::mutex> hold(lock);
-    auto at = rules.find(points);
-    if (at == rules.end()) {
-        GaussRule rule;
-        gaussLegendre(points, rule.t, rule.w);
-        at = rules.emplace(points, std::move(rule)).first;
-    }
-    return at->second;
-}
-
-}  // namespace
 
 double regionCouplingQuadrature(int m, const RegionMode& s, const Region& r, const RegionMode& l) {
     const double width = r.outer - r.inner;

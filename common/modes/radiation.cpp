@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <numbers>
 #include <stdexcept>
 
@@ -23,8 +24,9 @@ double jn(int n, double x) { return ::jn(n, x); }
 // int_0^a rho J_n(p rho) J_n(u rho) d rho by quadrature.
 double lommelQuadrature(int n, double p, double u, double a) {
     const int points = 32 + 2 * static_cast<int>(std::ceil((p + u) * a));
-    std::vector<double> t, w;
-    gaussLegendre(points, t, w);
+    GaussRule own;
+    const GaussRule& rule = gaussRule(points, own);
+    const std::vector<double>&t = rule.t, &w = rule.w;
     double s = 0;
     for (int i = 0; i < points; ++i) {
         const double r = t[i] * a;
@@ -74,6 +76,23 @@ void gaussLegendre(int n, std::vector<double>& t, std::vector<double>& w) {
     }
 }
 
+const GaussRule& gaussRule(int points, GaussRule& own) {
+    if (points > kMostCachedPoints) {
+        gaussLegendre(points, own.t, own.w);
+        return own;
+    }
+    static std::mutex lock;
+    static std::map<int, GaussRule> rules;  // elements stay where they are when others are added
+    const std::lock_guard<std::mutex> hold(lock);
+    auto at = rules.find(points);
+    if (at == rules.end()) {
+        GaussRule rule;
+        gaussLegendre(points, rule.t, rule.w);
+        at = rules.emplace(points, std::move(rule)).first;
+    }
+    return at->second;
+}
+
 ApertureRadiation::ApertureRadiation(const GuideModes& ap, const std::vector<cplx>& forward, double k)
     : a_(ap.radius), k_(k) {
     for (const Mode& md : ap.modes)
@@ -99,8 +118,9 @@ ApertureRadiation::ApertureRadiation(const GuideModes& ap, const std::vector<cpl
         throw std::invalid_argument("an aperture too large to radiate (ka above " +
                                     std::to_string(static_cast<int>(kMostApertureKa)) + ")");
     const int points = 64 + 4 * static_cast<int>(std::ceil(k * a_));
-    std::vector<double> t, w;
-    gaussLegendre(points, t, w);
+    GaussRule own;
+    const GaussRule& rule = gaussRule(points, own);
+    const std::vector<double>&t = rule.t, &w = rule.w;
     for (int i = 0; i < points; ++i) {
         const double theta = t[i] * kPi;
         const PatternSample s = unscaled(theta);

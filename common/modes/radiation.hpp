@@ -83,4 +83,16 @@ double he11Purity(const GuideModes& aperture, const std::vector<cplx>& forward);
 // Gauss-Legendre points and weights on [0, 1].
 void gaussLegendre(int n, std::vector<double>& t, std::vector<double>& w);
 
+struct GaussRule {
+    std::vector<double> t, w;
+};
+
+// The Gauss-Legendre rule of `points` points on [0, 1] (gaussLegendre),
+// made once for each count up to kMostCachedPoints and kept for the
+// process (walls of thousands of slices ask for the same few counts tens
+// of thousands of times); threads share them.  A larger count is made in
+// `own`, which is returned.
+inline constexpr int kMostCachedPoints = 4096;
+const GaussRule& gaussRule(int points, GaussRule& own);
+
 }  // namespace horn::modes
